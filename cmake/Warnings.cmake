@@ -1,0 +1,12 @@
+# Warnings on for every target of the project; sanitizers when asked for.
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                    -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
+                    -Wnull-dereference -Wformat=2)
+if(VANTREL_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(VANTREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
