@@ -39,6 +39,18 @@ inline constexpr HRESULT CO_E_ERRORINDLL = VANTREL_HR(0x800401F9);
 inline constexpr HRESULT CO_E_CLASSSTRING = VANTREL_HR(0x800401F3);
 inline constexpr HRESULT DISP_E_TYPEMISMATCH = VANTREL_HR(0x80020005);
 inline constexpr HRESULT DISP_E_OVERFLOW = VANTREL_HR(0x8002000A);
+inline constexpr HRESULT DISP_E_BADVARTYPE = VANTREL_HR(0x80020008);
+
+// System errors wrapped as result codes (facility 7).
+inline constexpr HRESULT HRESULT_FROM_WIN32(uint32_t error) {
+  return error == 0 ? S_OK : static_cast<HRESULT>((error & 0xFFFFu) | 0x80070000u);
+}
+inline constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
+inline constexpr uint32_t ERROR_NO_MORE_ITEMS = 259;
+// A registry key or value that does not exist.
+inline constexpr HRESULT E_NOTFOUND = VANTREL_HR(0x80070002);
+// An enumeration index past the last item.
+inline constexpr HRESULT E_NOMOREITEMS = VANTREL_HR(0x80070103);
 
 // Structured storage.
 inline constexpr HRESULT STG_E_INVALIDFUNCTION = VANTREL_HR(0x80030001);

@@ -1,0 +1,17 @@
+// Class ids, ProgIDs and interface ids shared by the deliverables.
+#pragma once
+
+#include "platform/com/guid.h"
+
+// Catalogue server.
+inline constexpr CLSID CLSID_RekkaDatabase =
+    vantrel::com::GuidLiteral("{FC5A53D0-4C0E-11D3-8BDA-0080ADB8683C}");
+inline constexpr CLSID CLSID_RekkaProtocol =
+    vantrel::com::GuidLiteral("{82D6F09F-4AC2-11D3-8BD9-0080ADB8683C}");
+inline constexpr char kProgIdRekkaDatabase[] = "Rekka.Database";
+inline constexpr char kProgIdRekkaProtocol[] = "Rekka.PluggableProtocolHandler";
+
+inline constexpr IID IID_ICatalogue =
+    vantrel::com::GuidLiteral("{483AF850-4C0D-11D3-8BDA-0080ADB8683C}");
+inline constexpr IID IID_ICatalogueRecord =
+    vantrel::com::GuidLiteral("{483AF851-4C0D-11D3-8BDA-0080ADB8683C}");

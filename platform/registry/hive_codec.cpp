@@ -1,0 +1,236 @@
+#include "platform/registry/hive_codec.h"
+
+#include <charconv>
+#include <vector>
+
+namespace vantrel::registry::internal {
+
+namespace {
+
+constexpr std::string_view kHeader = "vantrel-registry 1";
+
+void AppendQuoted(std::string* out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out->push_back('"');
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\': out->append("\\\\"); break;
+      case '"': out->append("\\\""); break;
+      case '\n': out->append("\\n"); break;
+      case '\r': out->append("\\r"); break;
+      case '\t': out->append("\\t"); break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          out->append("\\x");
+          out->push_back(kHex[byte >> 4]);
+          out->push_back(kHex[byte & 0xF]);
+        } else {
+          out->push_back(c);
+        }
+    }
+  }
+  out->push_back('"');
+}
+
+void EncodeValues(std::string* out, const KeyNode& key) {
+  for (const auto& [folded, value] : key.values) {
+    out->append("value ");
+    AppendQuoted(out, value.name);
+    if (value.type == ValueType::Dword) {
+      out->append(" dword ");
+      out->append(std::to_string(value.dword));
+    } else {
+      out->append(" sz ");
+      AppendQuoted(out, value.text);
+    }
+    out->push_back('\n');
+  }
+}
+
+void EncodeKey(std::string* out, const KeyNode& key, std::vector<const std::string*>* path) {
+  out->append("key");
+  for (const std::string* name : *path) {
+    out->push_back(' ');
+    AppendQuoted(out, *name);
+  }
+  out->push_back('\n');
+  EncodeValues(out, key);
+  for (const auto& [folded, child] : key.subkeys) {
+    path->push_back(&child->name);
+    EncodeKey(out, *child, path);
+    path->pop_back();
+  }
+}
+
+// One token of a line: a bare word or a quoted string (already unescaped).
+struct Token {
+  bool quoted = false;
+  std::string text;
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ReadQuoted(std::string_view line, size_t* pos, std::string* out) {
+  size_t i = *pos + 1;  // after the opening quote
+  while (i < line.size()) {
+    char c = line[i];
+    auto byte = static_cast<unsigned char>(c);
+    if (c == '"') {
+      *pos = i + 1;
+      return true;
+    }
+    if (byte < 0x20 || byte == 0x7F) return false;
+    if (c != '\\') {
+      out->push_back(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 >= line.size()) return false;
+    char e = line[i + 1];
+    i += 2;
+    switch (e) {
+      case '\\': out->push_back('\\'); break;
+      case '"': out->push_back('"'); break;
+      case 'n': out->push_back('\n'); break;
+      case 'r': out->push_back('\r'); break;
+      case 't': out->push_back('\t'); break;
+      case 'x': {
+        if (i + 1 >= line.size()) return false;
+        int hi = HexDigit(line[i]);
+        int lo = HexDigit(line[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out->push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  return false;  // unterminated
+}
+
+bool Tokenize(std::string_view line, std::vector<Token>* tokens) {
+  size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == ' ' || c == '\t') {
+      ++i;
+      continue;
+    }
+    Token token;
+    if (c == '"') {
+      token.quoted = true;
+      if (!ReadQuoted(line, &i, &token.text)) return false;
+      // A quoted token must be followed by a separator or the line's end.
+      if (i < line.size() && line[i] != ' ' && line[i] != '\t') return false;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+        char w = line[i];
+        bool word_char = (w >= 'a' && w <= 'z') || (w >= '0' && w <= '9') || w == '-';
+        if (!word_char) return false;
+        token.text.push_back(w);
+        ++i;
+      }
+    }
+    tokens->push_back(std::move(token));
+  }
+  return true;
+}
+
+bool ParseDword(const std::string& text, uint32_t* value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v > 0xFFFFFFFFu) return false;
+  *value = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool IsBare(const Token& t, std::string_view word) { return !t.quoted && t.text == word; }
+
+// Applies one line to the tree. *current is the key that value lines go to.
+bool DecodeLine(const std::vector<Token>& tokens, KeyNode* root, KeyNode** current) {
+  if (IsBare(tokens[0], "key")) {
+    if (tokens.size() < 2) return false;
+    KeyNode* key = root;
+    for (size_t i = 1; i < tokens.size(); ++i) {
+      const Token& name = tokens[i];
+      if (!name.quoted || name.text.empty() || name.text.find('\\') != std::string::npos) {
+        return false;
+      }
+      bool created = false;
+      key = CreateKeyPath(*key, name.text, &created);
+    }
+    *current = key;
+    return true;
+  }
+  if (IsBare(tokens[0], "value")) {
+    if (tokens.size() != 4 || !tokens[1].quoted) return false;
+    Value value;
+    value.name = tokens[1].text;
+    if (IsBare(tokens[2], "sz") && tokens[3].quoted) {
+      value.type = ValueType::String;
+      value.text = tokens[3].text;
+    } else if (IsBare(tokens[2], "dword") && !tokens[3].quoted) {
+      value.type = ValueType::Dword;
+      if (!ParseDword(tokens[3].text, &value.dword)) return false;
+    } else {
+      return false;
+    }
+    PutValue(**current, std::move(value));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string EncodeHive(const KeyNode& root) {
+  std::string out(kHeader);
+  out.push_back('\n');
+  EncodeValues(&out, root);
+  std::vector<const std::string*> path;
+  for (const auto& [folded, child] : root.subkeys) {
+    path.push_back(&child->name);
+    EncodeKey(&out, *child, &path);
+    path.pop_back();
+  }
+  return out;
+}
+
+HRESULT DecodeHive(std::string_view text, KeyNode* root, std::string* error) {
+  if (text.empty()) return S_OK;
+  KeyNode* current = root;
+  size_t line_number = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++line_number;
+    bool ok;
+    if (line_number == 1) {
+      ok = line == kHeader;
+    } else if (line.empty() || line[0] == '#') {
+      ok = true;
+    } else {
+      std::vector<Token> tokens;
+      ok = Tokenize(line, &tokens) && (tokens.empty() || DecodeLine(tokens, root, &current));
+    }
+    if (!ok) {
+      if (error) *error = "line " + std::to_string(line_number) + " is malformed";
+      return STG_E_DOCFILECORRUPT;
+    }
+  }
+  return S_OK;
+}
+
+}  // namespace vantrel::registry::internal

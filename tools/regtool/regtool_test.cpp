@@ -1,0 +1,91 @@
+// regtool run as a program, the way scripts use it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/com/tests/run_process.h"
+#include "platform/com/tests/temp_config_dir.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+using vantrel::registry::Hive;
+using vantrel::testing::ProcessResult;
+
+ProcessResult Regtool(std::vector<std::string> args) {
+  args.insert(args.begin(), REGTOOL_PATH);
+  return vantrel::testing::RunProcess(args);
+}
+
+class RegtoolTest : public ::testing::Test {
+ protected:
+  vantrel::testing::TempConfigDir config_;
+};
+
+TEST_F(RegtoolTest, SetGetListDelete) {
+  const std::string key = "HKLM\\SOFTWARE\\Vantrel\\Rekka\\Database";
+  EXPECT_EQ(Regtool({"set", key, "DefaultDatabase", "/home/ann/Discs.rkc"}).exit_code, 0);
+  EXPECT_EQ(Regtool({"set", "--dword", key, "Count", "0x2A"}).exit_code, 0);
+  EXPECT_EQ(Regtool({"set", key, "", "default text"}).exit_code, 0);
+  EXPECT_EQ(Regtool({"set", key + "\\Sub"}).exit_code, 0);
+
+  auto get = Regtool({"get", "HKEY_LOCAL_MACHINE\\software\\vantrel\\rekka\\database",
+                      "defaultdatabase"});
+  EXPECT_EQ(get.exit_code, 0);
+  EXPECT_EQ(get.output, "/home/ann/Discs.rkc\n");
+  EXPECT_EQ(Regtool({"get", key, "Count"}).output, "42\n");
+  EXPECT_EQ(Regtool({"get", key}).output, "default text\n");
+
+  // The tool and the library see one registry.
+  std::string value;
+  EXPECT_EQ(vantrel::registry::GetString(Hive::LocalMachine, "SOFTWARE\\Vantrel\\Rekka\\Database",
+                                         "DefaultDatabase", &value),
+            S_OK);
+  EXPECT_EQ(value, "/home/ann/Discs.rkc");
+
+  auto list = Regtool({"list", key});
+  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_EQ(list.output,
+            "Sub\\\n"
+            "(default)\tREG_SZ\tdefault text\n"
+            "Count\tREG_DWORD\t42\n"
+            "DefaultDatabase\tREG_SZ\t/home/ann/Discs.rkc\n");
+
+  EXPECT_EQ(Regtool({"delete", key, "Count"}).exit_code, 0);
+  EXPECT_NE(Regtool({"get", key, "Count"}).exit_code, 0);
+  EXPECT_EQ(Regtool({"delete", "HKLM\\SOFTWARE\\Vantrel"}).exit_code, 0);
+  EXPECT_NE(Regtool({"list", key}).exit_code, 0);
+}
+
+TEST_F(RegtoolTest, ErrorsExitNonZeroWithAMessage) {
+  EXPECT_EQ(Regtool({"set", "HKCU\\K", "Text", "abc"}).exit_code, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* message;
+  } cases[] = {
+      {{}, 2, "usage"},
+      {{"get"}, 2, "usage"},
+      {{"get", "HKEY_NOWHERE\\K"}, 2, "unknown hive"},
+      {{"frobnicate", "HKCU\\K"}, 2, "unknown command"},
+      {{"set", "HKCU\\K", "OnlyName"}, 2, "set takes"},
+      {{"set", "--dword", "HKCU\\K", "N", "12x"}, 2, "not a 32-bit"},
+      {{"set", "--dword", "HKCU\\K", "N", "4294967296"}, 2, "not a 32-bit"},
+      {{"set", "--dword", "HKCU\\K", "N", "-1"}, 2, "not a 32-bit"},
+      {{"get", "HKCU\\K", "Missing"}, 1, "not found"},
+      {{"get", "HKCU\\Nowhere", "Text"}, 1, "not found"},
+      {{"get", "--dword", "HKCU\\K", "Text"}, 1, "another type"},
+      {{"delete", "HKCU\\Nowhere"}, 1, "not found"},
+      {{"delete", "HKCU\\K", "Missing"}, 1, "not found"},
+  };
+  for (const Case& c : cases) {
+    auto run = Regtool(c.args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(run.exit_code, c.exit_code) << shown << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << shown << run.output;
+  }
+}
+
+}  // namespace
