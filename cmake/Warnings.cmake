@@ -1,7 +1,9 @@
 # Warnings on for every target of the project; sanitizers when asked for.
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                     -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
-                    -Wnull-dereference -Wformat=2)
+                    -Wformat=2)
+# -Wnull-dereference is left out: with optimisation g++ 12 reports false
+# positives inside the standard library.
 if(VANTREL_WERROR)
   add_compile_options(-Werror)
 endif()
