@@ -1,0 +1,195 @@
+#include "platform/cdaudio/cdio_session.h"
+
+#include <cdio/logging.h>
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/cdaudio/cd_errors.h"
+#include "platform/cdaudio/position.h"
+
+namespace vantrel::cdaudio {
+namespace {
+
+void DebugLog(cdio_log_level_t level, const char* message) {
+  const char* debug = std::getenv("REKKA_DEBUG");
+  if (debug != nullptr && std::strcmp(debug, "1") == 0) {
+    std::fprintf(stderr, "cdaudio: libcdio(%d): %s\n", static_cast<int>(level), message);
+  }
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[text.size() - n + i];
+    if (std::tolower(static_cast<unsigned char>(c)) != suffix[i]) return false;
+  }
+  return true;
+}
+
+// Direct reads, one sector per call. libcdio's image drivers report a read
+// that ends early (a truncated .bin) as a success and leave the rest of the
+// buffer as it was, so the buffer is cleared first: what was not read plays
+// as silence, never as left-over sound.
+class DirectReader : public AudioReader {
+ public:
+  explicit DirectReader(CdioHandle cdio) : cdio_(std::move(cdio)) {}
+
+  HRESULT Seek(int address) override {
+    next_ = address;
+    return S_OK;
+  }
+
+  HRESULT Next(uint8_t* sector) override {
+    const int address = next_++;
+    std::memset(sector, 0, kSectorBytes);
+    if (address >= kLeadInFrames &&
+        cdio_read_audio_sectors(cdio_.get(), sector, address - kLeadInFrames, 1) ==
+            DRIVER_OP_SUCCESS) {
+      return S_OK;
+    }
+    std::memset(sector, 0, kSectorBytes);
+    return CDAUDIO_E_READ;
+  }
+
+ private:
+  CdioHandle cdio_;
+  int next_ = kLeadInFrames;
+};
+
+// Paranoia reports its trouble through a callback without a context
+// argument; each reading thread counts its own.
+thread_local int t_unrecovered = 0;
+
+void CountTrouble(long /*offset*/, paranoia_cb_mode_t mode) {
+  if (mode == PARANOIA_CB_READERR || mode == PARANOIA_CB_SKIP) ++t_unrecovered;
+}
+
+class ParanoiaReader : public AudioReader {
+ public:
+  ParanoiaReader(CdioHandle cdio, cdrom_drive_t* drive, cdrom_paranoia_t* paranoia)
+      : cdio_(std::move(cdio)), drive_(drive), paranoia_(paranoia) {}
+  ~ParanoiaReader() override {
+    cdio_paranoia_free(paranoia_);
+    cdio_cddap_close_no_free_cdio(drive_);
+  }
+
+  HRESULT Seek(int address) override {
+    next_ = address;
+    cdio_paranoia_seek(paranoia_, address - kLeadInFrames, SEEK_SET);
+    return S_OK;
+  }
+
+  HRESULT Next(uint8_t* sector) override {
+    t_unrecovered = 0;
+    const int16_t* samples = cdio_paranoia_read_limited(paranoia_, CountTrouble, kRetries);
+    const int address = next_;
+    if (samples == nullptr) {
+      // Paranoia gave up on its whole read-ahead; try this one sector alone
+      // and stand paranoia on the sector after it.
+      Seek(address + 1);
+      std::memset(sector, 0, kSectorBytes);
+      if (cdio_read_audio_sectors(cdio_.get(), sector, address - kLeadInFrames, 1) ==
+          DRIVER_OP_SUCCESS) {
+        return S_OK;
+      }
+      std::memset(sector, 0, kSectorBytes);
+      return CDAUDIO_E_READ;
+    }
+    ++next_;
+    if (t_unrecovered > 0) {
+      // Unverified data may be noise; silence is the safe substitute.
+      std::memset(sector, 0, kSectorBytes);
+      return CDAUDIO_E_READ;
+    }
+    std::memcpy(sector, samples, kSectorBytes);
+    return S_OK;
+  }
+
+ private:
+  static constexpr int kRetries = 20;
+  CdioHandle cdio_;
+  cdrom_drive_t* drive_;
+  cdrom_paranoia_t* paranoia_;
+  int next_ = kLeadInFrames;
+};
+
+}  // namespace
+
+void QuietCdioLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { cdio_log_set_handler(DebugLog); });
+}
+
+CdioHandle OpenCdioDrive(const std::string& device) {
+  QuietCdioLog();
+  return CdioHandle(cdio_open(device.c_str(), DRIVER_DEVICE));
+}
+
+CdioHandle OpenCdioImage(const std::string& image) {
+  QuietCdioLog();
+  driver_id_t driver = DRIVER_UNKNOWN;
+  if (EndsWith(image, ".cue") || EndsWith(image, ".bin")) {
+    driver = DRIVER_BINCUE;
+  } else if (EndsWith(image, ".toc")) {
+    driver = DRIVER_CDRDAO;
+  } else if (EndsWith(image, ".nrg")) {
+    driver = DRIVER_NRG;
+  } else {
+    return nullptr;
+  }
+  return CdioHandle(cdio_open(image.c_str(), driver));
+}
+
+HRESULT ReadCdioToc(CdIo_t* cdio, DiscToc* toc) {
+  const track_t first = cdio_get_first_track_num(cdio);
+  const track_t count = cdio_get_num_tracks(cdio);
+  if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) {
+    return CDAUDIO_E_NOT_READY;
+  }
+  if (count > kMaxTracks || first + count - 1 > kMaxTracks) return CDAUDIO_E_BAD_TOC;
+  DiscToc read;
+  for (int i = 0; i < count; ++i) {
+    const auto track = static_cast<track_t>(first + i);
+    const lba_t start = cdio_get_track_lba(cdio, track);
+    if (start == CDIO_INVALID_LBA) return CDAUDIO_E_BAD_TOC;
+    read.tracks.push_back({static_cast<int>(start),
+                           cdio_get_track_format(cdio, track) == TRACK_FORMAT_AUDIO});
+  }
+  const lba_t leadout = cdio_get_track_lba(cdio, CDIO_CDROM_LEADOUT_TRACK);
+  if (leadout == CDIO_INVALID_LBA) return CDAUDIO_E_BAD_TOC;
+  read.leadout = static_cast<int>(leadout);
+  const HRESULT hr = ValidateToc(read);
+  if (FAILED(hr)) return hr;
+  *toc = std::move(read);
+  return S_OK;
+}
+
+std::unique_ptr<AudioReader> MakeCdioReader(CdioHandle cdio, bool paranoia) {
+  if (cdio == nullptr) return nullptr;
+  if (paranoia) {
+    char* messages = nullptr;
+    cdrom_drive_t* drive = cdio_cddap_identify_cdio(cdio.get(), CDDA_MESSAGE_FORGETIT, &messages);
+    if (messages != nullptr) cdio_cddap_free_messages(messages);
+    if (drive != nullptr) {
+      cdio_cddap_verbose_set(drive, CDDA_MESSAGE_FORGETIT, CDDA_MESSAGE_FORGETIT);
+      if (cdio_cddap_open(drive) == 0) {
+        cdrom_paranoia_t* p = cdio_paranoia_init(drive);
+        if (p != nullptr) {
+          cdio_paranoia_modeset(p, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+          return std::make_unique<ParanoiaReader>(std::move(cdio), drive, p);
+        }
+      }
+      cdio_cddap_close_no_free_cdio(drive);
+    }
+    // A drive paranoia cannot drive is still read directly.
+  }
+  return std::make_unique<DirectReader>(std::move(cdio));
+}
+
+}  // namespace vantrel::cdaudio
