@@ -23,6 +23,7 @@
 
 #include "platform/cdaudio/cd_errors.h"
 #include "platform/cdaudio/device_manager.h"
+#include "tools/tunetool/cddb_command.h"
 #include "tools/tunetool/toc_report.h"
 #include "tunelib/mcilib/mcilib.h"
 
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage();
   const std::string command = args[0];
   if (command == "drives") return args.size() == 1 ? Drives() : Usage();
+  if (command == "cddb") return CddbCommand(args);
   if (args.size() < 2) return Usage();
 
   bool json = false, close_door = false;

@@ -1,0 +1,127 @@
+#include "tunelib/cddb/connection.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "tunelib/cddb/cddb_client.h"
+
+namespace vantrel::cddb {
+namespace {
+
+constexpr std::chrono::milliseconds kSlice{50};
+
+bool Aborted(const std::atomic<bool>* abort) { return abort != nullptr && abort->load(); }
+
+int SliceUntil(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp(left, std::chrono::milliseconds{0}, kSlice).count());
+}
+
+// Waits on fd for `events`; true when ready (or in error, which the next
+// call reports), false at the deadline or once aborted.
+bool PollFd(int fd, short events, Clock::time_point deadline,
+            const std::atomic<bool>* abort, bool* aborted) {
+  *aborted = false;
+  for (;;) {
+    if (Aborted(abort)) {
+      *aborted = true;
+      return false;
+    }
+    if (Clock::now() >= deadline) return false;
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, SliceUntil(deadline));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return true;
+  }
+}
+
+int ConnectOne(const addrinfo* ai, Clock::time_point deadline, const std::atomic<bool>* abort) {
+  int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
+  if (fd < 0) return -1;
+  if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
+  if (errno == EINPROGRESS) {
+    bool aborted = false;
+    if (PollFd(fd, POLLOUT, deadline, abort, &aborted)) {
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return fd;
+    }
+  }
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> Connection::Open(const std::string& host, int port,
+                                             Clock::time_point deadline,
+                                             const std::atomic<bool>* abort) {
+  if (host.empty() || port <= 0 || port > 65535) return nullptr;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(port);
+  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return nullptr;
+  int fd = -1;
+  for (const addrinfo* ai = found; ai != nullptr && fd < 0 && !Aborted(abort); ai = ai->ai_next) {
+    fd = ConnectOne(ai, deadline, abort);
+  }
+  ::freeaddrinfo(found);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<Connection>(new Connection(fd, abort));
+}
+
+Connection::~Connection() { ::close(fd_); }
+
+bool Connection::WaitFor(short events, Clock::time_point deadline, bool* aborted) {
+  return PollFd(fd_, events, deadline, abort_, aborted);
+}
+
+void Connection::Send(std::string_view data, Clock::time_point deadline) {
+  while (!data.empty()) {
+    ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+    if (sent > 0) {
+      data.remove_prefix(static_cast<size_t>(sent));
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      bool aborted = false;
+      if (!WaitFor(POLLOUT, deadline, &aborted)) {
+        throw CDDBException(aborted ? "cancelled" : "timed out sending to the server");
+      }
+      continue;
+    }
+    throw CDDBException(std::string("send failed: ") + std::strerror(errno));
+  }
+}
+
+void Connection::ReceiveMore(Clock::time_point deadline) {
+  char chunk[4096];
+  for (;;) {
+    ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (got > 0) {
+      pending_.append(chunk, static_cast<size_t>(got));
+      return;
+    }
+    if (got == 0) throw CDDBException("the server closed the connection");
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      throw CDDBException(std::string("receive failed: ") + std::strerror(errno));
+    }
+    bool aborted = false;
+    if (!WaitFor(POLLIN, deadline, &aborted)) {
+      throw CDDBException(aborted ? "cancelled" : "the server did not answer in time");
+    }
+  }
+}
+
+}  // namespace vantrel::cddb

@@ -1,0 +1,101 @@
+// The lookup worker over the web gateway: a query request, then a read
+// request for the first match.
+#include <string>
+
+#include "tunelib/cddb/http_gateway.h"
+#include "tunelib/cddb/http_transfer.h"
+#include "tunelib/cddb/lookup.h"
+#include "tunelib/cddb/match_copy.h"
+#include "tunelib/cddb/server_tables.h"
+
+namespace vantrel::cddb {
+namespace {
+
+// The host part of a site for the status text.
+std::string SiteHost(std::string site) {
+  for (const char* scheme : {"http://", "https://"}) {
+    if (site.rfind(scheme, 0) == 0) site.erase(0, std::string(scheme).size());
+  }
+  return site.substr(0, site.find('/'));
+}
+
+HttpOptions OptionsFromSettings(const ISettings& settings, bool* proxy_missing) {
+  HttpOptions options;
+  options.timeoutSeconds = LookupTimeoutSeconds(settings);
+  *proxy_missing = false;
+  if (settings.GetInt(setting::kInternet, "UseProxy", 0) != 0) {
+    std::string proxy = settings.GetString(setting::kInternet, "HTTPProxyName", "");
+    *proxy_missing = proxy.empty();
+    options.proxy = proxy + ":" + std::to_string(settings.GetInt(setting::kInternet, "HTTPProxyPort", 80));
+  }
+  return options;
+}
+
+HRESULT Fetch(LookupContext* context, const std::string& email, CddbMatch* match) {
+  const ISettings& settings = *context->settings;
+  FillMatchFromDisc(context->disc, match);
+  std::string site = settings.GetString(setting::kInternet, "HTTPSite", GatewayServers()[0].host);
+  std::string path = settings.GetString(setting::kInternet, "HTTPPath", kDefaultGatewayPath);
+
+  context->Status("Opening session");
+  bool proxy_missing = false;
+  HttpOptions options = OptionsFromSettings(settings, &proxy_missing);
+  if (proxy_missing) return kConnectionError;
+  if (context->Aborted()) return E_ABORT;
+
+  context->Status("Sending request to\n" + SiteHost(site));
+  std::string body;
+  HRESULT result = HttpGet(GatewayUrl(site, BuildQueryRequest(path, *match, email)), options,
+                           context->abort, &body, &context->errorText);
+  if (result != S_OK) return result;
+  result = ParseHttpQueryReply(body, match);
+  if (context->Aborted()) return E_ABORT;
+  if (result != S_OK) return result;
+
+  context->Status("Reading data");
+  result = HttpGet(GatewayUrl(site, BuildReadRequest(path, match->category, match->discId, email)),
+                   options, context->abort, &body, &context->errorText);
+  if (result != S_OK) return result;
+  result = ParseHttpReadReply(body, match);
+  if (result != S_OK) return result;
+  return CopyMatchToDisc(*match, &context->disc);
+}
+
+}  // namespace
+
+HRESULT FetchEntryOverHttp(LookupContext* context, const std::string& category, uint32_t disc_id) {
+  const ISettings& settings = *context->settings;
+  std::string email = settings.GetString(setting::kMail, "EmailAddress", "");
+  if (email.empty()) return kNoEmailAddress;
+  bool proxy_missing = false;
+  HttpOptions options = OptionsFromSettings(settings, &proxy_missing);
+  if (proxy_missing) return kConnectionError;
+  std::string site = settings.GetString(setting::kInternet, "HTTPSite", GatewayServers()[0].host);
+  std::string path = settings.GetString(setting::kInternet, "HTTPPath", kDefaultGatewayPath);
+  context->Status("Reading data");
+  std::string body;
+  HRESULT result = HttpGet(GatewayUrl(site, BuildReadRequest(path, category, disc_id, email)),
+                           options, context->abort, &body, &context->errorText);
+  CddbMatch match;
+  match.category = category;
+  match.discId = disc_id;
+  match.trackCount = 101;  // room for every title; trimmed by the copy
+  if (result == S_OK) result = ParseHttpReadReply(body, &match);
+  if (result == S_OK) result = CopyEntryToDisc(std::move(match), &context->disc);
+  return context->Aborted() ? E_ABORT : result;
+}
+
+HRESULT FetchOverHttp(LookupContext* context) {
+  std::string email = context->settings->GetString(setting::kMail, "EmailAddress", "");
+  if (email.empty()) return kNoEmailAddress;
+  CddbMatch match;
+  HRESULT result = Fetch(context, email, &match);
+  CCddbClient::FreeMatches(&match, 1);
+  if (context->Aborted()) {
+    context->errorText.clear();
+    return E_ABORT;
+  }
+  return result;
+}
+
+}  // namespace vantrel::cddb

@@ -1,0 +1,157 @@
+#include "tunelib/cddb/lookup.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tunelib/cddb/cddb_client.h"
+#include "tunelib/cddb/match_copy.h"
+#include "tunelib/cddb/reply_text.h"
+#include "tunelib/cddb/server_tables.h"
+
+namespace vantrel::cddb {
+
+std::string LookupResultMessage(HRESULT result, const std::string& error_text) {
+  if (result == S_OK || result == E_ABORT) return "";
+  if (!error_text.empty()) return error_text;
+  switch (result) {
+    case kConnectionError: return "General connection error.";
+    case kNoMatch: return "No match found on server.";
+    case kServerError: return "Target server or proxy has returned an error.";
+    case kUnsupportedFormat: return "Unsupported response format.";
+    case kAccessDenied: return "Access denied.";
+    case kNoSmtpServer: return "Please specify SMTP server in Options dialog.";
+    case kNoEmailAddress: return "Please specify your e-mail address in Options dialog.";
+    case E_FAIL: return "Unspecified error.";
+    default: break;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "Error 0x%lX",
+                static_cast<unsigned long>(static_cast<uint32_t>(result)));
+  return text;
+}
+
+int LookupTimeoutSeconds(const ISettings& settings) {
+  return std::max(1, settings.GetInt(setting::kInternet, setting::kTimeoutKey,
+                                     setting::kTimeoutDefault));
+}
+
+void FillMatchFromDisc(const LookupDisc& disc, CddbMatch* match) {
+  match->discId = disc.discId;
+  match->trackCount = std::clamp(disc.trackCount, 0, 100);
+  match->frameOffsets = disc.frameOffsets.data();
+  match->discSeconds = disc.discSeconds;
+}
+
+HRESULT CopyMatchToDisc(const CddbMatch& match, LookupDisc* disc) {
+  if (match.trackCount != disc->trackCount) return E_FAIL;
+  disc->artist = CutUtf8(match.artist, kDiscTextMax);
+  disc->title = CutUtf8(match.title, kDiscTextMax);
+  disc->category = CutUtf8(match.category, kDiscTextMax);
+  disc->trackTitles.assign(static_cast<size_t>(disc->trackCount), std::string());
+  for (size_t i = 0; i < disc->trackTitles.size() && i < match.trackTitles.size(); ++i) {
+    disc->trackTitles[i] = CutUtf8(match.trackTitles[i], kDiscTextMax);
+  }
+  return S_OK;
+}
+
+HRESULT CopyEntryToDisc(CddbMatch match, LookupDisc* disc) {
+  while (!match.trackTitles.empty() && match.trackTitles.back().empty()) match.trackTitles.pop_back();
+  match.trackCount = static_cast<int>(match.trackTitles.size());
+  disc->discId = match.discId;
+  disc->trackCount = match.trackCount;
+  return CopyMatchToDisc(match, disc);
+}
+
+namespace {
+
+constexpr int kRoomForMatches = 16;
+
+// Steps after a successful hello; every early end says goodbye first.
+HRESULT QueryAndRead(LookupContext* context, CCddbClient* client, CddbMatch* matches) {
+  auto quit = [&](HRESULT result) {
+    context->Status("Quitting");
+    client->Quit();
+    return result;
+  };
+  context->Status("Sending request");
+  FillMatchFromDisc(context->disc, &matches[0]);
+  if (context->Aborted()) return quit(E_ABORT);
+  int found = 0;
+  if (!client->Query(matches, kRoomForMatches, &found)) return quit(kConnectionError);
+  if (context->Aborted()) return quit(E_ABORT);
+  if (found == 0) return quit(kNoMatch);
+  context->Status("Reading data");
+  if (!client->Read(&matches[0])) return quit(kConnectionError);
+  quit(S_OK);
+  return CopyMatchToDisc(matches[0], &context->disc);
+}
+
+}  // namespace
+
+HRESULT FetchOverNative(LookupContext* context) {
+  const ISettings& settings = *context->settings;
+  std::string email = settings.GetString(setting::kMail, "EmailAddress", "");
+  if (email.empty()) return kNoEmailAddress;
+  HRESULT result = kConnectionError;
+  CddbMatch matches[kRoomForMatches];
+  try {
+    CCddbClient client;
+    client.SetAbortFlag(context->abort);
+    client.SetTimeLimit(std::chrono::seconds(LookupTimeoutSeconds(settings)));
+    std::string host = settings.GetString(setting::kInternet, "CDDBSite", NativeServers()[0].host);
+    int port = settings.GetInt(setting::kInternet, "CDDBPort", kDefaultNativePort);
+    context->Status("Connecting to\n" + host);
+    if (client.Connect(host, port)) {
+      context->Status("Saying hello");
+      if (context->Aborted()) {
+        result = E_ABORT;
+      } else if (client.Hello(email, "localhost")) {
+        result = QueryAndRead(context, &client, matches);
+      }
+    }
+  } catch (const CDDBException&) {
+    result = E_FAIL;
+  }
+  CCddbClient::FreeMatches(matches, kRoomForMatches);
+  return context->Aborted() ? E_ABORT : result;
+}
+
+HRESULT FetchEntry(LookupContext* context, const std::string& category, uint32_t disc_id) {
+  const ISettings& settings = *context->settings;
+  if (settings.GetInt(setting::kInternet, "Protocol", 0) != 0) {
+    return FetchEntryOverHttp(context, category, disc_id);
+  }
+  std::string email = settings.GetString(setting::kMail, "EmailAddress", "");
+  if (email.empty()) return kNoEmailAddress;
+  HRESULT result = kConnectionError;
+  try {
+    CCddbClient client;
+    client.SetAbortFlag(context->abort);
+    client.SetTimeLimit(std::chrono::seconds(LookupTimeoutSeconds(settings)));
+    std::string host = settings.GetString(setting::kInternet, "CDDBSite", NativeServers()[0].host);
+    context->Status("Connecting to\n" + host);
+    if (client.Connect(host, settings.GetInt(setting::kInternet, "CDDBPort", kDefaultNativePort)) &&
+        client.Hello(email, "localhost")) {
+      CddbMatch match;
+      match.category = category;
+      match.discId = disc_id;
+      context->Status("Reading data");
+      bool read = client.Read(&match);
+      context->Status("Quitting");
+      client.Quit();
+      result = read ? CopyEntryToDisc(std::move(match), &context->disc) : kNoMatch;
+    }
+  } catch (const CDDBException&) {
+    result = E_FAIL;
+  }
+  return context->Aborted() ? E_ABORT : result;
+}
+
+HRESULT FetchDiscInfo(LookupContext* context) {
+  if (context->settings->GetInt(setting::kInternet, "Protocol", 0) != 0) {
+    return FetchOverHttp(context);
+  }
+  return FetchOverNative(context);
+}
+
+}  // namespace vantrel::cddb

@@ -1,0 +1,232 @@
+// The lookup workers end to end: native protocol and web gateway against the
+// test server, the gateway also through a real tinyproxy, and the server-list
+// update.
+#include "tunelib/cddb/lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/text/utf.h"
+#include "tunelib/cddb/sites.h"
+#include "tunelib/cddb/testserver/test_processes.h"
+
+namespace vantrel::cddb {
+namespace {
+
+using testing::TestServer;
+using testing::Tinyproxy;
+
+LookupDisc Disc(uint32_t id, std::initializer_list<int> offsets, int seconds) {
+  LookupDisc disc;
+  disc.discId = id;
+  int i = 0;
+  for (int o : offsets) disc.frameOffsets[static_cast<size_t>(i++)] = o;
+  disc.trackCount = i - 1;  // the last offset is the lead-out
+  disc.discSeconds = seconds;
+  return disc;
+}
+
+LookupDisc ThreeTracks() { return Disc(0x1502FB03, {150, 20262, 40625, 57378}, 765); }
+
+struct Lookup {
+  explicit Lookup(const TestServer& server, int protocol, LookupDisc disc = ThreeTracks()) {
+    settings.SetString("Mail", "EmailAddress", "me@example.org");
+    settings.SetInt("Internet", "Protocol", protocol);
+    settings.SetString("Internet", "CDDBSite", "127.0.0.1");
+    settings.SetInt("Internet", "CDDBPort", server.nativePort());
+    settings.SetString("Internet", "HTTPSite", server.httpSite());
+    settings.SetInt("Internet", "CDDBTimeout", 1);
+    context.settings = &settings;
+    context.abort = &abort;
+    context.setStatus = [this](std::string_view text) { steps.emplace_back(text); };
+    context.disc = std::move(disc);
+  }
+  HRESULT Run() { return FetchDiscInfo(&context); }
+
+  MemorySettings settings;
+  std::atomic<bool> abort{false};
+  LookupContext context;
+  std::vector<std::string> steps;
+};
+
+TEST(Lookup, BothProtocolsStoreTheSameUtf8Texts) {
+  TestServer server;
+  ASSERT_TRUE(server.ok());
+  for (int protocol : {0, 1}) {
+    SCOPED_TRACE(protocol);
+    Lookup lookup(server, protocol);
+    ASSERT_EQ(lookup.Run(), S_OK);
+    const LookupDisc& disc = lookup.context.disc;
+    EXPECT_EQ(disc.category, "rock");
+    EXPECT_EQ(disc.artist, "K\u00e4ltewelle");
+    EXPECT_EQ(disc.title, "S\u00fc\u00dfe Gr\u00fc\u00dfe");
+    EXPECT_EQ(disc.trackTitles, (std::vector<std::string>{"\u00dcber den Fjord", "Caf\u00e9 Noir",
+                                                          "Se\u00f1or A\u00f1o"}));
+  }
+  Lookup native(server, 0);
+  native.Run();
+  EXPECT_EQ(native.steps, (std::vector<std::string>{"Connecting to\n127.0.0.1", "Saying hello",
+                                                    "Sending request", "Reading data", "Quitting"}));
+  Lookup http(server, 1);
+  http.Run();
+  EXPECT_EQ(http.steps, (std::vector<std::string>{"Opening session",
+                                                  "Sending request to\n" + server.httpSite(),
+                                                  "Reading data"}));
+  EXPECT_NE(server.Log().find("agent Tunebay 3.0\n"), std::string::npos);
+}
+
+TEST(Lookup, LongTitlesAreCutWholeCharactersAndAnInexactReplyTakesTheFirst) {
+  TestServer server;
+  for (int protocol : {0, 1}) {
+    Lookup utf8(server, protocol, Disc(0x0200B401, {150, 13650}, 180));
+    ASSERT_EQ(utf8.Run(), S_OK);
+    const std::string& title = utf8.context.disc.trackTitles.at(0);
+    EXPECT_LE(title.size(), 79u);
+    EXPECT_GT(title.size(), 70u);
+    EXPECT_TRUE(text::IsValidUtf8(title));
+
+    std::initializer_list<int> twelve = {150,    18150,  36150,  54150,  72150,  90150, 108150,
+                                         126150, 144150, 162150, 180150, 198150, 216150};
+    Lookup inexact(server, protocol, Disc(0x8A0B2C0C, twelve, 2880));
+    ASSERT_EQ(inexact.Run(), S_OK);
+    EXPECT_EQ(inexact.context.disc.category, "classical");
+    EXPECT_EQ(inexact.context.disc.trackTitles.at(11), "Lied 12");
+  }
+}
+
+// Each way a lookup can fail, with its result code, over each protocol.
+TEST(Lookup, FailuresGetTheirResultCodes) {
+  const struct {
+    const char* mode;
+    uint32_t disc;
+    HRESULT native;
+    HRESULT http;
+  } cases[] = {
+      {"normal", 0x0BADF00D, kNoMatch, kNoMatch},
+      {"normal", 0x2A02FB03, E_FAIL, E_FAIL},  // four titles for three tracks
+      {"refuse", 0x1502FB03, kConnectionError, kServerError},  // a 403 reply
+      {"badcode", 0x1502FB03, E_FAIL, kServerError},
+      {"closegreeting", 0x1502FB03, E_FAIL, S_OK},
+      {"cut", 0x1502FB03, E_FAIL, kConnectionError},
+      {"silent", 0x1502FB03, E_FAIL, S_OK},
+      {"title100", 0x1502FB03, kConnectionError, E_FAIL},
+      {"inexact20", 0x1502FB03, kConnectionError, kServerError},  // the first match is unknown
+      {"slow", 0x1502FB03, E_FAIL, kConnectionError},
+      {"http500", 0x1502FB03, S_OK, kServerError},
+      {"redirect", 0x1502FB03, S_OK, S_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TestServer server(c.mode, 3.0);
+    ASSERT_TRUE(server.ok());
+    LookupDisc disc = ThreeTracks();
+    disc.discId = c.disc;
+    Lookup native(server, 0, disc);
+    EXPECT_EQ(native.Run(), c.native);
+    Lookup http(server, 1, disc);
+    EXPECT_EQ(http.Run(), c.http) << http.context.errorText;
+    EXPECT_EQ(http.context.disc.artist, c.http == S_OK ? "K\u00e4ltewelle" : "");
+    EXPECT_EQ(native.context.disc.artist, c.native == S_OK ? "K\u00e4ltewelle" : "");
+  }
+}
+
+TEST(Lookup, TransportFailuresNameTheirCause) {
+  TestServer server;
+  Lookup native(server, 0);
+  native.settings.SetInt("Internet", "CDDBPort", 1);
+  EXPECT_EQ(native.Run(), kConnectionError);
+
+  Lookup http(server, 1);
+  http.settings.SetString("Internet", "HTTPSite", "127.0.0.1:1");
+  EXPECT_EQ(http.Run(), kConnectionError);
+  EXPECT_FALSE(http.context.errorText.empty());
+  EXPECT_EQ(LookupResultMessage(kConnectionError, http.context.errorText), http.context.errorText);
+}
+
+TEST(Lookup, NoEmailAddressSendsNothing) {
+  TestServer server;
+  for (int protocol : {0, 1}) {
+    Lookup lookup(server, protocol);
+    lookup.settings.SetString("Mail", "EmailAddress", "");
+    EXPECT_EQ(lookup.Run(), kNoEmailAddress);
+    EXPECT_TRUE(lookup.steps.empty());
+  }
+  EXPECT_EQ(server.Log(), "");
+}
+
+TEST(Lookup, HelloFieldsArrivePercentDecodedAsOneWord) {
+  TestServer server;
+  Lookup lookup(server, 1);
+  lookup.settings.SetString("Mail", "EmailAddress", "a b&c+d@x");
+  ASSERT_EQ(lookup.Run(), S_OK);
+  EXPECT_NE(server.Log().find("http hello a_b&c+d@x localhost Tunebay 3.0\n"), std::string::npos);
+  EXPECT_NE(server.Log().find("http cmd cddb query 1502fb03 3 150 20262 40625 765\n"),
+            std::string::npos);
+}
+
+TEST(Lookup, GatewayThroughTinyproxy) {
+  TestServer server;
+  Tinyproxy proxy;
+  ASSERT_TRUE(server.ok());
+  ASSERT_TRUE(proxy.ok());
+  Lookup lookup(server, 1);
+  lookup.settings.SetInt("Internet", "UseProxy", 1);
+  lookup.settings.SetString("Internet", "HTTPProxyName", "127.0.0.1");
+  lookup.settings.SetInt("Internet", "HTTPProxyPort", proxy.port());
+  ASSERT_EQ(lookup.Run(), S_OK) << lookup.context.errorText;
+  EXPECT_EQ(lookup.context.disc.trackTitles.at(1), "Caf\u00e9 Noir");
+  EXPECT_NE(server.Log().find("via 1.1 tinyproxy"), std::string::npos);
+
+  lookup.settings.SetString("Internet", "HTTPProxyName", "");
+  EXPECT_EQ(lookup.Run(), kConnectionError);
+}
+
+TEST(Lookup, CancelDuringAWaitEndsWithAbort) {
+  TestServer server("slow", 30.0);
+  for (int protocol : {0, 1}) {
+    Lookup lookup(server, protocol);
+    lookup.settings.SetInt("Internet", "CDDBTimeout", 60);
+    std::thread cancel([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      lookup.abort = true;
+    });
+    EXPECT_EQ(lookup.Run(), E_ABORT);
+    EXPECT_TRUE(lookup.context.errorText.empty());
+    EXPECT_TRUE(lookup.context.disc.artist.empty());
+    cancel.join();
+  }
+}
+
+TEST(ServerList, UpdateStoresTheFetchedList) {
+  TestServer server;
+  MemorySettings settings;
+  std::atomic<bool> abort{false};
+  int refills = 0;
+  SitesContext context;
+  context.settings = &settings;
+  context.abort = &abort;
+  context.listUpdated = [&] { ++refills; };
+  context.host = "127.0.0.1";
+  context.port = server.nativePort();
+  EXPECT_EQ(UpdateServerList(&context), S_OK);
+  EXPECT_EQ(refills, 1);
+  EXPECT_EQ(settings.GetInt("Internet", "SitesUpdated", 0), 1);
+  EXPECT_EQ(settings.GetInt("CDDBSites", "Count", 0), 3);
+  EXPECT_EQ(settings.GetString("CDDBSites", "2", ""), "cddb.three.test,888,Budapest, Hungary");
+  EXPECT_NE(server.Log().find("native cddb hello TunebayUser localhost Tunebay 3.0\n"),
+            std::string::npos);
+
+  MemorySettings untouched;
+  context.settings = &untouched;
+  context.port = 1;
+  EXPECT_EQ(UpdateServerList(&context), S_FALSE);
+  EXPECT_TRUE(untouched.ints().empty());
+
+  TestServer cut("closegreeting");
+  context.port = cut.nativePort();
+  EXPECT_EQ(UpdateServerList(&context), E_FAIL);
+}
+
+}  // namespace
+}  // namespace vantrel::cddb
