@@ -1,0 +1,254 @@
+#include "platform/storage/allocation_table.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vantrel::storage {
+
+using cfb::kEndOfChain;
+using cfb::kFatEntriesPerSector;
+using cfb::kFreeSector;
+using cfb::kSectorSize;
+
+namespace {
+
+void EncodeEntries(const uint32_t* entries, size_t count, uint8_t* out) {
+  for (size_t i = 0; i < count; ++i) cfb::Put32(out + 4 * i, entries[i]);
+}
+
+}  // namespace
+
+void AllocationTable::InitNew() {
+  fat_sectors_ = {0};
+  difat_sectors_.clear();
+  blocks_.clear();
+  auto block = std::make_unique<Block>(kFatEntriesPerSector, kFreeSector);
+  (*block)[0] = cfb::kFatSector;
+  blocks_.push_back(std::move(block));
+  free_hint_ = 1;
+}
+
+HRESULT AllocationTable::Load() {
+  const uint32_t sectors = file_->sector_count();
+  const uint32_t count = header_->num_fat_sectors;
+  if (count == 0 || count > sectors) return STG_E_DOCFILECORRUPT;
+  fat_sectors_.clear();
+  fat_sectors_.reserve(count);
+  for (uint32_t i = 0; i < count && i < cfb::kHeaderDifatEntries; ++i) {
+    if (header_->difat[i] >= sectors) return STG_E_DOCFILECORRUPT;
+    fat_sectors_.push_back(header_->difat[i]);
+  }
+  uint32_t next = header_->first_difat_sector;
+  std::array<uint8_t, kSectorSize> raw{};
+  while (fat_sectors_.size() < count) {
+    // A DIFAT chain can hold no more sectors than the file.
+    if (next >= sectors || difat_sectors_.size() >= sectors) return STG_E_DOCFILECORRUPT;
+    if (std::find(difat_sectors_.begin(), difat_sectors_.end(), next) != difat_sectors_.end())
+      return STG_E_DOCFILECORRUPT;
+    if (HRESULT hr = file_->Read(cfb::SectorOffset(next), raw.data(), raw.size()); FAILED(hr)) return hr;
+    difat_sectors_.push_back(next);
+    for (uint32_t j = 0; j < cfb::kDifatEntriesPerSector && fat_sectors_.size() < count; ++j) {
+      uint32_t s = cfb::Get32(raw.data() + 4 * j);
+      if (s >= sectors) return STG_E_DOCFILECORRUPT;
+      fat_sectors_.push_back(s);
+    }
+    next = cfb::Get32(raw.data() + 4 * cfb::kDifatEntriesPerSector);
+  }
+  blocks_.clear();
+  blocks_.resize(count);
+  free_hint_ = 0;
+  return S_OK;
+}
+
+HRESULT AllocationTable::LoadBlocks(uint32_t first, uint32_t count) {
+  std::vector<uint8_t> raw(static_cast<size_t>(count) * kSectorSize);
+  if (HRESULT hr = file_->Read(cfb::SectorOffset(fat_sectors_[first]), raw.data(), raw.size()); FAILED(hr))
+    return hr;
+  for (uint32_t k = 0; k < count; ++k) {
+    auto block = std::make_unique<Block>(kFatEntriesPerSector);
+    for (uint32_t j = 0; j < kFatEntriesPerSector; ++j)
+      (*block)[j] = cfb::Get32(raw.data() + static_cast<size_t>(k) * kSectorSize + 4 * j);
+    blocks_[first + k] = std::move(block);
+    ++loaded_count_;
+  }
+  return S_OK;
+}
+
+HRESULT AllocationTable::GetBlock(uint32_t index, Block** out) {
+  if (index >= blocks_.size()) return STG_E_DOCFILECORRUPT;
+  if (!blocks_[index]) {
+    // Read a run of FAT sectors that lie next to each other in one go.
+    constexpr uint32_t kMaxRun = 64;
+    uint32_t run = 1;
+    while (run < kMaxRun && index + run < blocks_.size() && !blocks_[index + run] &&
+           fat_sectors_[index + run] == fat_sectors_[index] + run)
+      ++run;
+    if (HRESULT hr = LoadBlocks(index, run); FAILED(hr)) return hr;
+  }
+  *out = blocks_[index].get();
+  return S_OK;
+}
+
+HRESULT AllocationTable::Get(uint32_t sector, uint32_t* value) {
+  Block* block = nullptr;
+  if (HRESULT hr = GetBlock(sector / kFatEntriesPerSector, &block); FAILED(hr)) return hr;
+  *value = (*block)[sector % kFatEntriesPerSector];
+  return S_OK;
+}
+
+HRESULT AllocationTable::Set(uint32_t sector, uint32_t value) {
+  Block* block = nullptr;
+  if (HRESULT hr = GetBlock(sector / kFatEntriesPerSector, &block); FAILED(hr)) return hr;
+  (*block)[sector % kFatEntriesPerSector] = value;
+  dirty_.insert(sector / kFatEntriesPerSector);
+  return S_OK;
+}
+
+HRESULT AllocationTable::Chain(uint32_t start, uint64_t limit, std::vector<uint32_t>* out) {
+  out->clear();
+  const uint64_t sectors = std::min<uint64_t>(file_->sector_count(), coverage());
+  if (limit > sectors) limit = sectors + 1;  // more would have to repeat a sector
+  uint32_t s = start;
+  while (s != kEndOfChain && out->size() < limit) {
+    if (s >= sectors) return STG_E_DOCFILECORRUPT;
+    out->push_back(s);
+    if (HRESULT hr = Get(s, &s); FAILED(hr)) return hr;
+  }
+  std::vector<uint32_t> sorted(*out);
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return STG_E_DOCFILECORRUPT;
+  return S_OK;
+}
+
+HRESULT AllocationTable::Allocate(uint32_t count, std::vector<uint32_t>* out) {
+  out->clear();
+  out->reserve(count);
+  uint64_t index = free_hint_;
+  while (out->size() < count) {
+    if (index >= cfb::kMaxRegularSector - 2) return STG_E_MEDIUMFULL;
+    if (index >= coverage()) {
+      if (HRESULT hr = Grow(); FAILED(hr)) return hr;
+      continue;
+    }
+    Block* block = nullptr;
+    const uint32_t block_index = static_cast<uint32_t>(index / kFatEntriesPerSector);
+    if (HRESULT hr = GetBlock(block_index, &block); FAILED(hr)) return hr;
+    for (uint32_t j = static_cast<uint32_t>(index % kFatEntriesPerSector);
+         j < kFatEntriesPerSector && out->size() < count; ++j, ++index) {
+      if ((*block)[j] != kFreeSector) continue;
+      (*block)[j] = kEndOfChain;
+      dirty_.insert(block_index);
+      const auto sector = static_cast<uint32_t>(index);
+      if (!out->empty()) {
+        if (HRESULT hr = Set(out->back(), sector); FAILED(hr)) return hr;
+      }
+      out->push_back(sector);
+    }
+  }
+  free_hint_ = index;
+  return S_OK;
+}
+
+HRESULT AllocationTable::Free(const std::vector<uint32_t>& sectors, size_t from) {
+  for (size_t i = from; i < sectors.size(); ++i) {
+    if (HRESULT hr = Set(sectors[i], kFreeSector); FAILED(hr)) return hr;
+    free_hint_ = std::min<uint64_t>(free_hint_, sectors[i]);
+  }
+  return S_OK;
+}
+
+HRESULT AllocationTable::WriteBlock(uint32_t index) {
+  std::array<uint8_t, kSectorSize> raw{};
+  EncodeEntries(blocks_[index]->data(), kFatEntriesPerSector, raw.data());
+  return file_->Write(cfb::SectorOffset(fat_sectors_[index]), raw.data(), raw.size());
+}
+
+HRESULT AllocationTable::Flush(uint32_t first_entry, uint32_t last_entry) {
+  const uint32_t first = first_entry == cfb::kNoEntry ? cfb::kNoEntry : first_entry / kFatEntriesPerSector;
+  const uint32_t last = last_entry == cfb::kNoEntry ? cfb::kNoEntry : last_entry / kFatEntriesPerSector;
+  if (first != cfb::kNoEntry && dirty_.count(first) != 0 && first != last) {
+    if (HRESULT hr = WriteBlock(first); FAILED(hr)) return hr;
+    dirty_.erase(first);
+  }
+  for (uint32_t index : dirty_) {
+    if (index == last) continue;
+    if (HRESULT hr = WriteBlock(index); FAILED(hr)) return hr;
+  }
+  if (last != cfb::kNoEntry && dirty_.count(last) != 0) {
+    if (HRESULT hr = WriteBlock(last); FAILED(hr)) return hr;
+  }
+  dirty_.clear();
+  return S_OK;
+}
+
+HRESULT AllocationTable::WriteHeader() {
+  std::array<uint8_t, kSectorSize> raw{};
+  cfb::EncodeHeader(*header_, raw.data());
+  return file_->Write(0, raw.data(), raw.size());
+}
+
+// Adds kGrowBatch FAT sectors at once, at the first sectors the first of them
+// covers (so it marks them itself, and data runs between FAT sectors stay
+// long), followed by the DIFAT sectors the new count needs. Order: the new
+// FAT sectors, the new DIFAT sectors, the link (and new entries) in the old
+// last DIFAT sector, then the header with the new counts.
+HRESULT AllocationTable::Grow() {
+  constexpr uint32_t kGrowBatch = 8;
+  const uint64_t n = fat_sectors_.size();
+  const uint64_t base = n * kFatEntriesPerSector;
+  auto difat_for = [](uint64_t fats) -> uint64_t {
+    return fats <= cfb::kHeaderDifatEntries
+               ? 0
+               : (fats - cfb::kHeaderDifatEntries + cfb::kDifatEntriesPerSector - 1) / cfb::kDifatEntriesPerSector;
+  };
+  const uint64_t old_difat = difat_sectors_.size();
+  const uint64_t new_difat = difat_for(n + kGrowBatch) > old_difat ? difat_for(n + kGrowBatch) - old_difat : 0;
+  const uint64_t used = kGrowBatch + new_difat;
+  if (base + used + 1 >= cfb::kMaxRegularSector) return STG_E_MEDIUMFULL;
+  for (const auto* list : {&fat_sectors_, &difat_sectors_})
+    for (uint32_t s : *list)
+      if (s >= base && s < base + used) return STG_E_DOCFILECORRUPT;
+
+  std::vector<uint8_t> raw(static_cast<size_t>(kGrowBatch) * kSectorSize);
+  for (uint32_t i = 0; i < kGrowBatch; ++i) {
+    auto block = std::make_unique<Block>(kFatEntriesPerSector, kFreeSector);
+    if (i == 0) {
+      for (uint32_t j = 0; j < kGrowBatch; ++j) (*block)[j] = cfb::kFatSector;
+      for (uint32_t j = 0; j < new_difat; ++j) (*block)[kGrowBatch + j] = cfb::kDifatSector;
+    }
+    EncodeEntries(block->data(), kFatEntriesPerSector, raw.data() + static_cast<size_t>(i) * kSectorSize);
+    fat_sectors_.push_back(static_cast<uint32_t>(base + i));
+    blocks_.push_back(std::move(block));
+  }
+  if (HRESULT hr = file_->Write(cfb::SectorOffset(static_cast<uint32_t>(base)), raw.data(), raw.size()); FAILED(hr))
+    return hr;
+  for (uint64_t j = 0; j < new_difat; ++j) difat_sectors_.push_back(static_cast<uint32_t>(base + kGrowBatch + j));
+
+  // DIFAT sector `k` lists FAT sectors 109 + 127k onwards.
+  auto write_difat = [this](size_t k) {
+    std::array<uint32_t, kFatEntriesPerSector> entries;
+    entries.fill(kFreeSector);
+    const size_t first = cfb::kHeaderDifatEntries + k * cfb::kDifatEntriesPerSector;
+    for (size_t j = 0; j < cfb::kDifatEntriesPerSector && first + j < fat_sectors_.size(); ++j)
+      entries[j] = fat_sectors_[first + j];
+    entries[cfb::kDifatEntriesPerSector] = k + 1 < difat_sectors_.size() ? difat_sectors_[k + 1] : kEndOfChain;
+    std::array<uint8_t, kSectorSize> bytes{};
+    EncodeEntries(entries.data(), entries.size(), bytes.data());
+    return file_->Write(cfb::SectorOffset(difat_sectors_[k]), bytes.data(), bytes.size());
+  };
+  for (uint64_t k = old_difat; k < difat_sectors_.size(); ++k) {
+    if (HRESULT hr = write_difat(k); FAILED(hr)) return hr;
+  }
+  // The old last DIFAT sector gains entries, a link, or both.
+  if (old_difat > 0 && n + kGrowBatch > cfb::kHeaderDifatEntries) {
+    if (HRESULT hr = write_difat(old_difat - 1); FAILED(hr)) return hr;
+  }
+  for (uint64_t i = n; i < fat_sectors_.size() && i < cfb::kHeaderDifatEntries; ++i)
+    header_->difat[i] = fat_sectors_[i];
+  if (old_difat == 0 && !difat_sectors_.empty()) header_->first_difat_sector = difat_sectors_.front();
+  header_->num_difat_sectors = static_cast<uint32_t>(difat_sectors_.size());
+  header_->num_fat_sectors = static_cast<uint32_t>(fat_sectors_.size());
+  return WriteHeader();
+}
+
+}  // namespace vantrel::storage

@@ -1,0 +1,570 @@
+#include "platform/storage/file_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/storage/directory_tree.h"
+
+namespace vantrel::storage {
+
+using cfb::EntryType;
+using cfb::kEndOfChain;
+using cfb::kMiniSectorSize;
+using cfb::kNoEntry;
+using cfb::kSectorSize;
+
+namespace {
+
+uint64_t UnitsFor(uint64_t size, uint64_t unit) { return (size + unit - 1) / unit; }
+
+}  // namespace
+
+void FileEngine::Content::Fill(uint64_t offset, uint8_t* out, size_t len) const {
+  std::memset(out, 0, len);
+  if (base != nullptr && offset < base_len)
+    std::memcpy(out, base + offset, static_cast<size_t>(std::min<uint64_t>(len, base_len - offset)));
+  const uint64_t a = std::max(offset, pos);
+  const uint64_t b = std::min(offset + len, pos + n);
+  if (data != nullptr && a < b) std::memcpy(out + (a - offset), data + (a - pos), static_cast<size_t>(b - a));
+}
+
+FileEngine::FileEngine(std::unique_ptr<SectorFile> file)
+    : file_(std::move(file)),
+      fat_(file_.get(), &header_),
+      mini_fat_(file_.get(), &fat_, &header_),
+      dir_(file_.get(), &fat_) {}
+
+HRESULT FileEngine::Create(const std::string& path, const OpenOptions& options, std::shared_ptr<FileEngine>* out) {
+  std::unique_ptr<SectorFile> file;
+  if (HRESULT hr = SectorFile::Create(path, options.fail_after_sector_writes, &file); FAILED(hr)) return hr;
+  std::shared_ptr<FileEngine> engine(new FileEngine(std::move(file)));
+  if (HRESULT hr = engine->InitNew(); FAILED(hr)) return hr;
+  *out = std::move(engine);
+  return S_OK;
+}
+
+HRESULT FileEngine::Open(const std::string& path, const OpenOptions& options, std::shared_ptr<FileEngine>* out) {
+  std::unique_ptr<SectorFile> file;
+  if (HRESULT hr = SectorFile::Open(path, options.fail_after_sector_writes, &file); FAILED(hr)) return hr;
+  std::shared_ptr<FileEngine> engine(new FileEngine(std::move(file)));
+  if (HRESULT hr = engine->LoadExisting(); FAILED(hr)) return hr;
+  *out = std::move(engine);
+  return S_OK;
+}
+
+// A new file: FAT in sector 0, directory in sector 1; the header goes last,
+// so a file cut short by a crash is refused rather than half valid.
+HRESULT FileEngine::InitNew() {
+  header_ = cfb::Header{};
+  header_.difat.fill(cfb::kFreeSector);
+  header_.difat[0] = 0;
+  header_.num_fat_sectors = 1;
+  header_.first_dir_sector = 1;
+  fat_.InitNew();
+  if (HRESULT hr = fat_.Set(1, kEndOfChain); FAILED(hr)) return hr;
+  dir_.InitNew(1);
+  root_ = std::make_shared<Element>();
+  root_->type = EntryType::Root;
+  root_->chain_loaded = true;
+  by_id_.assign(dir_.size(), nullptr);
+  by_id_[0] = root_.get();
+  if (HRESULT hr = dir_.Write({0}); FAILED(hr)) return hr;
+  if (HRESULT hr = fat_.Flush(); FAILED(hr)) return hr;
+  return WriteHeader();
+}
+
+HRESULT FileEngine::LoadExisting() {
+  if (file_->size() < kSectorSize) return STG_E_INVALIDHEADER;
+  std::array<uint8_t, kSectorSize> raw{};
+  if (HRESULT hr = file_->Read(0, raw.data(), raw.size()); FAILED(hr)) return hr;
+  if (HRESULT hr = cfb::DecodeHeader(raw.data(), &header_); FAILED(hr)) return hr;
+  if (HRESULT hr = fat_.Load(); FAILED(hr)) return hr;
+  if (HRESULT hr = dir_.Load(header_.first_dir_sector); FAILED(hr)) return hr;
+  root_ = std::make_shared<Element>();
+  root_->type = EntryType::Root;
+  return LoadTree();
+}
+
+// Builds the element tree from the directory, refusing entries reached twice
+// (loops or shared subtrees), entries of unknown type and duplicate names,
+// and streams larger than the file.
+HRESULT FileEngine::LoadTree() {
+  by_id_.assign(dir_.size(), nullptr);
+  by_id_[0] = root_.get();
+  const uint64_t file_bytes = static_cast<uint64_t>(file_->sector_count()) * kSectorSize;
+  const uint64_t mini_bytes = dir_.entry(0).size;
+  if (mini_bytes > file_bytes) return STG_E_DOCFILECORRUPT;
+  std::vector<Element*> storages{root_.get()};
+  while (!storages.empty()) {
+    Element* storage = storages.back();
+    storages.pop_back();
+    std::vector<uint32_t> stack{dir_.entry(storage->id).child};
+    while (!stack.empty()) {
+      const uint32_t id = stack.back();
+      stack.pop_back();
+      if (id == kNoEntry) continue;
+      if (id >= dir_.size() || dir_.in_use(id) || !dir_.decodable(id)) return STG_E_DOCFILECORRUPT;
+      const cfb::DirEntry& e = dir_.entry(id);
+      if (e.type != static_cast<uint8_t>(EntryType::Storage) && e.type != static_cast<uint8_t>(EntryType::Stream))
+        return STG_E_DOCFILECORRUPT;
+      dir_.set_in_use(id, true);
+      auto element = std::make_shared<Element>();
+      element->id = id;
+      element->type = static_cast<EntryType>(e.type);
+      if (element->is_stream() && (IsMiniSize(e.size) ? e.size > mini_bytes : e.size > file_bytes))
+        return STG_E_DOCFILECORRUPT;
+      if (!storage->children.emplace(e.name, element).second) return STG_E_DOCFILECORRUPT;
+      by_id_[id] = element.get();
+      stack.push_back(e.left);
+      stack.push_back(e.right);
+      if (!element->is_stream()) storages.push_back(element.get());
+    }
+  }
+  return S_OK;
+}
+
+HRESULT FileEngine::WriteHeader() {
+  std::array<uint8_t, kSectorSize> raw{};
+  cfb::EncodeHeader(header_, raw.data());
+  return file_->Write(0, raw.data(), raw.size());
+}
+
+HRESULT FileEngine::Broken(HRESULT hr) {
+  if (FAILED(hr) && SUCCEEDED(broken_)) broken_ = hr;
+  return hr;
+}
+
+void FileEngine::Moved(uint32_t from, uint32_t to) {
+  if (by_id_.size() < dir_.size()) by_id_.resize(dir_.size(), nullptr);
+  Element* e = by_id_[from];
+  by_id_[from] = nullptr;
+  by_id_[to] = e;
+  if (e != nullptr) e->id = to;
+}
+
+// ---- elements --------------------------------------------------------------
+
+HRESULT FileEngine::Find(Element* parent, const std::u16string& name, std::shared_ptr<Element>* out) const {
+  auto it = parent->children.find(name);
+  if (it == parent->children.end()) return STG_E_FILENOTFOUND;
+  *out = it->second;
+  return S_OK;
+}
+
+HRESULT FileEngine::List(const Element* parent, std::vector<ElementInfo>* out) const {
+  out->clear();
+  for (const auto& [name, child] : parent->children) {
+    const cfb::DirEntry& e = dir_.entry(child->id);
+    out->push_back({e.name, child->is_stream() ? ElementInfo::Type::Stream : ElementInfo::Type::Storage,
+                    child->is_stream() ? e.size : 0});
+  }
+  return S_OK;
+}
+
+HRESULT FileEngine::CreateElement(Element* parent, const std::u16string& name, EntryType type,
+                                  std::shared_ptr<Element>* out) {
+  auto existing = parent->children.find(name);
+  if (existing != parent->children.end() && type == EntryType::Stream && existing->second->is_stream()) {
+    // Replacing a stream: keep its entry, give it the new name and size 0,
+    // then free its sectors. Old handles are cut off.
+    std::shared_ptr<Element> old = existing->second;
+    const bool mini = IsMiniSize(SizeOf(old.get()));
+    std::vector<uint32_t> chain;  // a damaged chain is dropped, not freed
+    if (SUCCEEDED(Prepare(old.get()))) chain = old->chain;
+    cfb::DirEntry e = dir_.entry(old->id);
+    e.name = name;
+    e.start = kEndOfChain;
+    e.size = 0;
+    dir_.Set(old->id, e);
+    if (HRESULT hr = Broken(dir_.Write({old->id})); FAILED(hr)) return hr;
+    if (!chain.empty()) {
+      HRESULT hr = mini ? mini_fat_.Free(chain) : fat_.Free(chain);
+      if (SUCCEEDED(hr)) hr = mini ? mini_fat_.Flush() : fat_.Flush();
+      if (FAILED(Broken(hr))) return hr;
+    }
+    auto fresh = std::make_shared<Element>();
+    fresh->id = old->id;
+    fresh->type = EntryType::Stream;
+    fresh->chain_loaded = true;
+    old->removed = true;
+    by_id_[fresh->id] = fresh.get();
+    parent->children.erase(existing);
+    parent->children.emplace(name, fresh);
+    *out = std::move(fresh);
+    return S_OK;
+  }
+  if (existing != parent->children.end()) {
+    if (HRESULT hr = Destroy(parent, name); FAILED(hr)) return hr;
+  }
+  std::vector<uint32_t> ids;
+  if (HRESULT hr = Broken(dir_.Allocate(1, &ids)); FAILED(hr)) return hr;
+  const uint32_t id = ids.front();
+  if (by_id_.size() < dir_.size()) by_id_.resize(dir_.size(), nullptr);
+  cfb::DirEntry e;
+  e.name = name;
+  e.type = static_cast<uint8_t>(type);
+  e.color = cfb::kBlack;
+  e.start = type == EntryType::Stream ? kEndOfChain : 0;
+  e.size = 0;
+  dir_.Set(id, e);
+  auto element = std::make_shared<Element>();
+  element->id = id;
+  element->type = type;
+  element->chain_loaded = true;
+  by_id_[id] = element.get();
+  DirectoryTree tree(&dir_, parent->id, [this](uint32_t from, uint32_t to) { Moved(from, to); });
+  if (HRESULT hr = Broken(tree.Insert(id, static_cast<uint32_t>(parent->children.size() + 1))); FAILED(hr))
+    return hr;
+  parent->children.emplace(name, element);
+  *out = std::move(element);
+  return S_OK;
+}
+
+HRESULT FileEngine::Unhook(Element* parent, const std::shared_ptr<Element>& child) {
+  DirectoryTree tree(&dir_, parent->id, [this](uint32_t from, uint32_t to) { Moved(from, to); });
+  return tree.Remove(child->id);
+}
+
+HRESULT FileEngine::Destroy(Element* parent, const std::u16string& name) {
+  auto it = parent->children.find(name);
+  if (it == parent->children.end()) return STG_E_FILENOTFOUND;
+  std::shared_ptr<Element> victim = it->second;
+  // Learn every chain to free before anything changes; damaged ones are left.
+  std::vector<Element*> all{victim.get()};
+  for (size_t i = 0; i < all.size(); ++i)
+    for (auto& [child_name, child] : all[i]->children) all.push_back(child.get());
+  struct Freed {
+    bool mini;
+    std::vector<uint32_t> chain;
+  };
+  std::vector<Freed> chains;
+  for (Element* e : all) {
+    if (!e->is_stream()) continue;
+    const bool mini = IsMiniSize(SizeOf(e));
+    if (mini && SizeOf(e) > 0 && FAILED(PrepareMini())) continue;
+    if (SUCCEEDED(LoadChain(e)) && !e->chain.empty()) chains.push_back({mini, e->chain});
+  }
+  // The tree first: once the link is gone nothing points at the entries.
+  if (HRESULT hr = Broken(Unhook(parent, victim)); FAILED(hr)) return hr;
+  std::vector<uint32_t> cleared;
+  for (Element* e : all) {
+    e->removed = true;
+    by_id_[e->id] = nullptr;
+    dir_.Clear(e->id);
+    dir_.set_in_use(e->id, false);
+    cleared.push_back(e->id);
+  }
+  parent->children.erase(it);
+  if (HRESULT hr = Broken(dir_.Write(cleared)); FAILED(hr)) return hr;
+  bool any_mini = false;
+  for (const Freed& f : chains) {
+    HRESULT hr = f.mini ? mini_fat_.Free(f.chain) : fat_.Free(f.chain);
+    if (FAILED(Broken(hr))) return hr;
+    any_mini = any_mini || f.mini;
+  }
+  if (any_mini) {
+    if (HRESULT hr = Broken(mini_fat_.Flush()); FAILED(hr)) return hr;
+  }
+  return Broken(fat_.Flush());
+}
+
+// ---- stream bytes ----------------------------------------------------------
+
+HRESULT FileEngine::PrepareMini() {
+  if (HRESULT hr = mini_fat_.Load(); FAILED(hr)) return hr;
+  return LoadChain(root_.get());
+}
+
+HRESULT FileEngine::LoadChain(Element* e) {
+  if (e->chain_loaded) return S_OK;
+  const cfb::DirEntry& entry = dir_.entry(e->id);
+  std::vector<uint32_t> chain;
+  if (e->is_stream() && IsMiniSize(entry.size)) {
+    if (HRESULT hr = PrepareMini(); FAILED(hr)) return hr;
+    const uint64_t units = UnitsFor(entry.size, kMiniSectorSize);
+    if (HRESULT hr = mini_fat_.Chain(entry.start, units, dir_.entry(0).size / kMiniSectorSize, &chain); FAILED(hr))
+      return hr;
+    if (chain.size() < units) return STG_E_DOCFILECORRUPT;
+  } else if (e->is_stream() || e == root_.get()) {
+    const uint64_t units = UnitsFor(entry.size, kSectorSize);
+    if (HRESULT hr = fat_.Chain(entry.start, units, &chain); FAILED(hr)) return hr;
+    if (chain.size() < units) return STG_E_DOCFILECORRUPT;
+  }
+  e->chain = std::move(chain);
+  e->chain_loaded = true;
+  return S_OK;
+}
+
+HRESULT FileEngine::Prepare(Element* stream) {
+  if (IsMiniSize(SizeOf(stream))) {
+    if (HRESULT hr = PrepareMini(); FAILED(hr)) return hr;
+  }
+  return LoadChain(stream);
+}
+
+uint64_t FileEngine::UnitOffset(bool mini, uint32_t unit) const {
+  if (!mini) return cfb::SectorOffset(unit);
+  const uint64_t offset = static_cast<uint64_t>(unit) * kMiniSectorSize;
+  return cfb::SectorOffset(root_->chain[offset / kSectorSize]) + offset % kSectorSize;
+}
+
+HRESULT FileEngine::Transfer(bool mini, const std::vector<uint32_t>& chain, uint64_t pos, uint8_t* buffer, size_t n,
+                             bool write) {
+  const uint64_t unit = mini ? kMiniSectorSize : kSectorSize;
+  while (n > 0) {
+    const uint64_t index = pos / unit;
+    const uint64_t within = pos % unit;
+    if (index >= chain.size()) return STG_E_DOCFILECORRUPT;
+    const uint64_t start = UnitOffset(mini, chain[index]) + within;
+    size_t len = static_cast<size_t>(std::min<uint64_t>(n, unit - within));
+    uint64_t expected = start + len;
+    // Extend over units that follow each other in the file.
+    for (uint64_t next = index + 1; len < n && next < chain.size() && UnitOffset(mini, chain[next]) == expected;
+         ++next) {
+      const size_t add = static_cast<size_t>(std::min<uint64_t>(n - len, unit));
+      len += add;
+      expected += add;
+    }
+    HRESULT hr = write ? file_->Write(start, buffer, len) : file_->Read(start, buffer, len);
+    if (FAILED(hr)) return hr;
+    pos += len;
+    buffer += len;
+    n -= len;
+  }
+  return S_OK;
+}
+
+HRESULT FileEngine::WriteUnits(bool mini, const std::vector<uint32_t>& units, uint64_t first_offset,
+                               const Content& content) {
+  const uint64_t unit = mini ? kMiniSectorSize : kSectorSize;
+  constexpr size_t kMaxMixedRun = 256;
+  std::vector<uint8_t> buffer;
+  size_t i = 0;
+  while (i < units.size()) {
+    const uint64_t file_offset = UnitOffset(mini, units[i]);
+    const uint64_t stream_offset = first_offset + i * unit;
+    size_t run = 1;
+    while (i + run < units.size() && UnitOffset(mini, units[i + run]) == file_offset + run * unit) ++run;
+    // Whole units of caller data go straight from the caller's buffer.
+    if (content.data != nullptr && stream_offset >= content.pos && stream_offset < content.pos + content.n) {
+      const uint64_t whole = (content.pos + content.n - stream_offset) / unit;
+      const size_t direct = static_cast<size_t>(std::min<uint64_t>(run, whole));
+      if (direct > 0) {
+        if (HRESULT hr = file_->Write(file_offset, content.data + (stream_offset - content.pos), direct * unit);
+            FAILED(hr))
+          return hr;
+        i += direct;
+        continue;
+      }
+    }
+    run = std::min(run, kMaxMixedRun);
+    buffer.resize(run * unit);
+    content.Fill(stream_offset, buffer.data(), buffer.size());
+    if (HRESULT hr = file_->Write(file_offset, buffer.data(), buffer.size()); FAILED(hr)) return hr;
+    i += run;
+  }
+  return S_OK;
+}
+
+HRESULT FileEngine::AllocateUnits(bool mini, uint32_t count, std::vector<uint32_t>* out) {
+  if (!mini) return fat_.Allocate(count, out);
+  if (HRESULT hr = mini_fat_.Allocate(count, out); FAILED(hr)) return hr;
+  if (out->empty()) return S_OK;
+  return EnsureMiniCapacity(static_cast<uint64_t>(*std::max_element(out->begin(), out->end())) + 1);
+}
+
+// Grows the mini stream (the root entry's chain) to hold `units` mini
+// sectors: zeroed sectors first, then the FAT and its link, then the root
+// entry's size.
+HRESULT FileEngine::EnsureMiniCapacity(uint64_t units) {
+  const uint64_t bytes = units * kMiniSectorSize;
+  cfb::DirEntry root = dir_.entry(0);
+  if (bytes <= root.size) return S_OK;
+  const uint64_t sectors = UnitsFor(bytes, kSectorSize);
+  std::vector<uint32_t>& chain = root_->chain;
+  if (sectors > chain.size()) {
+    // Grow by a quarter (4 to 256 sectors) at least, so that the mini
+    // stream stays in long runs of the file.
+    const uint64_t step = std::clamp<uint64_t>(chain.size() / 4, 4, 256);
+    const uint64_t count = std::max<uint64_t>(sectors - chain.size(), step);
+    std::vector<uint32_t> added;
+    if (HRESULT hr = fat_.Allocate(static_cast<uint32_t>(count), &added); FAILED(hr)) return hr;
+    if (HRESULT hr = WriteUnits(false, added, 0, Content{}); FAILED(hr)) return hr;
+    if (!chain.empty()) {
+      if (HRESULT hr = fat_.Set(chain.back(), added.front()); FAILED(hr)) return hr;
+      if (HRESULT hr = fat_.Flush(kNoEntry, chain.back()); FAILED(hr)) return hr;
+    } else {
+      if (HRESULT hr = fat_.Flush(); FAILED(hr)) return hr;
+      root.start = added.front();
+    }
+    chain.insert(chain.end(), added.begin(), added.end());
+  }
+  root.size = chain.size() * kSectorSize;
+  dir_.Set(0, root);
+  return dir_.Write({0});
+}
+
+HRESULT FileEngine::UpdateEntry(Element* e, uint32_t start, uint64_t size) {
+  cfb::DirEntry entry = dir_.entry(e->id);
+  if (entry.start == start && entry.size == size) return S_OK;
+  entry.start = start;
+  entry.size = size;
+  dir_.Set(e->id, entry);
+  return dir_.Write({e->id});
+}
+
+HRESULT FileEngine::Read(Element* e, uint64_t pos, void* buffer, uint32_t count, uint32_t* read) {
+  *read = 0;
+  const uint64_t size = SizeOf(e);
+  if (pos >= size || count == 0) return S_OK;
+  if (HRESULT hr = Prepare(e); FAILED(hr)) return hr;
+  const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, size - pos));
+  if (HRESULT hr = Transfer(IsMiniSize(size), e->chain, pos, static_cast<uint8_t*>(buffer), n, false); FAILED(hr))
+    return hr;
+  *read = n;
+  return S_OK;
+}
+
+HRESULT FileEngine::Write(Element* e, uint64_t pos, const void* data, uint32_t count) {
+  if (count == 0) return S_OK;
+  const uint64_t end = pos + count;
+  if (end > cfb::kMaxStreamSize) return STG_E_MEDIUMFULL;
+  if (HRESULT hr = Prepare(e); FAILED(hr)) return hr;
+  if (IsMiniSize(end)) {
+    if (HRESULT hr = PrepareMini(); FAILED(hr)) return hr;
+  }
+  const uint64_t size = SizeOf(e);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (end <= size)
+    return Broken(Transfer(IsMiniSize(size), e->chain, pos, const_cast<uint8_t*>(bytes), count, true));
+  Content content;
+  content.data = bytes;
+  content.pos = pos;
+  content.n = count;
+  return Broken(GrowTo(e, end, content));
+}
+
+HRESULT FileEngine::Resize(Element* e, uint64_t size) {
+  if (size > cfb::kMaxStreamSize) return STG_E_MEDIUMFULL;
+  if (HRESULT hr = Prepare(e); FAILED(hr)) return hr;
+  if (IsMiniSize(size)) {
+    if (HRESULT hr = PrepareMini(); FAILED(hr)) return hr;
+  }
+  const uint64_t old = SizeOf(e);
+  if (size > old) return Broken(GrowTo(e, size, Content{}));
+  if (size < old) return Broken(ShrinkTo(e, size));
+  return S_OK;
+}
+
+// Growing: bytes past the old end inside the last unit first (invisible
+// until the size changes), then new units with their data, then the table
+// entries with the link from the old last unit last, then the entry's size.
+// Crossing the mini stream cutoff copies the stream into regular sectors and
+// frees the mini sectors only after the entry points at the copy.
+HRESULT FileEngine::GrowTo(Element* e, uint64_t size, const Content& content) {
+  const cfb::DirEntry entry = dir_.entry(e->id);
+  const uint64_t old = entry.size;
+  const bool old_mini = IsMiniSize(old);
+  const bool new_mini = IsMiniSize(size);
+  if (old_mini && !new_mini) {
+    std::vector<uint8_t> base(static_cast<size_t>(old));
+    if (HRESULT hr = Transfer(true, e->chain, 0, base.data(), base.size(), false); FAILED(hr)) return hr;
+    Content full = content;
+    full.base = base.data();
+    full.base_len = old;
+    std::vector<uint32_t> units;
+    if (HRESULT hr = fat_.Allocate(static_cast<uint32_t>(UnitsFor(size, kSectorSize)), &units); FAILED(hr)) return hr;
+    if (HRESULT hr = WriteUnits(false, units, 0, full); FAILED(hr)) return hr;
+    if (HRESULT hr = fat_.Flush(); FAILED(hr)) return hr;
+    if (HRESULT hr = UpdateEntry(e, units.front(), size); FAILED(hr)) return hr;
+    std::vector<uint32_t> old_chain = std::move(e->chain);
+    e->chain = std::move(units);
+    if (old_chain.empty()) return S_OK;
+    if (HRESULT hr = mini_fat_.Free(old_chain); FAILED(hr)) return hr;
+    return mini_fat_.Flush();
+  }
+  const bool mini = new_mini;
+  const uint64_t unit = mini ? kMiniSectorSize : kSectorSize;
+  const uint64_t have = e->chain.size();
+  const uint64_t capacity = have * unit;
+  // Visible bytes overwritten in place.
+  if (content.data != nullptr && content.pos < old) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(old, content.pos + content.n) - content.pos);
+    if (HRESULT hr = Transfer(mini, e->chain, content.pos, const_cast<uint8_t*>(content.data), n, true); FAILED(hr))
+      return hr;
+  }
+  // The rest of the old last unit.
+  if (old < capacity) {
+    std::vector<uint8_t> tail(static_cast<size_t>(capacity - old));
+    content.Fill(old, tail.data(), tail.size());
+    if (HRESULT hr = Transfer(mini, e->chain, old, tail.data(), tail.size(), true); FAILED(hr)) return hr;
+  }
+  const uint64_t need = UnitsFor(size, unit);
+  uint32_t start = entry.start;
+  if (need > have) {
+    std::vector<uint32_t> added;
+    if (HRESULT hr = AllocateUnits(mini, static_cast<uint32_t>(need - have), &added); FAILED(hr)) return hr;
+    if (HRESULT hr = WriteUnits(mini, added, capacity, content); FAILED(hr)) return hr;
+    HRESULT hr = S_OK;
+    if (have > 0) {
+      const uint32_t last = e->chain.back();
+      hr = mini ? mini_fat_.Set(last, added.front()) : fat_.Set(last, added.front());
+      if (SUCCEEDED(hr)) hr = mini ? mini_fat_.Flush(kNoEntry, last) : fat_.Flush(kNoEntry, last);
+    } else {
+      hr = mini ? mini_fat_.Flush() : fat_.Flush();
+      start = added.front();
+    }
+    if (FAILED(hr)) return hr;
+    e->chain.insert(e->chain.end(), added.begin(), added.end());
+  }
+  return UpdateEntry(e, start, size);
+}
+
+// Shrinking: the entry's new size first, then the end-of-chain mark, then
+// the freed units. Dropping below the cutoff copies the kept bytes into the
+// mini stream before the entry moves there.
+HRESULT FileEngine::ShrinkTo(Element* e, uint64_t size) {
+  const cfb::DirEntry entry = dir_.entry(e->id);
+  const bool old_mini = IsMiniSize(entry.size);
+  const bool new_mini = IsMiniSize(size);
+  if (!old_mini && new_mini) {
+    std::vector<uint8_t> kept(static_cast<size_t>(size));
+    if (HRESULT hr = Transfer(false, e->chain, 0, kept.data(), kept.size(), false); FAILED(hr)) return hr;
+    std::vector<uint32_t> units;
+    if (size > 0) {
+      if (HRESULT hr = AllocateUnits(true, static_cast<uint32_t>(UnitsFor(size, kMiniSectorSize)), &units);
+          FAILED(hr))
+        return hr;
+      Content content;
+      content.data = kept.data();
+      content.n = size;
+      if (HRESULT hr = WriteUnits(true, units, 0, content); FAILED(hr)) return hr;
+      if (HRESULT hr = mini_fat_.Flush(); FAILED(hr)) return hr;
+    }
+    if (HRESULT hr = UpdateEntry(e, units.empty() ? kEndOfChain : units.front(), size); FAILED(hr)) return hr;
+    std::vector<uint32_t> old_chain = std::move(e->chain);
+    e->chain = std::move(units);
+    if (HRESULT hr = fat_.Free(old_chain); FAILED(hr)) return hr;
+    return fat_.Flush();
+  }
+  const bool mini = old_mini;
+  const uint64_t unit = mini ? kMiniSectorSize : kSectorSize;
+  const size_t keep = static_cast<size_t>(UnitsFor(size, unit));
+  if (HRESULT hr = UpdateEntry(e, keep == 0 ? kEndOfChain : entry.start, size); FAILED(hr)) return hr;
+  if (keep >= e->chain.size()) return S_OK;
+  HRESULT hr = S_OK;
+  if (keep > 0) hr = mini ? mini_fat_.Set(e->chain[keep - 1], kEndOfChain) : fat_.Set(e->chain[keep - 1], kEndOfChain);
+  if (SUCCEEDED(hr)) hr = mini ? mini_fat_.Free(e->chain, keep) : fat_.Free(e->chain, keep);
+  const uint32_t cut = keep > 0 ? e->chain[keep - 1] : kNoEntry;
+  if (SUCCEEDED(hr)) hr = mini ? mini_fat_.Flush(cut) : fat_.Flush(cut);
+  e->chain.resize(keep);
+  return hr;
+}
+
+HRESULT FileEngine::Sync() {
+  if (FAILED(broken_)) return broken_;
+  return file_->Sync();
+}
+
+}  // namespace vantrel::storage

@@ -1,0 +1,106 @@
+// The engine behind the handles of one open compound file: the sector file,
+// header, FAT, mini FAT, directory and the in-memory element tree, and every
+// operation on elements and stream bytes, with its writes ordered for crash
+// safety (see FORMAT.md). Internal to platform_storage.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/storage/allocation_table.h"
+#include "platform/storage/cfb_format.h"
+#include "platform/storage/compound_file.h"
+#include "platform/storage/directory.h"
+#include "platform/storage/mini_allocation_table.h"
+#include "platform/storage/sector_file.h"
+
+namespace vantrel::storage {
+
+// One element (storage or stream) of the open file, shared by its handles.
+// Its directory entry index changes when the tree copies the entry.
+struct Element {
+  uint32_t id = 0;
+  cfb::EntryType type = cfb::EntryType::Stream;
+  bool removed = false;
+  std::map<std::u16string, std::shared_ptr<Element>, cfb::NameLess> children;
+  bool chain_loaded = false;
+  std::vector<uint32_t> chain;  // sectors, or mini sectors for a stream in the mini stream
+
+  bool is_stream() const { return type == cfb::EntryType::Stream; }
+};
+
+class FileEngine {
+ public:
+  static HRESULT Create(const std::string& path, const OpenOptions& options, std::shared_ptr<FileEngine>* out);
+  static HRESULT Open(const std::string& path, const OpenOptions& options, std::shared_ptr<FileEngine>* out);
+
+  // S_OK, or the write error that made the file unusable.
+  HRESULT health() const { return broken_; }
+  const std::shared_ptr<Element>& root() const { return root_; }
+
+  // Element operations on storage `parent`.
+  HRESULT Find(Element* parent, const std::u16string& name, std::shared_ptr<Element>* out) const;
+  HRESULT CreateElement(Element* parent, const std::u16string& name, cfb::EntryType type,
+                        std::shared_ptr<Element>* out);
+  HRESULT Destroy(Element* parent, const std::u16string& name);
+  HRESULT List(const Element* parent, std::vector<ElementInfo>* out) const;
+
+  // Stream operations.
+  uint64_t SizeOf(const Element* stream) const { return dir_.entry(stream->id).size; }
+  HRESULT Prepare(Element* stream);  // validates the stream's chain
+  HRESULT Read(Element* stream, uint64_t pos, void* buffer, uint32_t count, uint32_t* read);
+  HRESULT Write(Element* stream, uint64_t pos, const void* data, uint32_t count);
+  HRESULT Resize(Element* stream, uint64_t size);
+  HRESULT Sync();
+
+  // For tests and the benchmark.
+  size_t loaded_fat_sectors() const { return fat_.loaded_sectors(); }
+
+ private:
+  // Bytes a new unit run is filled with: `base` for stream bytes
+  // [0, base_len), then `data` over [pos, pos + n); zeros elsewhere.
+  struct Content {
+    const uint8_t* base = nullptr;
+    uint64_t base_len = 0;
+    const uint8_t* data = nullptr;
+    uint64_t pos = 0;
+    uint64_t n = 0;
+    void Fill(uint64_t offset, uint8_t* out, size_t len) const;
+  };
+
+  explicit FileEngine(std::unique_ptr<SectorFile> file);
+  HRESULT LoadExisting();
+  HRESULT InitNew();
+  HRESULT LoadTree();
+  HRESULT WriteHeader();
+  HRESULT Broken(HRESULT hr);
+
+  static bool IsMiniSize(uint64_t size) { return size < cfb::kMiniStreamCutoff; }
+  HRESULT LoadChain(Element* e);
+  HRESULT PrepareMini();
+  uint64_t UnitOffset(bool mini, uint32_t unit) const;
+  HRESULT Transfer(bool mini, const std::vector<uint32_t>& chain, uint64_t pos, uint8_t* buffer, size_t n,
+                   bool write);
+  HRESULT WriteUnits(bool mini, const std::vector<uint32_t>& units, uint64_t first_offset, const Content& content);
+  HRESULT AllocateUnits(bool mini, uint32_t count, std::vector<uint32_t>* out);
+  HRESULT EnsureMiniCapacity(uint64_t units);
+  HRESULT UpdateEntry(Element* e, uint32_t start, uint64_t size);
+  HRESULT GrowTo(Element* e, uint64_t size, const Content& content);
+  HRESULT ShrinkTo(Element* e, uint64_t size);
+  HRESULT Unhook(Element* parent, const std::shared_ptr<Element>& child);
+  void Moved(uint32_t from, uint32_t to);
+
+  std::unique_ptr<SectorFile> file_;
+  cfb::Header header_;
+  AllocationTable fat_;
+  MiniAllocationTable mini_fat_;
+  Directory dir_;
+  std::shared_ptr<Element> root_;
+  std::vector<Element*> by_id_;  // element of each directory entry in use
+  HRESULT broken_ = S_OK;
+};
+
+}  // namespace vantrel::storage

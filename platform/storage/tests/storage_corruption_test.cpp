@@ -1,0 +1,196 @@
+// Damaged files, made by changing real bytes of real files: each is refused
+// with a storage error, at open or when the damaged stream is opened, and
+// undamaged streams stay readable where the damage allows.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/storage/cfb_format.h"
+#include "platform/storage/compound_file.h"
+#include "platform/storage/tests/test_support.h"
+
+namespace vantrel::storage {
+namespace {
+
+using testing::Pattern;
+using testing::U16;
+using Bytes = std::vector<uint8_t>;
+
+// Opens the file, walks every element and reads every stream; returns the
+// first failure (or S_OK) and counts the streams that read fully.
+HRESULT ReadEverything(const std::string& path, int* readable = nullptr) {
+  StoragePtr root;
+  if (HRESULT hr = OpenCompoundFile(path, &root); FAILED(hr)) return hr;
+  HRESULT first = S_OK;
+  int ok = 0;
+  std::function<void(Storage*)> walk = [&](Storage* s) {
+    std::vector<ElementInfo> items;
+    if (HRESULT hr = s->Enumerate(&items); FAILED(hr)) {
+      if (first == S_OK) first = hr;
+      return;
+    }
+    for (const ElementInfo& item : items) {
+      if (item.type == ElementInfo::Type::Storage) {
+        StoragePtr child;
+        HRESULT hr = s->OpenStorage(item.name, &child);
+        if (SUCCEEDED(hr)) walk(child.get());
+        else if (first == S_OK) first = hr;
+        continue;
+      }
+      StreamPtr stream;
+      std::vector<uint8_t> data;
+      HRESULT hr = s->OpenStream(item.name, &stream);
+      if (SUCCEEDED(hr)) hr = testing::ReadAll(stream.get(), &data);
+      if (SUCCEEDED(hr)) ++ok;
+      else if (first == S_OK) first = hr;
+    }
+  };
+  walk(root.get());
+  if (readable) *readable = ok;
+  return first;
+}
+
+class Corruption : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StoragePtr root;
+    ASSERT_EQ(CreateCompoundFile(path_, &root), S_OK);
+    Put(root.get(), "small", 300);
+    Put(root.get(), "large", 20000);
+    Put(root.get(), "other", 9000);
+    StoragePtr sub;
+    ASSERT_EQ(root->CreateStorage(u"sub", &sub), S_OK);
+    Put(sub.get(), "inner", 100);
+    root.reset();
+    good_ = testing::ReadFileBytes(path_);
+    ASSERT_TRUE(cfb::DecodeHeader(good_.data(), &header_) == S_OK);
+  }
+  void Put(Storage* s, const std::string& name, size_t n) {
+    StreamPtr stream;
+    ASSERT_EQ(s->CreateStream(U16(name), &stream), S_OK);
+    auto bytes = Pattern(static_cast<uint32_t>(n), n);
+    ASSERT_EQ(stream->Write(bytes.data(), static_cast<uint32_t>(n), nullptr), S_OK);
+  }
+  // Offset of directory entry `name` in the good file.
+  size_t EntryOffset(const std::u16string& name) const {
+    for (size_t off = cfb::SectorOffset(header_.first_dir_sector); off + 128 <= good_.size(); off += 128) {
+      cfb::DirEntry e;
+      if (cfb::DecodeDirEntry(good_.data() + off, &e) == S_OK && e.type != 0 && e.name == name) return off;
+    }
+    ADD_FAILURE() << "no entry";
+    return 0;
+  }
+  uint32_t StartOf(const std::u16string& name) const { return cfb::Get32(good_.data() + EntryOffset(name) + 116); }
+  HRESULT With(const std::function<void(Bytes&)>& damage, int* readable = nullptr) {
+    Bytes bad = good_;
+    damage(bad);
+    testing::WriteFileBytes(damaged_, bad);
+    return ReadEverything(damaged_, readable);
+  }
+
+  testing::TempDir dir_;
+  std::string path_ = dir_.File("good.cfb");
+  std::string damaged_ = dir_.File("bad.cfb");
+  Bytes good_;
+  cfb::Header header_;
+};
+
+TEST_F(Corruption, TheUndamagedFileReads) {
+  int readable = 0;
+  EXPECT_EQ(ReadEverything(path_, &readable), S_OK);
+  EXPECT_EQ(readable, 4);
+}
+
+TEST_F(Corruption, HeaderDamageIsAnInvalidHeader) {
+  struct Case { const char* what; size_t offset; uint8_t value; };
+  for (const Case& c : {Case{"signature", 0, 0x00}, Case{"signature end", 7, 0x00}, Case{"byte order", 28, 0xFF},
+                        Case{"major version", 26, 4}, Case{"sector shift", 30, 12}, Case{"mini shift", 32, 7},
+                        Case{"mini cutoff", 57, 0x20}}) {
+    EXPECT_EQ(With([&](Bytes& b) { b[c.offset] = c.value; }), STG_E_INVALIDHEADER) << c.what;
+  }
+  EXPECT_EQ(With([](Bytes& b) { b.resize(100); }), STG_E_INVALIDHEADER);
+  EXPECT_EQ(With([](Bytes& b) { b.clear(); }), STG_E_INVALIDHEADER);
+}
+
+TEST_F(Corruption, TableDamageIsRefusedAtOpen) {
+  auto put32 = [](Bytes& b, size_t off, uint32_t v) { cfb::Put32(b.data() + off, v); };
+  struct Case { const char* what; std::function<void(Bytes&)> damage; };
+  const uint32_t dir = header_.first_dir_sector;
+  const size_t fat = cfb::SectorOffset(header_.difat[0]);
+  const std::vector<Case> cases = {
+      {"FAT count past the file", [&](Bytes& b) { put32(b, 44, 100000); }},
+      {"FAT count zero", [&](Bytes& b) { put32(b, 44, 0); }},
+      {"FAT sector out of range", [&](Bytes& b) { put32(b, 76, 0x00FFFFFF); }},
+      {"directory start out of range", [&](Bytes& b) { put32(b, 48, 5000); }},
+      {"directory chain loops", [&](Bytes& b) { put32(b, fat + 4 * dir, dir); }},
+      {"directory chain hits a free sector", [&](Bytes& b) { put32(b, fat + 4 * dir, cfb::kFreeSector); }},
+      {"DIFAT chain out of range", [&](Bytes& b) { put32(b, 44, 110); put32(b, 68, 0x7FFFFFFF); }},
+      {"root entry type", [&](Bytes& b) { b[cfb::SectorOffset(dir) + 66] = 2; }},
+      {"root child loops to root", [&](Bytes& b) { put32(b, cfb::SectorOffset(dir) + 76, 0); }},
+      {"child link out of range", [&](Bytes& b) { put32(b, cfb::SectorOffset(dir) + 76, 4000); }},
+      {"sibling loop", [&](Bytes& b) {
+         size_t e = EntryOffset(u"large");
+         put32(b, e + 68, (static_cast<uint32_t>((e - cfb::SectorOffset(dir)) / 128)));
+       }},
+      {"entry name length", [&](Bytes& b) { cfb::Put16(b.data() + EntryOffset(u"other") + 64, 200); }},
+      {"entry of unknown type", [&](Bytes& b) { b[EntryOffset(u"other") + 66] = 3; }},
+      {"stream larger than the file", [&](Bytes& b) { put32(b, EntryOffset(u"large") + 120, 0x7FFFFFFF); }},
+      {"mini stream larger than the file", [&](Bytes& b) { put32(b, cfb::SectorOffset(dir) + 120, 0x7FFFFF00); }},
+      {"duplicate name", [&](Bytes& b) {
+         size_t e = EntryOffset(u"large");
+         cfb::Put16(b.data() + e, 'o'); cfb::Put16(b.data() + e + 2, 't'); cfb::Put16(b.data() + e + 4, 'h');
+         cfb::Put16(b.data() + e + 6, 'e'); cfb::Put16(b.data() + e + 8, 'r'); cfb::Put16(b.data() + e + 64, 12);
+       }},
+  };
+  for (const Case& c : cases) {
+    HRESULT hr = With(c.damage);
+    EXPECT_TRUE(hr == STG_E_DOCFILECORRUPT || hr == STG_E_INVALIDHEADER) << c.what << " " << std::hex << hr;
+  }
+}
+
+TEST_F(Corruption, DamageInsideOneStreamSparesTheOthers) {
+  const size_t fat = cfb::SectorOffset(header_.difat[0]);
+  auto put32 = [](Bytes& b, size_t off, uint32_t v) { cfb::Put32(b.data() + off, v); };
+  const uint32_t large = StartOf(u"large");
+  struct Case { const char* what; std::function<void(Bytes&)> damage; int readable; };
+  const std::vector<Case> cases = {
+      {"chain loops", [&](Bytes& b) { put32(b, fat + 4 * (large + 3), large); }, 3},
+      {"chain ends early", [&](Bytes& b) { put32(b, fat + 4 * (large + 3), cfb::kEndOfChain); }, 3},
+      {"chain leaves the file", [&](Bytes& b) { put32(b, fat + 4 * (large + 3), 90000); }, 3},
+      {"chain start out of range", [&](Bytes& b) { put32(b, EntryOffset(u"large") + 116, 70000); }, 3},
+      {"mini chain start out of range", [&](Bytes& b) { put32(b, EntryOffset(u"small") + 116, 9999); }, 3},
+      {"mini FAT start out of range", [&](Bytes& b) { put32(b, 60, 77777); }, 2},
+      // Cuts off a later stream too, so the file is refused at open.
+      {"truncated in the middle of a stream", [&](Bytes& b) { b.resize(cfb::SectorOffset(large + 10) + 100); }, -1},
+  };
+  for (const Case& c : cases) {
+    int readable = -1;
+    EXPECT_EQ(With(c.damage, &readable), STG_E_DOCFILECORRUPT) << c.what;
+    EXPECT_EQ(readable, c.readable) << c.what;
+  }
+}
+
+// Every single byte of the header, tables and directory set to a few
+// values: never a crash, and success or a storage error every time.
+TEST_F(Corruption, EveryMetadataByteChangedIsHandled) {
+  // The used part of each: header fields and first DIFAT entries, the FAT
+  // entries of the file's sectors, both directory sectors, the mini FAT.
+  std::vector<size_t> offsets;
+  auto span = [&offsets](size_t from, size_t n) { for (size_t i = 0; i < n; ++i) offsets.push_back(from + i); };
+  span(0, 108);
+  span(cfb::SectorOffset(header_.difat[0]), 4 * (good_.size() / 512));
+  span(cfb::SectorOffset(header_.first_dir_sector), 512);
+  span(cfb::SectorOffset(header_.first_dir_sector + 1), 512);
+  span(cfb::SectorOffset(header_.first_mini_fat_sector), 64);
+  for (size_t off : offsets) {
+    if (off >= good_.size()) continue;
+    for (uint8_t v : {uint8_t{0xFF}, static_cast<uint8_t>(good_[off] ^ 0x01)}) {
+      HRESULT hr = With([&](Bytes& b) { b[off] = v; });
+      const uint32_t facility = static_cast<uint32_t>(hr) >> 16;
+      ASSERT_TRUE(hr == S_OK || facility == 0x8003) << "offset " << off << " hr " << std::hex << hr;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::storage
