@@ -52,7 +52,10 @@ VANTREL_COM_EXPORT HRESULT DllRegisterServer();
 namespace vantrel::com {
 
 // State of the one library (or program) that this code is linked into.
-namespace __attribute__((visibility("hidden"))) this_module {
+// Hidden, so that the dynamic linker never merges the counts of two
+// libraries (the pragma works with both g++ and clang).
+#pragma GCC visibility push(hidden)
+namespace this_module {
 
 struct Counts {
   std::atomic<long> objects{0};
@@ -76,6 +79,7 @@ inline HRESULT CanUnloadNow() {
 inline std::string Path() { return LibraryPathOf(&counts); }
 
 }  // namespace this_module
+#pragma GCC visibility pop
 
 // Keeps the library loaded for as long as it lives (for objects that are not
 // Objects, or for work that outlives every object).

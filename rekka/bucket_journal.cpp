@@ -1,0 +1,64 @@
+#include "rekka/bucket_journal.h"
+
+#include <array>
+
+#include "rekka/byte_io.h"
+
+namespace rekka {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+}  // namespace
+
+uint32_t Crc32(std::string_view bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (char ch : bytes) c = kCrcTable[(c ^ static_cast<uint8_t>(ch)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::string EncodeJournal(uint32_t target, bool cut, std::string_view content) {
+  std::string out;
+  out.reserve(20 + content.size());
+  ByteWriter w(&out);
+  w.PutU32(kJournalMagic);
+  w.PutU32(target);
+  w.PutU32(cut ? kJournalCut : 0);
+  w.PutU32(static_cast<uint32_t>(content.size()));
+  w.PutBytes(content);
+  w.PutU32(Crc32(out));
+  return out;
+}
+
+CodecStatus DecodeJournal(std::string_view bytes, JournalEntry* entry) {
+  ByteReader r(bytes);
+  uint32_t magic = 0, index = 0, flags = 0, length = 0;
+  if (!r.ReadU32(&magic) || !r.ReadU32(&index) || !r.ReadU32(&flags) || !r.ReadU32(&length)) {
+    return CodecStatus::kTruncated;
+  }
+  if (magic != kJournalMagic) return CodecStatus::kBadMagic;
+  if (index > 0x1000 || (flags & ~kJournalCut) != 0) return CodecStatus::kBadEntry;
+  if (r.remaining() != size_t{length} + 4) return CodecStatus::kTruncated;
+  std::string_view content;
+  r.ReadBytes(length, &content);
+  uint32_t crc = 0;
+  r.ReadU32(&crc);
+  if (crc != Crc32(bytes.substr(0, 16 + size_t{length}))) return CodecStatus::kTruncated;
+  entry->target = index;
+  entry->cut = (flags & kJournalCut) != 0;
+  entry->content = content;
+  return CodecStatus::kOk;
+}
+
+}  // namespace rekka

@@ -1,0 +1,109 @@
+// One open catalogue file: the compound file, its stream "root" and storage
+// "cd_data", and every operation on the stored forms. CRekkaDatabase holds
+// one while it is locked; nothing here knows about locking or interfaces.
+//
+// Result codes: the storage layer's codes pass through; damage in a bucket
+// is E_UNEXPECTED (E_FAIL when only listing keys), damage in "root" or
+// "global" E_FAIL, a record that is not stored E_FAIL.
+//
+// Bucket rewrites (saving and deleting disc records) and global-record
+// writes go through the journal of bucket_journal.h: after a crash at any
+// point the target holds its old or its new content, and Open() completes
+// or forgets the interrupted rewrite.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/hresult.h"
+#include "platform/storage/compound_file.h"
+#include "rekka/field_list.h"
+
+namespace rekka {
+
+class CatalogueFile {
+ public:
+  // Creates a new catalogue at `path` (failing when a file exists there):
+  // "root" with time stamp 1, an empty "global", empty storages "cd_data"
+  // and "win_cd_data". The file is closed again; a failure leaves the
+  // partly written file on disk.
+  static HRESULT CreateNew(const std::string& path,
+                           const vantrel::storage::OpenOptions& options = {});
+
+  // Opens the file exclusively, checks "root" and opens "cd_data". E_FAIL
+  // for a root stream of another magic or version. *stamp_missing tells that
+  // the time stamp could not be read (0 is assumed). With `recover` false an
+  // interrupted rewrite is left as it is (for inspection that must not
+  // change the file); journal_pending() then tells whether there is one.
+  static HRESULT Open(const std::string& path, const vantrel::storage::OpenOptions& options,
+                      std::unique_ptr<CatalogueFile>* out, bool* stamp_missing,
+                      bool recover = true);
+  bool journal_pending() const { return journal_pending_; }
+  vantrel::storage::Storage* records() const { return cd_data_.get(); }
+
+  uint32_t time_stamp() const { return time_stamp_; }
+  // Rewrites the 12 bytes of "root" with the current time stamp.
+  HRESULT WriteRoot();
+
+  HRESULT ReadGlobal(FieldList* fields);
+  HRESULT WriteGlobal(const FieldList& fields);
+
+  // S_OK, E_FAIL when the disc is not stored, E_UNEXPECTED for damage.
+  HRESULT FindDisc(uint32_t key, FieldList* fields);
+  // Stores the record as the last of its bucket, replacing older copies;
+  // adds 1 to the time stamp.
+  HRESULT SaveDisc(uint32_t key, const FieldList& fields);
+  // Removes every copy of the key; S_FALSE when the bucket is missing or
+  // empty, else adds 1 to the time stamp.
+  HRESULT DeleteDisc(uint32_t key);
+  // Every directory entry of every bucket, in storage order.
+  HRESULT ListKeys(std::vector<uint32_t>* keys);
+  // Calls visit(bucket name, bucket bytes) for every bucket stream; the
+  // bytes live until the next call. The first failing result ends the walk.
+  HRESULT VisitBuckets(
+      const std::function<HRESULT(const std::u16string&, std::string_view)>& visit);
+
+  HRESULT PutAttachment(uint32_t key, std::u16string_view name, const void* data,
+                        uint32_t count);
+  // E_UNEXPECTED for an empty attachment; E_FAIL for a short read.
+  // data may be null (size only).
+  HRESULT GetAttachment(uint32_t key, std::u16string_view name, std::string* data,
+                        uint64_t* size);
+  HRESULT DeleteAttachment(uint32_t key, std::u16string_view name);
+
+  vantrel::storage::Storage* root() const { return root_.get(); }
+
+  // Bytes of a whole stream.
+  static HRESULT ReadAll(vantrel::storage::Stream* stream, std::string* bytes);
+
+  // Notes left by Open() about a journal it found ("" when none).
+  const std::string& recovery_note() const { return recovery_note_; }
+
+ private:
+  CatalogueFile(vantrel::storage::StoragePtr root, vantrel::storage::StoragePtr cd_data,
+                uint32_t time_stamp)
+      : root_(std::move(root)), cd_data_(std::move(cd_data)), time_stamp_(time_stamp) {}
+
+  HRESULT RecoverJournal();
+  // Writes the journal, then the target, then drops the journal.
+  HRESULT RewriteSafely(uint32_t target, bool cut, std::string_view content, bool bumps_stamp);
+  HRESULT WriteTarget(uint32_t target, bool cut, std::string_view content);
+
+  vantrel::storage::StoragePtr root_;
+  vantrel::storage::StoragePtr cd_data_;
+  uint32_t time_stamp_;
+  std::string recovery_note_;
+  bool journal_pending_ = false;
+  std::string scratch_;  // bucket bytes, reused between calls
+};
+
+// Journal target of the global record (bucket targets are 0..4095).
+inline constexpr uint32_t kJournalTargetGlobal = 0x1000;
+
+std::u16string AttachmentName(std::u16string_view name, uint32_t key);
+
+}  // namespace rekka

@@ -1,0 +1,71 @@
+// Arbitrary bytes as a catalogue file: every read the database object makes
+// runs on it (open with journal recovery, global record, listing, every
+// disc, lookup rebuild and load, attachments). Damage must come back as
+// result codes.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "rekka/catalogue_file.h"
+#include "rekka/lookup_builder.h"
+#include "rekka/lookup_form.h"
+
+namespace {
+
+std::string TempFile() {
+  static std::string path = [] {
+    char pattern[] = "/tmp/rekka-fuzz-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    return std::string(pattern);
+  }();
+  return path;
+}
+
+void ReadEverything(rekka::CatalogueFile* file) {
+  rekka::FieldList fields;
+  file->ReadGlobal(&fields);
+  std::vector<uint32_t> keys;
+  if (FAILED(file->ListKeys(&keys))) keys.clear();
+  for (size_t i = 0; i < keys.size() && i < 64; ++i) {
+    file->FindDisc(keys[i], &fields);
+    std::string data;
+    uint64_t size = 0;
+    file->GetAttachment(keys[i], u"cover", &data, &size);
+  }
+  std::vector<std::u16string> names{u"Artist", u"Category"};
+  if (SUCCEEDED(rekka::RebuildLookupTables(file, names))) {
+    for (const std::u16string& name : names) {
+      vantrel::storage::StreamPtr stream;
+      std::string bytes;
+      if (FAILED(file->root()->OpenStream(rekka::kLookupPrefix + name, &stream))) continue;
+      if (FAILED(rekka::CatalogueFile::ReadAll(stream.get(), &bytes))) continue;
+      uint32_t stamp;
+      std::vector<rekka::LookupGroupView> groups;
+      rekka::DecodeLookupTable(bytes, &stamp, &groups);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string path = TempFile();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  if (size > 0) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  for (bool recover : {false, true}) {
+    std::unique_ptr<rekka::CatalogueFile> file;
+    bool stamp_missing = false;
+    if (SUCCEEDED(rekka::CatalogueFile::Open(path, {}, &file, &stamp_missing, recover))) {
+      ReadEverything(file.get());
+      file->WriteRoot();
+    }
+  }
+  return 0;
+}

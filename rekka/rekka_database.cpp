@@ -1,0 +1,371 @@
+#include "rekka/rekka_database.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "platform/com/task_memory.h"
+#include "platform/debug/debug_output.h"
+#include "platform/text/utf.h"
+#include "rekka/catalogue_record.h"
+#include "rekka/lookup_builder.h"
+#include "rekka/lookup_form.h"
+#include "rekka/wide_name.h"
+
+namespace rekka {
+
+using vantrel::debug::Printf;
+
+namespace {
+
+constexpr char kAccessMutexName[] = "Rekka_Access_Mutex";
+constexpr uint32_t kInfoVersionValue = 11;
+
+bool IsDiscKey(uint32_t key) { return key != 0 && key != 0xFFFFFFFFu; }
+
+int64_t TickMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+CRekkaDatabase::~CRekkaDatabase() {
+  // A client that goes without unlocking must not leave the file and the
+  // mutex held for the rest of the process.
+  if (depth_ > 0) FinalUnlock();
+}
+
+HRESULT CRekkaDatabase::Create(const OLECHAR* path) {
+  return Guarded([&] {
+    if (!path) return E_INVALIDARG;
+    if (attached()) return E_FAIL;
+    std::string utf8 = vantrel::text::Utf16ToUtf8(WideView(path));
+    HRESULT hr = CatalogueFile::CreateNew(utf8);
+    if (FAILED(hr)) return hr;
+    hr = vantrel::sync::NamedMutex::Open(kAccessMutexName, &mutex_);
+    if (FAILED(hr)) return hr;
+    path_ = utf8;
+    return S_OK;
+  });
+}
+
+HRESULT CRekkaDatabase::Open(const OLECHAR* path, uint32_t /*reserved*/) {
+  return Guarded([&] {
+    if (!path) return E_INVALIDARG;
+    if (attached()) return E_FAIL;
+    HRESULT hr = vantrel::sync::NamedMutex::Open(kAccessMutexName, &mutex_);
+    if (FAILED(hr)) return hr;
+    path_ = vantrel::text::Utf16ToUtf8(WideView(path));
+    if (path_.empty()) {
+      mutex_.reset();
+      return STG_E_FILENOTFOUND;
+    }
+    hr = LockPath();
+    if (SUCCEEDED(hr)) return Unlock();
+    path_.clear();
+    mutex_.reset();
+    return hr;
+  });
+}
+
+HRESULT CRekkaDatabase::Close() {
+  if (!attached()) return S_FALSE;
+  // Closing while still locked gives the file and the mutex back rather
+  // than keeping them held with no way to release them.
+  if (depth_ > 0) FinalUnlock();
+  path_.clear();
+  mutex_.reset();
+  return S_OK;
+}
+
+HRESULT CRekkaDatabase::Lock() {
+  if (!attached()) return E_UNEXPECTED;
+  return Guarded([&] { return LockPath(); });
+}
+
+HRESULT CRekkaDatabase::LockPath() {
+  if (depth_ > 0) {
+    ++depth_;
+    return S_OK;
+  }
+  depth_ = 0;
+  HRESULT hr = mutex_->Lock();
+  if (FAILED(hr)) return hr;
+  bool stamp_missing = false;
+  hr = CatalogueFile::Open(path_, {}, &file_, &stamp_missing);
+  if (FAILED(hr)) {
+    file_.reset();
+    mutex_->Unlock();
+    return hr;
+  }
+  if (stamp_missing) Printf("Rekka: Could not read database time stamp. Zero assumed.\n");
+  if (!file_->recovery_note().empty()) {
+    Printf("Rekka: Interrupted write found: %s.\n", file_->recovery_note().c_str());
+  }
+  depth_ = 1;
+  time_stamp_ = file_->time_stamp();
+  Printf("Rekka: Database opened, time stamp %u.\n", time_stamp_);
+  return S_OK;
+}
+
+HRESULT CRekkaDatabase::Unlock() {
+  if (!attached() || depth_ <= 0) return E_UNEXPECTED;
+  if (depth_ >= 2) {
+    --depth_;
+    return S_OK;
+  }
+  return FinalUnlock();
+}
+
+HRESULT CRekkaDatabase::FinalUnlock() {
+  depth_ = 0;
+  HRESULT hr = S_OK;
+  if (file_) {
+    hr = file_->WriteRoot();
+    time_stamp_ = file_->time_stamp();
+    file_.reset();
+  }
+  if (mutex_) mutex_->Unlock();
+  Printf("Rekka: Database closed, time stamp %u.\n", time_stamp_);
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CRekkaDatabase::OpenRecord(uint32_t kind, uint32_t key, uint32_t /*reserved*/,
+                                   ICatalogueRecord** record) {
+  return Guarded([&]() -> HRESULT {
+    if (!record) return E_INVALIDARG;
+    *record = nullptr;
+    bool global = kind == kRecordKindGlobal && key == 0;
+    bool disc = kind == kRecordKindDisc && IsDiscKey(key);
+    if (!global && !disc) return E_INVALIDARG;
+    ScopedLock lock(this);
+    if (FAILED(lock.result())) return lock.result();
+    CCatalogueRecord* made = nullptr;
+    HRESULT hr = CCatalogueRecord::NewObject(&made, this, kind, key, false);
+    if (FAILED(hr)) return hr;
+    vantrel::com::Ref<CCatalogueRecord> ref = vantrel::com::Ref<CCatalogueRecord>::Adopt(made);
+    hr = global ? file_->ReadGlobal(made->fields()) : file_->FindDisc(key, made->fields());
+    if (FAILED(hr)) return hr;
+    *record = ref.Detach();
+    return S_OK;
+  });
+}
+
+HRESULT CRekkaDatabase::CreateRecord(uint32_t kind, uint32_t key, ICatalogueRecord** record) {
+  return Guarded([&]() -> HRESULT {
+    if (!record) return E_INVALIDARG;
+    *record = nullptr;
+    if (kind != kRecordKindDisc || !IsDiscKey(key)) return E_INVALIDARG;
+    CCatalogueRecord* made = nullptr;
+    HRESULT hr = CCatalogueRecord::NewObject(&made, this, kind, key, true);
+    if (FAILED(hr)) return hr;
+    *record = made;
+    return S_OK;
+  });
+}
+
+HRESULT CRekkaDatabase::DeleteRecord(uint32_t kind, uint32_t key) {
+  return Guarded([&]() -> HRESULT {
+    if (kind != kRecordKindDisc || !IsDiscKey(key)) return E_INVALIDARG;
+    if (!attached()) return E_UNEXPECTED;
+    ScopedLock lock(this);
+    if (FAILED(lock.result())) return lock.result();
+    return file_->DeleteDisc(key);
+  });
+}
+
+HRESULT CRekkaDatabase::StoreRecord(uint32_t kind, uint32_t key, const FieldList& fields) {
+  return Guarded([&]() -> HRESULT {
+    if (!attached()) return E_UNEXPECTED;
+    ScopedLock lock(this);
+    if (FAILED(lock.result())) return lock.result();
+    return kind == kRecordKindGlobal ? file_->WriteGlobal(fields) : file_->SaveDisc(key, fields);
+  });
+}
+
+HRESULT CRekkaDatabase::PutAttachment(uint32_t key, std::u16string_view name, const void* data,
+                                      uint32_t count) {
+  return Guarded([&]() -> HRESULT {
+    ScopedLock lock(this);
+    if (FAILED(lock.result())) return lock.result();
+    return file_->PutAttachment(key, name, data, count);
+  });
+}
+
+HRESULT CRekkaDatabase::GetAttachment(uint32_t key, std::u16string_view name, std::string* data,
+                                      uint64_t* size) {
+  return Guarded([&]() -> HRESULT {
+    ScopedLock lock(this);
+    if (FAILED(lock.result())) return lock.result();
+    return file_->GetAttachment(key, name, data, size);
+  });
+}
+
+HRESULT CRekkaDatabase::DeleteAttachment(uint32_t key, std::u16string_view name) {
+  return Guarded([&]() -> HRESULT {
+    ScopedLock lock(this);
+    if (FAILED(lock.result())) return lock.result();
+    return file_->DeleteAttachment(key, name);
+  });
+}
+
+HRESULT CRekkaDatabase::EnumKeys(uint32_t kind, uint32_t capacity, uint32_t* keys,
+                                 uint32_t* total) {
+  return Guarded([&]() -> HRESULT {
+    if (kind != kRecordKindDisc || !keys || !total) return E_INVALIDARG;
+    ScopedLock lock(this);
+    if (FAILED(lock.result())) return lock.result();
+    std::vector<uint32_t> all;
+    HRESULT hr = file_->ListKeys(&all);
+    if (FAILED(hr)) return hr;
+    size_t n = std::min<size_t>(capacity, all.size());
+    std::copy(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), keys);
+    *total = static_cast<uint32_t>(all.size());
+    return S_OK;
+  });
+}
+
+HRESULT CRekkaDatabase::GetInfo(uint32_t item, uint32_t size, void* buffer, uint32_t* written) {
+  if (size == 0 || !buffer) return E_INVALIDARG;
+  if (item != kCatalogueInfoVersion) return E_INVALIDARG;
+  if (size < 4) return E_OUTOFMEMORY;
+  uint32_t value = kInfoVersionValue;
+  std::memcpy(buffer, &value, 4);
+  if (written) *written = 4;
+  return S_OK;
+}
+
+namespace {
+
+// The caller-owned results of GetLookup for one name, freed again when a
+// later name fails.
+void FreeLookupResult(uint32_t n, VARIANT* values, uint32_t** key_lists) {
+  if (values) {
+    for (uint32_t i = 0; i < n; ++i) VariantClear(&values[i]);
+    CoTaskMemFree(values);
+  }
+  if (key_lists) {
+    for (uint32_t i = 0; i < n; ++i) CoTaskMemFree(key_lists[i]);
+    CoTaskMemFree(key_lists);
+  }
+}
+
+HRESULT FillLookupResult(const std::vector<LookupGroupView>& groups, VARIANT** values_out,
+                         uint32_t*** keys_out) {
+  auto n = static_cast<uint32_t>(groups.size());
+  auto* values = static_cast<VARIANT*>(CoTaskMemAlloc(sizeof(VARIANT) * n));
+  uint32_t** lists = nullptr;
+  if (!values) return E_OUTOFMEMORY;
+  for (uint32_t i = 0; i < n; ++i) VariantInit(&values[i]);
+  if (keys_out) {
+    lists = static_cast<uint32_t**>(CoTaskMemAlloc(sizeof(uint32_t*) * n));
+    if (!lists) {
+      FreeLookupResult(n, values, nullptr);
+      return E_OUTOFMEMORY;
+    }
+    std::fill(lists, lists + n, nullptr);
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const LookupGroupView& g = groups[i];
+    if (g.kind == kKindText) {
+      values[i].vt = VT_BSTR;
+      values[i].bstrVal = vantrel::com::BstrFromUtf8(g.text);
+      if (!values[i].bstrVal) values[i].vt = VT_EMPTY;
+    } else if (g.kind == kKindInteger) {
+      values[i].vt = VT_I4;
+      values[i].lVal = g.integer;
+    }
+    if (lists) {
+      auto* keys = static_cast<uint32_t*>(CoTaskMemAlloc(sizeof(uint32_t) * (g.key_count + size_t{1})));
+      if (!keys) {
+        FreeLookupResult(n, values, lists);
+        return E_OUTOFMEMORY;
+      }
+      std::memcpy(keys, g.keys, size_t{g.key_count} * 4);  // little-endian host
+      keys[g.key_count] = 0;
+      lists[i] = keys;
+    }
+  }
+  *values_out = values;
+  if (keys_out) *keys_out = lists;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CRekkaDatabase::GetLookup(uint32_t kind, uint32_t flags, uint32_t count,
+                                  const OLECHAR* const* names, uint32_t* counts,
+                                  VARIANT** values, uint32_t*** key_lists) {
+  if (kind != kRecordKindDisc || flags != 0 || count == 0 || !names || !counts || !values) {
+    return E_INVALIDARG;
+  }
+  return Guarded([&]() -> HRESULT {
+    for (uint32_t i = 0; i < count; ++i) {
+      counts[i] = 0;
+      values[i] = nullptr;
+      if (key_lists) key_lists[i] = nullptr;
+    }
+    int64_t start = TickMs();
+    Printf("PROFILE: 0 ms.\n");
+    ScopedLock lock(this);
+    if (FAILED(lock.result())) return lock.result();
+    std::vector<std::u16string> stale;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (IsNullOrEmpty(names[i])) return E_INVALIDARG;
+      std::u16string name(WideView(names[i]));
+      if (std::find(stale.begin(), stale.end(), name) != stale.end()) continue;
+      vantrel::storage::StreamPtr stream;
+      uint32_t stamp = 0, got = 0;
+      bool current = SUCCEEDED(file_->root()->OpenStream(kLookupPrefix + name, &stream)) &&
+                     SUCCEEDED(stream->Read(&stamp, 4, &got)) && got == 4 &&
+                     stamp == file_->time_stamp();
+      if (!current) {
+        Printf("Rekka: Index '%s' is obsolete, rebuild forced.\n",
+               vantrel::text::Utf16ToUtf8(name).c_str());
+        stale.push_back(std::move(name));
+      }
+    }
+    if (!stale.empty()) {
+      HRESULT hr = RebuildLookupTables(file_.get(), stale);
+      if (FAILED(hr)) return hr;
+    }
+    Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Lookup tables built");
+    HRESULT hr = LoadLookups(count, names, counts, values, key_lists);
+    if (FAILED(hr)) return hr;
+    Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Lookup tables loaded!");
+    return S_OK;
+  });
+}
+
+HRESULT CRekkaDatabase::LoadLookups(uint32_t count, const OLECHAR* const* names,
+                                    uint32_t* counts, VARIANT** values,
+                                    uint32_t*** key_lists) {
+  auto free_done = [&](uint32_t done) {
+    for (uint32_t i = 0; i < done; ++i) {
+      FreeLookupResult(counts[i], values[i], key_lists ? key_lists[i] : nullptr);
+      counts[i] = 0;
+      values[i] = nullptr;
+      if (key_lists) key_lists[i] = nullptr;
+    }
+  };
+  std::string bytes;
+  std::vector<LookupGroupView> groups;
+  for (uint32_t i = 0; i < count; ++i) {
+    vantrel::storage::StreamPtr stream;
+    HRESULT hr = file_->root()->OpenStream(kLookupPrefix + std::u16string(WideView(names[i])), &stream);
+    if (SUCCEEDED(hr)) hr = CatalogueFile::ReadAll(stream.get(), &bytes);
+    uint32_t stamp = 0;
+    if (SUCCEEDED(hr) && !Ok(DecodeLookupTable(bytes, &stamp, &groups))) hr = E_FAIL;
+    if (SUCCEEDED(hr)) hr = FillLookupResult(groups, &values[i], key_lists ? &key_lists[i] : nullptr);
+    if (FAILED(hr)) {
+      free_done(i);
+      return hr;
+    }
+    counts[i] = static_cast<uint32_t>(groups.size());
+  }
+  return S_OK;
+}
+
+}  // namespace rekka

@@ -1,0 +1,326 @@
+// The stream forms on byte buffers: exact bytes, round trips, and every way
+// a damaged form must be refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rekka/bucket_form.h"
+#include "rekka/bucket_journal.h"
+#include "rekka/byte_io.h"
+#include "rekka/field_hash.h"
+#include "rekka/lookup_builder.h"
+#include "rekka/lookup_form.h"
+#include "rekka/record_form.h"
+#include "rekka/root_form.h"
+#include "rekka/text_fold.h"
+
+namespace rekka {
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+std::string Form(const FieldList& fields) {
+  std::string out;
+  EncodeRecord(fields, &out);
+  return out;
+}
+
+FieldList Record(uint32_t id_tag) {
+  FieldList f;
+  f.PutText(FieldHash("Artist"), "Artist " + std::to_string(id_tag));
+  f.PutInteger(FieldHash("TrackCount"), static_cast<int32_t>(id_tag));
+  return f;
+}
+
+TEST(FieldHashTest, MultipliesBy33AndAddsSignedBytes) {
+  EXPECT_EQ(FieldHash(""), 0u);
+  EXPECT_EQ(FieldHash("A"), 65u);
+  EXPECT_EQ(FieldHash("AB"), 65u * 33 + 66);
+  // Bytes above 127 add negative amounts: "é" is C3 A9.
+  EXPECT_EQ(FieldHash("\xC3\xA9"), static_cast<uint32_t>(-61 * 33 - 87));
+  EXPECT_NE(FieldHash("Artist"), FieldHash("artist"));
+  // A long name wraps modulo 2^32 (computed independently).
+  uint64_t h = 0;
+  for (char c : std::string("UserComment12")) h = (h * 33 + static_cast<uint8_t>(c)) & 0xFFFFFFFF;
+  EXPECT_EQ(FieldHash("UserComment12"), h);
+}
+
+TEST(FieldListTest, ReplacingKeepsThePositionAndMayChangeTheKind) {
+  FieldList f;
+  f.PutInteger(1, 10);
+  f.PutText(2, "two");
+  f.PutText(3, "three");
+  f.PutText(1, "one");  // integer becomes text in place
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f.entries()[0].hash, 1u);
+  EXPECT_EQ(f.entries()[0].kind, kKindText);
+  EXPECT_EQ(f.TextOf(f.entries()[0]), "one");
+  EXPECT_TRUE(f.Delete(2));
+  EXPECT_FALSE(f.Delete(2));
+  EXPECT_EQ(f.entries()[1].hash, 3u);
+  EXPECT_EQ(f.TextOf(*f.Find(3)), "three");
+  // Many replacements compact the text pool without losing live texts.
+  for (int i = 0; i < 5000; ++i) f.PutText(3, std::string(100, static_cast<char>('a' + i % 26)));
+  EXPECT_EQ(f.TextOf(*f.Find(1)), "one");
+  EXPECT_EQ(f.TextOf(*f.Find(3)), std::string(100, static_cast<char>('a' + 4999 % 26)));
+}
+
+TEST(RecordFormTest, EncodesFieldsInOrderLittleEndian) {
+  FieldList f;
+  f.PutText(0x01020304, "ab");
+  f.PutInteger(0xA0B0C0D0, -2);
+  EXPECT_EQ(Form(f), Bytes({2, 0, 0, 0,                       // count
+                            4, 3, 2, 1, 8, 0, 2, 'a', 'b',    // text field
+                            0xD0, 0xC0, 0xB0, 0xA0, 3, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Form(FieldList()), Bytes({0, 0, 0, 0}));
+}
+
+TEST(RecordFormTest, LengthPrefixGrowsAt255And65534) {
+  struct Case {
+    size_t length;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {0, Bytes({0})},
+      {254, Bytes({254})},
+      {255, Bytes({0xFF, 0xFF, 0x00})},
+      {0xFFFD, Bytes({0xFF, 0xFD, 0xFF})},
+      {0xFFFE, Bytes({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0, 0})},
+      {70000, Bytes({0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0})},
+  };
+  for (const Case& c : cases) {
+    FieldList f;
+    f.PutText(7, std::string(c.length, 'x'));
+    std::string form = Form(f);
+    EXPECT_EQ(form.substr(10, c.prefix.size()), c.prefix) << c.length;
+    EXPECT_EQ(form.size(), 10 + c.prefix.size() + c.length);
+    ByteReader r(form);
+    FieldList back;
+    ASSERT_EQ(DecodeRecord(&r, &back), CodecStatus::kOk);
+    EXPECT_EQ(back.TextOf(back.entries()[0]).size(), c.length);
+    EXPECT_EQ(r.remaining(), 0u);
+  }
+}
+
+TEST(RecordFormTest, EveryCutShortFormIsRefused) {
+  FieldList f = Record(5);
+  f.PutText(9, std::string(300, 'z'));
+  std::string form = Form(f);
+  for (size_t n = 0; n < form.size(); ++n) {
+    ByteReader r(std::string_view(form).substr(0, n));
+    FieldList back;
+    EXPECT_EQ(DecodeRecord(&r, &back), CodecStatus::kTruncated) << n;
+    EXPECT_TRUE(back.empty());
+  }
+  std::string bad_kind = form;
+  bad_kind[8] = 4;  // first field's kind
+  ByteReader r(bad_kind);
+  FieldList back;
+  EXPECT_EQ(DecodeRecord(&r, &back), CodecStatus::kBadKind);
+  // A huge count on a short form fails without reserving for it.
+  std::string huge = Bytes({0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 3, 0, 1, 2, 3, 4});
+  ByteReader h(huge);
+  EXPECT_EQ(DecodeRecord(&h, &back), CodecStatus::kTruncated);
+}
+
+TEST(RootFormTest, MagicVersionAndStamp) {
+  EXPECT_EQ(EncodeRoot(1), Bytes({0x75, 0x99, 0x19, 0x19, 0, 0, 1, 0, 1, 0, 0, 0}));
+  uint32_t stamp;
+  bool has;
+  EXPECT_EQ(DecodeRoot(EncodeRoot(77), &stamp, &has), CodecStatus::kOk);
+  EXPECT_EQ(stamp, 77u);
+  EXPECT_EQ(DecodeRoot(EncodeRoot(77).substr(0, 10), &stamp, &has), CodecStatus::kOk);
+  EXPECT_FALSE(has);
+  EXPECT_EQ(stamp, 0u);
+  EXPECT_EQ(DecodeRoot(EncodeRoot(77).substr(0, 7), &stamp, &has), CodecStatus::kTruncated);
+  std::string other_version = EncodeRoot(1);
+  other_version[6] = 2;
+  EXPECT_EQ(DecodeRoot(other_version, &stamp, &has), CodecStatus::kBadMagic);
+}
+
+TEST(BucketFormTest, NamesAreTheTopTwelveBitsInUpperCaseHex) {
+  EXPECT_EQ(BucketName(0x7A0B2C09), u"7A0-");
+  EXPECT_EQ(BucketName(0x000FFFFF), u"000-");
+  EXPECT_TRUE(IsBucketName(u"abc-"));
+  EXPECT_FALSE(IsBucketName(u"7A0-~"));
+  EXPECT_FALSE(IsBucketName(u"7A0B"));
+}
+
+// Saves `key` with `fields` into `bucket` (empty: no bucket yet).
+std::string SaveInto(const std::string& bucket, uint32_t key, const FieldList& fields,
+                     BucketRewrite* info = nullptr) {
+  std::string form = Form(fields);
+  std::string_view view = form;
+  BucketRewrite rw;
+  EXPECT_EQ(RewriteBucket(bucket, !bucket.empty(), key, &view, &rw), CodecStatus::kOk);
+  if (info) *info = rw;
+  return rw.content;
+}
+
+TEST(BucketFormTest, ResavedRecordMovesToTheEnd) {
+  std::string b = SaveInto("", 0x7A000001, Record(1));
+  EXPECT_EQ(b.substr(0, 24), Bytes({0x97, 0x91, 0x59, 0x19, 1, 0, 0, 0, 1, 0, 0, 0x7A, 1, 0, 0,
+                                    0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(b.substr(24), Form(Record(1)));
+  b = SaveInto(b, 0x7A000002, Record(2));
+  BucketRewrite rw;
+  b = SaveInto(b, 0x7A000001, Record(3), &rw);
+  EXPECT_TRUE(rw.cut);
+  EXPECT_EQ(rw.kept, 1u);
+  std::vector<StoredRecord> records;
+  ASSERT_EQ(SplitBucket(b, &records), CodecStatus::kOk);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].id, 0x7A000002u);
+  EXPECT_EQ(records[1].id, 0x7A000001u);
+  EXPECT_EQ(records[1].form, Form(Record(3)));
+  std::string_view form;
+  bool found;
+  ASSERT_EQ(FindInBucket(b, 0x7A000001, &form, &found), CodecStatus::kOk);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(form, Form(Record(3)));
+  ASSERT_EQ(FindInBucket(b, 0x7A000009, &form, &found), CodecStatus::kOk);
+  EXPECT_FALSE(found);
+}
+
+TEST(BucketFormTest, SavingTheOnlyRecordDoesNotCutDeletingDoes) {
+  BucketRewrite rw;
+  std::string b = SaveInto("", 0x10000001, Record(1), &rw);
+  SaveInto(b, 0x10000001, Record(2), &rw);
+  EXPECT_FALSE(rw.cut);
+  EXPECT_EQ(rw.dropped, 1u);
+  ASSERT_EQ(RewriteBucket(b, true, 0x10000001, nullptr, &rw), CodecStatus::kOk);
+  EXPECT_TRUE(rw.cut);
+  EXPECT_EQ(rw.content, Bytes({0x97, 0x91, 0x59, 0x19, 0, 0, 0, 0}));
+}
+
+TEST(BucketFormTest, DamageIsReportedNotRepaired) {
+  std::string b = SaveInto(SaveInto("", 0x20000001, Record(1)), 0x20000002, Record(2));
+  std::string_view form;
+  bool found;
+  BucketRewrite rw;
+  std::string_view new_form = "\0\0\0\0";
+  // Every shorter bucket is damage once the directory or a record before
+  // the wanted one is cut.
+  for (size_t n = 0; n < b.size(); ++n) {
+    std::string cut = b.substr(0, n);
+    EXPECT_NE(FindInBucket(cut, 0x20000002, &form, &found), CodecStatus::kOk) << n;
+    EXPECT_NE(RewriteBucket(cut, true, 0x20000003, &new_form, &rw), CodecStatus::kOk) << n;
+  }
+  std::string bad_magic = b;
+  bad_magic[0] = 0;
+  EXPECT_EQ(FindInBucket(bad_magic, 0x20000001, &form, &found), CodecStatus::kBadMagic);
+  std::string odd_entry = b;
+  odd_entry[12] = 0;  // first entry's "in use" DWORD
+  EXPECT_EQ(FindInBucket(odd_entry, 0x20000001, &form, &found), CodecStatus::kOk);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(RewriteBucket(odd_entry, true, 0x20000003, &new_form, &rw), CodecStatus::kBadEntry);
+  EXPECT_TRUE(rw.content.empty());
+}
+
+TEST(LookupFormTest, RoundTripAndDamage) {
+  std::vector<LookupGroup> groups(3);
+  groups[0].kind = kKindText;
+  groups[0].text = "Rock";
+  groups[0].keys = {5, 6};
+  groups[1].kind = kKindInteger;
+  groups[1].integer = -3;
+  groups[1].keys = {7};
+  groups[2].keys = {8};
+  std::string bytes;
+  EncodeLookupTable(42, groups, &bytes);
+  EXPECT_EQ(bytes, Bytes({42, 0, 0, 0, 3, 0, 0, 0,
+                          8, 0, 4, 'R', 'o', 'c', 'k', 2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0,
+                          3, 0, 0xFD, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 7, 0, 0, 0,
+                          0, 0, 1, 0, 0, 0, 8, 0, 0, 0}));
+  uint32_t stamp;
+  std::vector<LookupGroupView> views;
+  ASSERT_EQ(DecodeLookupTable(bytes, &stamp, &views), CodecStatus::kOk);
+  ASSERT_EQ(views.size(), 3u);
+  EXPECT_EQ(views[0].text, "Rock");
+  EXPECT_EQ(views[0].KeyAt(1), 6u);
+  EXPECT_EQ(views[1].integer, -3);
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    EXPECT_NE(DecodeLookupTable(bytes.substr(0, n), &stamp, &views), CodecStatus::kOk) << n;
+  }
+  std::string bad_kind = bytes;
+  bad_kind[8] = 5;
+  EXPECT_EQ(DecodeLookupTable(bad_kind, &stamp, &views), CodecStatus::kBadKind);
+  std::string no_keys = bytes;
+  no_keys[43] = 0;  // m of the last group
+  EXPECT_EQ(DecodeLookupTable(no_keys, &stamp, &views), CodecStatus::kBadCount);
+}
+
+TEST(BucketJournalTest, OnlyAWholeJournalIsTaken) {
+  std::string content = SaveInto("", 0x30000001, Record(1));
+  std::string journal = EncodeJournal(0x300, true, content);
+  JournalEntry e;
+  ASSERT_EQ(DecodeJournal(journal, &e), CodecStatus::kOk);
+  EXPECT_EQ(e.target, 0x300u);
+  EXPECT_TRUE(e.cut);
+  EXPECT_EQ(e.content, content);
+  for (size_t n = 0; n < journal.size(); ++n) {
+    EXPECT_NE(DecodeJournal(journal.substr(0, n), &e), CodecStatus::kOk) << n;
+    std::string flipped = journal;
+    flipped[n] = static_cast<char>(flipped[n] ^ 0x10);
+    EXPECT_NE(DecodeJournal(flipped, &e), CodecStatus::kOk) << n;
+  }
+  EXPECT_NE(DecodeJournal(journal + "x", &e), CodecStatus::kOk);
+}
+
+TEST(TextFoldTest, GroupsWithoutRegardToCase) {
+  auto key = [](std::string_view s) {
+    std::string k;
+    CaseFoldKey(s, &k);
+    return k;
+  };
+  EXPECT_EQ(key("Rock"), key("rOCK"));
+  EXPECT_EQ(key("\xC3\x89mile"), key("\xC3\xA9MILE"));            // Émile / éMILE
+  EXPECT_EQ(key("\xD0\x91\xD0\xB8"), key("\xD0\xB1\xD0\x98"));    // Би / бИ
+  EXPECT_NE(key("Rock"), key("Rocks"));
+  EXPECT_NE(key("a"), key("\xC3\xA1"));
+}
+
+TEST(LookupBuilderTest, GroupsInOrderMetWithTheFirstCase) {
+  uint32_t hash = FieldHash("Category");
+  auto bucket_of = [&](std::vector<std::pair<uint32_t, FieldList>> discs) {
+    std::string b;
+    for (auto& [id, f] : discs) b = SaveInto(b, id, f);
+    return b;
+  };
+  auto with = [&](auto value) {
+    FieldList f;
+    if constexpr (std::is_same_v<decltype(value), int>) {
+      f.PutInteger(hash, value);
+    } else {
+      f.PutText(hash, value);
+    }
+    return f;
+  };
+  std::string b = bucket_of({{1, with(std::string("rock"))},
+                             {2, with(std::string(""))},
+                             {3, with(std::string("ROCK"))},
+                             {4, FieldList()},
+                             {5, with(0)},
+                             {6, with(5)},
+                             {7, with(std::string("5"))}});
+  std::vector<LookupTableBuilder> builders{LookupTableBuilder(hash)};
+  ASSERT_EQ(AddBucketToLookups(b, &builders), CodecStatus::kOk);
+  const auto& g = builders[0].groups();
+  ASSERT_EQ(g.size(), 4u);
+  EXPECT_EQ(g[0].text, "rock");
+  EXPECT_EQ(g[0].keys, (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(g[1].kind, kKindNoValue);
+  EXPECT_EQ(g[1].keys, (std::vector<uint32_t>{2, 4, 5}));
+  EXPECT_EQ(g[2].kind, kKindInteger);
+  EXPECT_EQ(g[3].kind, kKindText);
+  EXPECT_EQ(g[3].text, "5");
+  EXPECT_NE(AddBucketToLookups(b.substr(0, b.size() - 1), &builders), CodecStatus::kOk);
+}
+
+}  // namespace
+}  // namespace rekka

@@ -1,0 +1,87 @@
+#include "tools/rekkatool/catalogue_access.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/com/create.h"
+
+namespace rekkatool {
+
+namespace {
+
+// lib/librekka.so beside bin/rekkatool, as the build and the installation
+// lay them out.
+std::string LibraryBesideTool() {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  self[n] = '\0';
+  std::filesystem::path bin = std::filesystem::path(self).parent_path();
+  return (bin.parent_path() / "lib" / "librekka.so").string();
+}
+
+HRESULT CreateFromLibraryBesideTool(vantrel::com::Ref<ICatalogue>* db) {
+  std::string path = LibraryBesideTool();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);  // kept for the process
+  if (!library) return REGDB_E_CLASSNOTREG;
+  auto get = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
+  if (!get) return CO_E_ERRORINDLL;
+  vantrel::com::Ref<IClassFactory> factory;
+  HRESULT hr = get(CLSID_RekkaDatabase, IID_IClassFactory, factory.PutVoid());
+  if (FAILED(hr)) return hr;
+  return factory->CreateInstance(nullptr, IID_ICatalogue, db->PutVoid());
+}
+
+}  // namespace
+
+HRESULT CreateDatabase(vantrel::com::Ref<ICatalogue>* db) {
+  HRESULT hr = CoCreateInstance(CLSID_RekkaDatabase, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_ICatalogue, db->PutVoid());
+  if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_DLLNOTFOUND) hr = CreateFromLibraryBesideTool(db);
+  return hr;
+}
+
+HRESULT StoredCatalogue::Open(const std::string& path, bool recover) {
+  HRESULT hr = vantrel::sync::NamedMutex::Open("Rekka_Access_Mutex", &mutex_);
+  if (FAILED(hr)) return hr;
+  hr = mutex_->Lock();
+  if (FAILED(hr)) return hr;
+  locked_ = true;
+  return rekka::CatalogueFile::Open(path, {}, &file_, &stamp_missing_, recover);
+}
+
+StoredCatalogue::~StoredCatalogue() {
+  file_.reset();
+  if (locked_) mutex_->Unlock();
+}
+
+std::string DescribeResult(HRESULT hr) {
+  const char* text = nullptr;
+  switch (hr) {
+    case E_FAIL: text = "not found, or not a catalogue of this version"; break;
+    case E_UNEXPECTED: text = "damaged bucket"; break;
+    case E_INVALIDARG: text = "invalid argument"; break;
+    case E_OUTOFMEMORY: text = "out of memory"; break;
+    case STG_E_FILENOTFOUND: text = "no such file or element"; break;
+    case STG_E_PATHNOTFOUND: text = "no such folder"; break;
+    case STG_E_ACCESSDENIED: text = "access denied"; break;
+    case STG_E_FILEALREADYEXISTS: text = "the file already exists"; break;
+    case STG_E_SHAREVIOLATION:
+    case STG_E_LOCKVIOLATION: text = "the catalogue is in use by another program"; break;
+    case STG_E_INVALIDHEADER: text = "not a compound file"; break;
+    case STG_E_DOCFILECORRUPT: text = "the compound file is damaged"; break;
+    case STG_E_INVALIDNAME: text = "name too long or not allowed"; break;
+    case STG_E_MEDIUMFULL: text = "disk full"; break;
+    case REGDB_E_CLASSNOTREG: text = "the catalogue server is not registered (run regsvr on librekka.so)"; break;
+    default: break;
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+  return text ? std::string(text) + " (" + code + ")" : std::string("error ") + code;
+}
+
+}  // namespace rekkatool

@@ -1,0 +1,617 @@
+#include "tools/rekkatool/commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "include/catalogue.h"
+#include "platform/com/ref.h"
+#include "platform/com/task_memory.h"
+#include "platform/com/variant.h"
+#include "platform/storage/compound_file.h"
+#include "platform/text/utf.h"
+#include "rekka/bucket_form.h"
+#include "rekka/bucket_journal.h"
+#include "rekka/byte_io.h"
+#include "rekka/lookup_form.h"
+#include "rekka/record_form.h"
+#include "tools/rekkatool/catalogue_access.h"
+#include "tools/rekkatool/field_names.h"
+#include "tools/rekkatool/json_writer.h"
+
+namespace rekkatool {
+
+using vantrel::com::Ref;
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int Fail(const std::string& what, HRESULT hr) {
+  std::fprintf(stderr, "rekkatool: %s: %s\n", what.c_str(), DescribeResult(hr).c_str());
+  return kFailed;
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "rekkatool: %s\n%s", message.c_str(), Usage());
+  return kUsage;
+}
+
+std::u16string Wide(const std::string& s) { return vantrel::text::Utf8ToUtf16(s); }
+
+std::string Hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", v);
+  return text;
+}
+
+// The catalogue attached to a database object made by class id.
+struct Session {
+  Ref<ICatalogue> db;
+  HRESULT Open(const std::string& path) {
+    HRESULT hr = CreateDatabase(&db);
+    if (FAILED(hr)) return hr;
+    return db->Open(Wide(path).c_str(), 0);
+  }
+  ~Session() {
+    if (db) db->Close();
+  }
+};
+
+std::string FieldName(uint32_t hash) {
+  const std::string& name = NameOfHash(hash);
+  return name.empty() ? "#" + Hex(hash) : name;
+}
+
+std::string FieldsJson(const rekka::FieldList& fields) {
+  std::string out = "[";
+  for (const rekka::FieldEntry& e : fields.entries()) {
+    if (out.size() > 1) out += ", ";
+    const std::string& name = NameOfHash(e.hash);
+    out += "{\"name\": " + (name.empty() ? std::string("null") : JsonString(name)) +
+           ", \"hash\": \"" + Hex(e.hash) + "\", ";
+    if (e.kind == rekka::kKindInteger) {
+      out += "\"type\": \"int\", \"value\": " + std::to_string(e.integer) + "}";
+    } else {
+      out += "\"type\": \"text\", \"value\": " + JsonString(fields.TextOf(e)) + "}";
+    }
+  }
+  return out + "]";
+}
+
+void PrintFields(const rekka::FieldList& fields) {
+  for (const rekka::FieldEntry& e : fields.entries()) {
+    if (e.kind == rekka::kKindInteger) {
+      std::printf("%s\t%d\n", FieldName(e.hash).c_str(), e.integer);
+    } else {
+      std::printf("%s\t%s\n", FieldName(e.hash).c_str(), std::string(fields.TextOf(e)).c_str());
+    }
+  }
+}
+
+std::string VariantJson(const VARIANT& v) {
+  if (v.vt == VT_I4) return std::to_string(v.lVal);
+  if (v.vt == VT_BSTR) return JsonString(vantrel::com::Utf8FromBstr(v.bstrVal));
+  return "null";
+}
+
+std::string VariantText(const VARIANT& v) {
+  std::string s;
+  vantrel::com::VariantToUtf8(v, &s);
+  return s;
+}
+
+// The value of `field` of an open record as text; "" when missing.
+std::string TextField(ICatalogueRecord* r, const char* field) {
+  VARIANT v;
+  VariantInit(&v);
+  if (FAILED(r->GetField(Wide(field).c_str(), &v))) return "";
+  std::string s = VariantText(v);
+  VariantClear(&v);
+  return s;
+}
+
+bool NeedArguments(const CommandLine& c, size_t n, const char* form, int* status) {
+  if (c.arguments.size() == n) return true;
+  *status = UsageError(std::string("usage: rekkatool ") + form);
+  return false;
+}
+
+bool RecordIdArgument(const std::string& text, RecordId* id, int* status) {
+  if (ParseRecordId(text, id)) return true;
+  *status = UsageError("not a record id: " + text + " (eight hexadecimal digits or \"global\")");
+  return false;
+}
+
+int CmdCreate(const CommandLine& c) {
+  int status = kOk;
+  if (!NeedArguments(c, 0, "create CATALOGUE", &status)) return status;
+  Ref<ICatalogue> db;
+  HRESULT hr = CreateDatabase(&db);
+  if (FAILED(hr)) return Fail("cannot load the catalogue server", hr);
+  hr = db->Create(Wide(c.catalogue).c_str());
+  if (FAILED(hr)) return Fail("cannot create " + c.catalogue, hr);
+  db->Close();
+  if (c.json) {
+    std::printf("{\"created\": %s}\n", JsonString(c.catalogue).c_str());
+  } else {
+    std::printf("created %s\n", c.catalogue.c_str());
+  }
+  return kOk;
+}
+
+HRESULT AllKeys(ICatalogue* db, std::vector<uint32_t>* keys) {
+  uint32_t total = 0;
+  uint32_t none = 0;
+  HRESULT hr = db->EnumKeys(kRecordKindDisc, 0, &none, &total);
+  if (FAILED(hr)) return hr;
+  keys->resize(total);
+  if (total == 0) return S_OK;
+  hr = db->EnumKeys(kRecordKindDisc, total, keys->data(), &total);
+  keys->resize(std::min<size_t>(total, keys->size()));
+  return hr;
+}
+
+int CmdInfo(const CommandLine& c) {
+  int status = kOk;
+  if (!NeedArguments(c, 0, "info CATALOGUE", &status)) return status;
+  uint32_t stamp = 0;
+  size_t buckets = 0;
+  {
+    StoredCatalogue stored;
+    HRESULT hr = stored.Open(c.catalogue, true);
+    if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+    stamp = stored.file()->time_stamp();
+    std::vector<vantrel::storage::ElementInfo> elements;
+    hr = stored.file()->records()->Enumerate(&elements);
+    if (FAILED(hr)) return Fail("cannot list " + c.catalogue, hr);
+    for (const auto& e : elements) {
+      buckets += e.type == vantrel::storage::ElementInfo::Type::Stream && rekka::IsBucketName(e.name);
+    }
+  }
+  Session s;
+  HRESULT hr = s.Open(c.catalogue);
+  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+  std::vector<uint32_t> keys;
+  hr = AllKeys(s.db.Get(), &keys);
+  if (FAILED(hr)) return Fail("cannot list the discs", hr);
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(c.catalogue, ec).string();
+  uintmax_t size = std::filesystem::file_size(c.catalogue, ec);
+  if (c.json) {
+    std::printf("{\"path\": %s, \"time_stamp\": %u, \"discs\": %zu, \"buckets\": %zu, "
+                "\"file_size\": %ju}\n",
+                JsonString(path).c_str(), stamp, keys.size(), buckets, size);
+  } else {
+    std::printf("path        %s\ntime stamp  %u\ndiscs       %zu\nbuckets     %zu\nfile size   %ju bytes\n",
+                path.c_str(), stamp, keys.size(), buckets, size);
+  }
+  return kOk;
+}
+
+int CmdList(const CommandLine& c) {
+  int status = kOk;
+  if (!NeedArguments(c, 0, "list CATALOGUE", &status)) return status;
+  Session s;
+  HRESULT hr = s.Open(c.catalogue);
+  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+  hr = s.db->Lock();
+  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+  std::vector<uint32_t> keys;
+  hr = AllKeys(s.db.Get(), &keys);
+  if (FAILED(hr)) {
+    s.db->Unlock();
+    return Fail("cannot list the discs", hr);
+  }
+  std::string json = "[";
+  int result = kOk;
+  for (uint32_t key : keys) {
+    Ref<ICatalogueRecord> r;
+    hr = s.db->OpenRecord(kRecordKindDisc, key, 0, r.Put());
+    if (FAILED(hr)) {
+      Fail("cannot read disc " + Hex(key), hr);
+      result = kFailed;
+      continue;
+    }
+    std::string artist = TextField(r.Get(), "Artist"), title = TextField(r.Get(), "Title");
+    if (c.json) {
+      if (json.size() > 1) json += ",\n ";
+      json += "{\"id\": \"" + Hex(key) + "\", \"artist\": " + JsonString(artist) +
+              ", \"title\": " + JsonString(title) + "}";
+    } else {
+      std::printf("%s\t%s\t%s\n", Hex(key).c_str(), artist.c_str(), title.c_str());
+    }
+  }
+  s.db->Unlock();
+  if (c.json) std::printf("%s]\n", json.c_str());
+  return result;
+}
+
+int CmdShow(const CommandLine& c) {
+  int status = kOk;
+  RecordId id;
+  if (!NeedArguments(c, 1, "show CATALOGUE ID", &status)) return status;
+  if (!RecordIdArgument(c.arguments[0], &id, &status)) return status;
+  StoredCatalogue stored;
+  HRESULT hr = stored.Open(c.catalogue, true);
+  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+  rekka::FieldList fields;
+  hr = id.kind == kRecordKindGlobal ? stored.file()->ReadGlobal(&fields)
+                                    : stored.file()->FindDisc(id.key, &fields);
+  if (hr == E_FAIL && id.kind == kRecordKindDisc) {
+    std::fprintf(stderr, "rekkatool: no disc %s in %s\n", Hex(id.key).c_str(), c.catalogue.c_str());
+    return kFailed;
+  }
+  if (FAILED(hr)) return Fail("cannot read " + FormatRecordId(id), hr);
+  if (c.json) {
+    std::printf("{\"id\": \"%s\", \"fields\": %s}\n", FormatRecordId(id).c_str(),
+                FieldsJson(fields).c_str());
+  } else {
+    PrintFields(fields);
+  }
+  return kOk;
+}
+
+// Opens the record; for put on a disc that is not stored yet, creates it.
+HRESULT OpenForUse(ICatalogue* db, const RecordId& id, bool create, Ref<ICatalogueRecord>* r) {
+  HRESULT hr = db->OpenRecord(id.kind, id.key, 0, r->Put());
+  if (hr == E_FAIL && create && id.kind == kRecordKindDisc) {
+    hr = db->CreateRecord(id.kind, id.key, r->Put());
+  }
+  return hr;
+}
+
+int CmdGet(const CommandLine& c) {
+  int status = kOk;
+  RecordId id;
+  if (!NeedArguments(c, 2, "get CATALOGUE ID FIELD", &status)) return status;
+  if (!RecordIdArgument(c.arguments[0], &id, &status)) return status;
+  Session s;
+  HRESULT hr = s.Open(c.catalogue);
+  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+  Ref<ICatalogueRecord> r;
+  hr = OpenForUse(s.db.Get(), id, false, &r);
+  if (FAILED(hr)) return Fail("cannot read " + FormatRecordId(id), hr);
+  VARIANT v;
+  VariantInit(&v);
+  hr = r->GetField(Wide(c.arguments[1]).c_str(), &v);
+  if (hr == E_FAIL) {
+    std::fprintf(stderr, "rekkatool: %s has no field %s\n", FormatRecordId(id).c_str(),
+                 c.arguments[1].c_str());
+    return kFailed;
+  }
+  if (FAILED(hr)) return Fail("cannot read field " + c.arguments[1], hr);
+  if (c.json) {
+    std::printf("{\"id\": \"%s\", \"field\": %s, \"value\": %s}\n", FormatRecordId(id).c_str(),
+                JsonString(c.arguments[1]).c_str(), VariantJson(v).c_str());
+  } else {
+    std::printf("%s\n", VariantText(v).c_str());
+  }
+  VariantClear(&v);
+  return kOk;
+}
+
+int CmdPut(const CommandLine& c) {
+  int status = kOk;
+  RecordId id;
+  if (!NeedArguments(c, 3, "put CATALOGUE ID FIELD VALUE [--int]", &status)) return status;
+  if (!RecordIdArgument(c.arguments[0], &id, &status)) return status;
+  VARIANT v;
+  if (c.as_int) {
+    int32_t n = 0;
+    if (FAILED(vantrel::com::ParseInt32(Wide(c.arguments[2]), &n))) {
+      return UsageError("not a 32-bit integer: " + c.arguments[2]);
+    }
+    v = vantrel::com::MakeInt32Variant(n);
+  } else {
+    v = vantrel::com::MakeUtf8Variant(c.arguments[2]);
+  }
+  Session s;
+  HRESULT hr = s.Open(c.catalogue);
+  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+  Ref<ICatalogueRecord> r;
+  hr = OpenForUse(s.db.Get(), id, true, &r);
+  if (SUCCEEDED(hr)) hr = r->PutField(Wide(c.arguments[1]).c_str(), &v);
+  VariantClear(&v);
+  if (FAILED(hr)) return Fail("cannot put " + c.arguments[1], hr);
+  hr = r->Save();
+  if (FAILED(hr)) return Fail("cannot save " + FormatRecordId(id), hr);
+  return kOk;
+}
+
+int CmdDeleteField(const CommandLine& c) {
+  int status = kOk;
+  RecordId id;
+  if (!NeedArguments(c, 2, "delete-field CATALOGUE ID FIELD", &status)) return status;
+  if (!RecordIdArgument(c.arguments[0], &id, &status)) return status;
+  Session s;
+  HRESULT hr = s.Open(c.catalogue);
+  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+  Ref<ICatalogueRecord> r;
+  hr = OpenForUse(s.db.Get(), id, false, &r);
+  if (FAILED(hr)) return Fail("cannot read " + FormatRecordId(id), hr);
+  hr = r->DeleteField(Wide(c.arguments[1]).c_str());
+  if (hr == S_FALSE) {
+    std::fprintf(stderr, "rekkatool: %s has no field %s\n", FormatRecordId(id).c_str(),
+                 c.arguments[1].c_str());
+    return kFailed;
+  }
+  if (FAILED(hr)) return Fail("cannot delete field " + c.arguments[1], hr);
+  hr = r->Save();
+  if (FAILED(hr)) return Fail("cannot save " + FormatRecordId(id), hr);
+  return kOk;
+}
+
+int CmdDelete(const CommandLine& c) {
+  int status = kOk;
+  RecordId id;
+  if (!NeedArguments(c, 1, "delete CATALOGUE ID", &status)) return status;
+  if (!RecordIdArgument(c.arguments[0], &id, &status)) return status;
+  if (id.kind != kRecordKindDisc) return UsageError("the global record cannot be deleted");
+  Session s;
+  HRESULT hr = s.Open(c.catalogue);
+  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+  Ref<ICatalogueRecord> r;
+  hr = s.db->OpenRecord(id.kind, id.key, 0, r.Put());
+  if (hr == E_FAIL) {
+    std::fprintf(stderr, "rekkatool: no disc %s in %s\n", Hex(id.key).c_str(), c.catalogue.c_str());
+    return kFailed;
+  }
+  if (FAILED(hr)) return Fail("cannot read disc " + Hex(id.key), hr);
+  hr = s.db->DeleteRecord(id.kind, id.key);
+  if (FAILED(hr)) return Fail("cannot delete disc " + Hex(id.key), hr);
+  return kOk;
+}
+
+int CmdLookup(const CommandLine& c) {
+  if (c.arguments.empty()) return UsageError("usage: rekkatool lookup CATALOGUE FIELD...");
+  Session s;
+  HRESULT hr = s.Open(c.catalogue);
+  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+  size_t n = c.arguments.size();
+  std::vector<std::u16string> wide;
+  for (const std::string& a : c.arguments) wide.push_back(Wide(a));
+  std::vector<const OLECHAR*> names;
+  for (const std::u16string& w : wide) names.push_back(w.c_str());
+  std::vector<uint32_t> counts(n);
+  std::vector<VARIANT*> values(n);
+  std::vector<uint32_t**> lists(n);
+  hr = s.db->GetLookup(kRecordKindDisc, 0, static_cast<uint32_t>(n), names.data(), counts.data(),
+                       values.data(), lists.data());
+  if (FAILED(hr)) return Fail("cannot build the lookup tables", hr);
+  std::string json = "{";
+  for (size_t i = 0; i < n; ++i) {
+    if (c.json) {
+      json += std::string(i ? ",\n " : "") + JsonString(c.arguments[i]) + ": [";
+    } else {
+      std::printf("%s: %u values\n", c.arguments[i].c_str(), counts[i]);
+    }
+    for (uint32_t g = 0; g < counts[i]; ++g) {
+      std::vector<std::string> ids;
+      for (uint32_t* k = lists[i][g]; *k; ++k) ids.push_back(Hex(*k));
+      const VARIANT& v = values[i][g];
+      if (c.json) {
+        json += std::string(g ? ", " : "") + "{\"value\": " + VariantJson(v) + ", \"discs\": [";
+        for (size_t k = 0; k < ids.size(); ++k) json += (k ? ", \"" : "\"") + ids[k] + "\"";
+        json += "]}";
+      } else {
+        std::string label = v.vt == VT_EMPTY ? "(no value)" : VariantText(v);
+        std::printf("  %s\t%zu\t", label.c_str(), ids.size());
+        for (size_t k = 0; k < ids.size(); ++k) std::printf("%s%s", k ? " " : "", ids[k].c_str());
+        std::printf("\n");
+      }
+      VariantClear(&values[i][g]);
+      CoTaskMemFree(lists[i][g]);
+    }
+    if (c.json) json += "]";
+    CoTaskMemFree(values[i]);
+    CoTaskMemFree(lists[i]);
+  }
+  if (c.json) std::printf("%s}\n", json.c_str());
+  return kOk;
+}
+
+// What check found.
+struct Findings {
+  std::vector<std::string> damage;
+  std::vector<std::string> notes;
+  size_t discs = 0, buckets = 0, attachments = 0, lookups = 0;
+};
+
+void CheckBucket(const std::u16string& name, std::string_view bytes, Findings* f) {
+  std::string label = "bucket " + vantrel::text::Utf16ToUtf8(name);
+  std::vector<rekka::DirectoryEntry> entries;
+  size_t offset = 0;
+  rekka::CodecStatus s = rekka::DecodeBucketDirectory(bytes, &entries, &offset);
+  if (!rekka::Ok(s)) {
+    f->damage.push_back(label + ": header or directory " + rekka::Describe(s));
+    return;
+  }
+  rekka::ByteReader r(bytes.substr(offset));
+  std::set<uint32_t> seen;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const rekka::DirectoryEntry& e = entries[i];
+    std::string which = label + ": record " + std::to_string(i) + " (" + Hex(e.id) + ")";
+    if (!e.IsPlain()) f->damage.push_back(which + ": directory entry not (id, 1, 0, 0)");
+    if (rekka::BucketName(e.id) != name) f->damage.push_back(which + ": id of another bucket");
+    if (!seen.insert(e.id).second) f->notes.push_back(which + ": stored twice (the first is used)");
+    s = rekka::SkipRecord(&r);
+    if (!rekka::Ok(s)) {
+      f->damage.push_back(which + ": record form " + rekka::Describe(s));
+      return;
+    }
+    ++f->discs;
+  }
+}
+
+int CmdCheck(const CommandLine& c) {
+  int status = kOk;
+  if (!NeedArguments(c, 0, "check CATALOGUE", &status)) return status;
+  StoredCatalogue stored;
+  HRESULT hr = stored.Open(c.catalogue, false);
+  Findings f;
+  if (FAILED(hr)) {
+    f.damage.push_back("cannot open: " + DescribeResult(hr));
+  } else {
+    rekka::CatalogueFile* file = stored.file();
+    if (stored.stamp_missing()) f.damage.push_back("root: time stamp missing");
+    if (file->journal_pending()) {
+      f.notes.push_back("an interrupted write is pending; the next open completes or drops it");
+    }
+    rekka::FieldList global;
+    hr = file->ReadGlobal(&global);
+    if (FAILED(hr)) f.damage.push_back("global record: " + DescribeResult(hr));
+    std::vector<vantrel::storage::ElementInfo> elements;
+    hr = file->records()->Enumerate(&elements);
+    if (FAILED(hr)) f.damage.push_back("cd_data: " + DescribeResult(hr));
+    for (const auto& e : elements) {
+      std::string name = vantrel::text::Utf16ToUtf8(e.name);
+      if (e.type != vantrel::storage::ElementInfo::Type::Stream) {
+        f.notes.push_back("cd_data/" + name + ": a storage (not used)");
+        continue;
+      }
+      vantrel::storage::StreamPtr stream;
+      std::string bytes;
+      hr = file->records()->OpenStream(e.name, &stream);
+      if (SUCCEEDED(hr)) hr = rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
+      if (FAILED(hr) || bytes.size() != e.size) {
+        f.damage.push_back("cd_data/" + name + ": unreadable: " + DescribeResult(FAILED(hr) ? hr : E_FAIL));
+        continue;
+      }
+      if (rekka::IsBucketName(e.name)) {
+        ++f.buckets;
+        CheckBucket(e.name, bytes, &f);
+      } else {
+        ++f.attachments;
+      }
+    }
+    std::vector<vantrel::storage::ElementInfo> top;
+    hr = file->root()->Enumerate(&top);
+    if (FAILED(hr)) f.damage.push_back("top level: " + DescribeResult(hr));
+    for (const auto& e : top) {
+      std::string name = vantrel::text::Utf16ToUtf8(e.name);
+      if (name.rfind("lookup_", 0) != 0 || e.type != vantrel::storage::ElementInfo::Type::Stream) continue;
+      ++f.lookups;
+      vantrel::storage::StreamPtr stream;
+      std::string bytes;
+      hr = file->root()->OpenStream(e.name, &stream);
+      if (SUCCEEDED(hr)) hr = rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
+      uint32_t stamp = 0;
+      std::vector<rekka::LookupGroupView> groups;
+      rekka::CodecStatus s = SUCCEEDED(hr) ? rekka::DecodeLookupTable(bytes, &stamp, &groups)
+                                           : rekka::CodecStatus::kTruncated;
+      bool current = bytes.size() >= 4 && stamp == file->time_stamp();
+      if (!rekka::Ok(s) && current) {
+        f.damage.push_back(name + ": current table " + rekka::Describe(s));
+      } else if (!current) {
+        f.notes.push_back(name + ": stale, rebuilt at its next use");
+      }
+    }
+  }
+  if (c.json) {
+    auto list = [](const std::vector<std::string>& items) {
+      std::string out = "[";
+      for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
+      return out + "]";
+    };
+    std::printf("{\"ok\": %s, \"discs\": %zu, \"buckets\": %zu, \"attachments\": %zu, "
+                "\"lookups\": %zu, \"damage\": %s, \"notes\": %s}\n",
+                f.damage.empty() ? "true" : "false", f.discs, f.buckets, f.attachments, f.lookups,
+                list(f.damage).c_str(), list(f.notes).c_str());
+  } else {
+    for (const std::string& d : f.damage) std::printf("damage: %s\n", d.c_str());
+    for (const std::string& n : f.notes) std::printf("note: %s\n", n.c_str());
+    std::printf("%s: %zu discs in %zu buckets, %zu attachments, %zu lookup tables\n",
+                f.damage.empty() ? "ok" : "DAMAGED", f.discs, f.buckets, f.attachments, f.lookups);
+  }
+  return f.damage.empty() ? kOk : kFailed;
+}
+
+int CmdExport(const CommandLine& c) {
+  int status = kOk;
+  if (!NeedArguments(c, 0, "export CATALOGUE", &status)) return status;
+  StoredCatalogue stored;
+  HRESULT hr = stored.Open(c.catalogue, true);
+  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+  rekka::CatalogueFile* file = stored.file();
+  rekka::FieldList fields;
+  hr = file->ReadGlobal(&fields);
+  if (FAILED(hr)) return Fail("cannot read the global record", hr);
+  std::string out = "{\"path\": " + JsonString(c.catalogue) +
+                    ", \"time_stamp\": " + std::to_string(file->time_stamp()) +
+                    ",\n \"global\": " + FieldsJson(fields) + ",\n \"discs\": [";
+  // Attachments by disc, from their names: <name><8 hex digits>.
+  std::map<uint32_t, std::vector<std::pair<std::string, std::string>>> attachments;
+  std::vector<vantrel::storage::ElementInfo> elements;
+  hr = file->records()->Enumerate(&elements);
+  if (FAILED(hr)) return Fail("cannot list cd_data", hr);
+  for (const auto& e : elements) {
+    if (e.type != vantrel::storage::ElementInfo::Type::Stream || rekka::IsBucketName(e.name) ||
+        e.name.size() < 9) {
+      continue;
+    }
+    std::string name = vantrel::text::Utf16ToUtf8(e.name);
+    std::string digits = name.substr(name.size() - 8);
+    char* end = nullptr;
+    unsigned long id = std::strtoul(digits.c_str(), &end, 16);
+    if (*end != '\0' || digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) continue;
+    vantrel::storage::StreamPtr stream;
+    std::string bytes;
+    hr = file->records()->OpenStream(e.name, &stream);
+    if (SUCCEEDED(hr)) hr = rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
+    if (FAILED(hr)) return Fail("cannot read attachment " + name, hr);
+    attachments[static_cast<uint32_t>(id)].emplace_back(name.substr(0, name.size() - 8), Base64(bytes));
+  }
+  bool first = true;
+  hr = file->VisitBuckets([&](const std::u16string&, std::string_view bucket) -> HRESULT {
+    std::vector<rekka::StoredRecord> records;
+    if (!rekka::Ok(rekka::SplitBucket(bucket, &records))) return E_UNEXPECTED;
+    for (const rekka::StoredRecord& r : records) {
+      rekka::ByteReader reader(r.form);
+      if (!rekka::Ok(rekka::DecodeRecord(&reader, &fields))) return E_UNEXPECTED;
+      out += std::string(first ? "\n  " : ",\n  ") + "{\"id\": \"" + Hex(r.id) +
+             "\", \"fields\": " + FieldsJson(fields) + ", \"attachments\": {";
+      first = false;
+      auto it = attachments.find(r.id);
+      if (it != attachments.end()) {
+        for (size_t k = 0; k < it->second.size(); ++k) {
+          out += (k ? ", " : "") + JsonString(it->second[k].first) + ": \"" + it->second[k].second + "\"";
+        }
+      }
+      out += "}}";
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) return Fail("cannot read the disc records", hr);
+  std::printf("%s]}\n", out.c_str());
+  return kOk;
+}
+
+}  // namespace
+
+int RunCommand(const CommandLine& c) {
+  struct Entry {
+    const char* name;
+    int (*run)(const CommandLine&);
+  };
+  static const Entry kCommands[] = {
+      {"create", CmdCreate}, {"info", CmdInfo},     {"list", CmdList},
+      {"show", CmdShow},     {"get", CmdGet},       {"put", CmdPut},
+      {"delete-field", CmdDeleteField},             {"delete", CmdDelete},
+      {"lookup", CmdLookup}, {"check", CmdCheck},   {"export", CmdExport},
+  };
+  for (const Entry& e : kCommands) {
+    if (c.command == e.name) return e.run(c);
+  }
+  return UsageError("unknown command " + c.command);
+}
+
+}  // namespace rekkatool
