@@ -12,7 +12,6 @@ int main(int argc, char** argv) {
     std::fputs(rekkatool::Usage(), stdout);
     return 0;
   }
-  if (rekkatool::IsImportCommand(args)) return rekkatool::RunImportCommand(args);
   rekkatool::CommandLine command;
   std::string error;
   if (!rekkatool::ParseCommandLine(args, &command, &error)) {
