@@ -8,6 +8,13 @@ cd "$root"
 scripts/install-deps.sh
 
 jobs=$(nproc)
+# Named mutexes and the player's instance socket live in the runtime folder:
+# give the tests one of their own, so that they never meet a player or
+# catalogue tool of the person running them (nor another test run).
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON "$@" >/dev/null
