@@ -5,6 +5,7 @@
 
 #include "tools/rekkatool/command_line.h"
 #include "tools/rekkatool/commands.h"
+#include "tools/rekkatool/import_commands.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     std::fputs(rekkatool::Usage(), stdout);
     return 0;
   }
+  if (rekkatool::IsImportCommand(args)) return rekkatool::RunImportCommand(args);
   rekkatool::CommandLine command;
   std::string error;
   if (!rekkatool::ParseCommandLine(args, &command, &error)) {

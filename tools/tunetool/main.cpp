@@ -4,6 +4,7 @@
 //   tunetool toc DRIVE|IMAGE [--json]
 //   tunetool play DRIVE|IMAGE [--track N] [--output SPEC]
 //   tunetool eject DRIVE|IMAGE [--close]
+//   tunetool remote next|prev|stop|play|state
 //
 // DRIVE is a letter (D or D:), a drive number or a device path; IMAGE a .cue,
 // .toc or .nrg file, which gets a virtual drive after the detected ones.
@@ -24,6 +25,7 @@
 #include "platform/cdaudio/cd_errors.h"
 #include "platform/cdaudio/device_manager.h"
 #include "tools/tunetool/cddb_command.h"
+#include "tools/tunetool/remote_command.h"
 #include "tools/tunetool/toc_report.h"
 #include "tunelib/mcilib/mcilib.h"
 
@@ -40,7 +42,8 @@ int Usage() {
                "usage: tunetool drives\n"
                "       tunetool toc DRIVE|IMAGE [--json]\n"
                "       tunetool play DRIVE|IMAGE [--track N] [--output SPEC]\n"
-               "       tunetool eject DRIVE|IMAGE [--close]\n");
+               "       tunetool eject DRIVE|IMAGE [--close]\n"
+               "       tunetool remote next|prev|stop|play|state\n");
   return 2;
 }
 
@@ -178,6 +181,7 @@ int main(int argc, char** argv) {
   const std::string command = args[0];
   if (command == "drives") return args.size() == 1 ? Drives() : Usage();
   if (command == "cddb") return CddbCommand(args);
+  if (command == "remote") return RemoteCommand(args);
   if (args.size() < 2) return Usage();
 
   bool json = false, close_door = false;

@@ -1,0 +1,138 @@
+// The CDDB import of 10,000 discs from one file: into an empty catalogue and
+// into one that holds every disc already (all overwrites), against parsing
+// the same file alone (the baseline).
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "include/catalogue.h"
+#include "include/plugin.h"
+#include "platform/com/create.h"
+#include "platform/com/ref.h"
+#include "platform/text/utf.h"
+#include "tuneport/cddb_disc_rules.h"
+#include "tuneport/cddb_plugin.h"
+#include "tuneport/line_reader.h"
+#include "tuneport/testing/xmcd_samples.h"
+#include "tuneport/xmcd_reader.h"
+
+namespace {
+
+using vantrel::com::Ref;
+
+constexpr int kDiscs = 10000;
+
+struct Scratch {
+  Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tuneport-bench-XXXXXX").string();
+    dir = mkdtemp(pattern.data()) ? pattern : "/tmp";
+    file = dir + "/discs.xmcd";
+    std::ofstream(file, std::ios::binary) << tuneport::testing::SampleFile(kDiscs, 0);
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  std::string dir;
+  std::string file;
+};
+
+Scratch& Files() {
+  static Scratch scratch;
+  return scratch;
+}
+
+// The catalogue server loaded directly, so that no registration is needed.
+HRESULT NewDatabase(Ref<ICatalogue>* db) {
+  static void* library = dlopen(REKKA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return CO_E_DLLNOTFOUND;
+  auto get = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
+  Ref<IClassFactory> factory;
+  HRESULT hr = get(CLSID_RekkaDatabase, IID_IClassFactory, factory.PutVoid());
+  if (FAILED(hr)) return hr;
+  return factory->CreateInstance(nullptr, IID_ICatalogue, db->PutVoid());
+}
+
+HRESULT Import(ICatalogue* db, uint32_t* processed) {
+  Ref<IImporter> importer;
+  HRESULT hr = tuneport::CPluginBase::NewInstance<tuneport::CCddbPlugin>(
+      IID_IImporter, importer.PutVoid(), std::unique_ptr<tuneport::PluginDialogs>());
+  if (FAILED(hr)) return hr;
+  Ref<ICddbImportOptions> options;
+  importer->QueryInterface(IID_ICddbImportOptions, options.PutVoid());
+  std::u16string path = vantrel::text::Utf8ToUtf16(Files().file);
+  const OLECHAR* paths[] = {path.c_str()};
+  options->SetFiles(1, paths);
+  options->SetCategory(u"rock");
+  hr = importer->Import(db, nullptr, 0, nullptr);
+  // Without a site the plug-in reports nothing; count the discs instead.
+  uint32_t none[1];
+  db->EnumKeys(kRecordKindDisc, 0, none, processed);
+  return hr;
+}
+
+void BM_ParseOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(Files().file.c_str(), "rb");
+    tuneport::LineReader lines(file);
+    tuneport::XmcdReader reader(true);
+    std::string_view line;
+    size_t discs = 0;
+    while (lines.Next(&line)) {
+      if (reader.Feed(line) == tuneport::XmcdReader::Event::kRecordEnded && reader.disc_ready()) {
+        tuneport::DiscNames names = tuneport::SplitDiscTitle(reader.disc().title);
+        benchmark::DoNotOptimize(names);
+        benchmark::DoNotOptimize(tuneport::TrackTimes(reader.disc(), true));
+        ++discs;
+      }
+    }
+    std::fclose(file);
+    if (discs != kDiscs) state.SkipWithError("wrong number of discs");
+  }
+  state.counters["discs"] = kDiscs;
+}
+
+void BM_ImportIntoEmptyCatalogue(benchmark::State& state) {
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Ref<ICatalogue> db;
+    std::string path = Files().dir + "/empty" + std::to_string(round++) + ".rkc";
+    if (FAILED(NewDatabase(&db)) || FAILED(db->Create(vantrel::text::Utf8ToUtf16(path).c_str()))) {
+      state.SkipWithError("no catalogue");
+      break;
+    }
+    state.ResumeTiming();
+    uint32_t discs = 0;
+    if (FAILED(Import(db.Get(), &discs)) || discs != kDiscs) state.SkipWithError("import failed");
+    db->Close();
+  }
+}
+
+void BM_ImportOverwritingEveryDisc(benchmark::State& state) {
+  Ref<ICatalogue> db;
+  std::string path = Files().dir + "/full.rkc";
+  uint32_t discs = 0;
+  if (FAILED(NewDatabase(&db)) || FAILED(db->Create(vantrel::text::Utf8ToUtf16(path).c_str())) ||
+      FAILED(Import(db.Get(), &discs))) {
+    state.SkipWithError("no full catalogue");
+    return;
+  }
+  for (auto _ : state) {
+    if (FAILED(Import(db.Get(), &discs)) || discs != kDiscs) state.SkipWithError("import failed");
+  }
+  db->Close();
+}
+
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportIntoEmptyCatalogue)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportOverwritingEveryDisc)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

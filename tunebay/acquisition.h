@@ -1,0 +1,75 @@
+// One lookup of the disc in the drive, run without a window: the fetch works
+// in a worker thread on a copy of the disc table and a snapshot of the
+// settings it needs, and the result comes back on the thread that made the
+// runner (the engine's) as the finished() signal. The connection status
+// dialog takes this object's place once it exists; until then this is the
+// player's open dialog while the lookup runs.
+//
+// The worker shares only a reference-counted block with the runner. Deleting
+// the runner (or cancelling it) sets the block's abort flag and cuts the
+// link; the worker then returns without touching anything of the runner's,
+// whenever it comes back from the network.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/com/hresult.h"
+#include "tunelib/cddb/cddb_settings.h"
+#include "tunelib/cddb/lookup.h"
+#include "tunelib/discid/disc_table.h"
+
+namespace tunebay {
+
+using FetchFunction = std::function<HRESULT(vantrel::cddb::LookupContext*)>;
+
+class AcquisitionRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  // fetch: the worker (FetchDiscInfo when empty).
+  AcquisitionRunner(const vantrel::cddb::MemorySettings& settings, const DiscTable& table,
+                    FetchFunction fetch = {}, QObject* parent = nullptr);
+  ~AcquisitionRunner() override;
+
+  void Start();
+  // Stops waiting for the worker: the result becomes E_ABORT and finished()
+  // follows from the event loop.
+  void Cancel();
+
+  // Valid after finished().
+  HRESULT result() const { return result_; }
+  const std::string& errorText() const { return error_text_; }
+  // The disc table as it was when the lookup began, and the fetched texts.
+  const DiscTable& table() const { return table_; }
+  const vantrel::cddb::LookupDisc& fetched() const { return fetched_; }
+  const QString& status() const { return status_; }
+
+ signals:
+  void statusChanged(const QString& text);
+  void finished();
+
+ private:
+  struct Shared;
+  void WorkerDone(HRESULT result, const std::string& error_text,
+                  const vantrel::cddb::LookupDisc& disc);
+  void SetStatus(const QString& text);
+
+  std::shared_ptr<Shared> shared_;
+  FetchFunction fetch_;
+  DiscTable table_;
+  vantrel::cddb::LookupDisc fetched_;
+  HRESULT result_ = E_ABORT;
+  std::string error_text_;
+  QString status_;
+  bool done_ = false;
+};
+
+// The lookup's copy of a disc table.
+vantrel::cddb::LookupDisc LookupDiscFromTable(const DiscTable& table);
+
+}  // namespace tunebay

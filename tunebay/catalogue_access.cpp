@@ -1,0 +1,321 @@
+#include "tunebay/catalogue_access.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/com/create.h"
+#include "platform/com/task_memory.h"
+#include "platform/com/variant.h"
+#include "platform/text/utf.h"
+#include "tunebay/fatal_exception.h"
+#include "tunebay/import_v20.h"
+#include "tunebay/int_list.h"
+#include "tunebay/message_box.h"
+#include "tunebay/registry_settings.h"
+
+namespace tunebay {
+
+using vantrel::com::Ref;
+
+namespace {
+
+HRESULT CreateRekkaDatabase(Ref<ICatalogue>* database) {
+  return CoCreateInstance(CLSID_RekkaDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_ICatalogue,
+                          database->PutVoid());
+}
+
+std::u16string Wide(const std::string& utf8) { return vantrel::text::Utf8ToUtf16(utf8); }
+
+// The variant a record holds under a name; VT_EMPTY when it has none.
+class FieldValue {
+ public:
+  FieldValue(ICatalogueRecord* record, const std::string& name) {
+    VariantInit(&value_);
+    if (record && FAILED(record->GetField(Wide(name).c_str(), &value_))) VariantInit(&value_);
+  }
+  ~FieldValue() { VariantClear(&value_); }
+  FieldValue(const FieldValue&) = delete;
+  FieldValue& operator=(const FieldValue&) = delete;
+
+  std::optional<int> AsInt() const {
+    int32_t n = 0;
+    if (value_.vt == VT_EMPTY || FAILED(vantrel::com::VariantToInt32(value_, &n))) return std::nullopt;
+    return n;
+  }
+  std::optional<std::string> AsText() const {
+    std::string text;
+    if (value_.vt == VT_EMPTY || FAILED(vantrel::com::VariantToUtf8(value_, &text))) return std::nullopt;
+    return text;
+  }
+  std::u16string AsWide() const {
+    if (value_.vt == VT_BSTR) return std::u16string(vantrel::com::BstrView(value_.bstrVal));
+    return {};
+  }
+  bool present() const { return value_.vt != VT_EMPTY; }
+
+ private:
+  VARIANT value_;
+};
+
+void PutValue(ICatalogueRecord* record, const std::string& name, VARIANT value) {
+  if (record) record->PutField(Wide(name).c_str(), &value);
+  VariantClear(&value);
+}
+
+int ReadList(ICatalogueRecord* record, const std::string& name, int capacity, int* out) {
+  FieldValue value(record, name);
+  return DecodeIntList(value.present() ? value.AsWide() : u" ", capacity, out);
+}
+
+
+std::string FormatDiscKey(uint32_t disc_id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(disc_id));
+  return text;
+}
+
+}  // namespace
+
+std::string SettingName(const std::string& section, const std::string& key) {
+  return section + "\\" + key;
+}
+
+std::string ProgramFolder() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "./";
+  std::string path(buffer, static_cast<size_t>(n));
+  return path.substr(0, path.find_last_of("/\\") + 1);
+}
+
+CatalogueAccess::CatalogueAccess(DatabaseFactory factory, std::string program_dir)
+    : factory_(factory ? std::move(factory) : DatabaseFactory(CreateRekkaDatabase)),
+      program_dir_(program_dir.empty() ? ProgramFolder() : std::move(program_dir)) {}
+
+CatalogueAccess::~CatalogueAccess() { Close(); }
+
+std::string CatalogueAccess::ResolvePath(const std::string& path) const {
+  if (!path.empty()) return path;
+  const std::string registered = DefaultCataloguePath();
+  if (!registered.empty()) return registered;
+  return program_dir_ + "default.rkc";
+}
+
+bool CatalogueAccess::TryOpen(const std::string& path, int flags) {
+  Ref<ICatalogue> database;
+  if (FAILED(factory_(&database)) || !database) return false;
+  const std::u16string wide = Wide(path);
+  if (SUCCEEDED(database->Open(wide.c_str(), 0)) ||
+      ((flags & kOpenCreateIfMissing) && SUCCEEDED(database->Create(wide.c_str())))) {
+    database_ = std::move(database);
+    path_ = path;
+    return true;
+  }
+  return false;
+}
+
+bool CatalogueAccess::Open(const std::string& requested, int flags) {
+  const std::string path = ResolvePath(requested);
+  if (TryOpen(path, flags)) return true;
+  if (flags & kOpenBrowseOnFailure) return OfferBrowse(path, flags);
+  if (!(flags & kOpenSilent)) {
+    PlayerMessageBox(0, "Could not open(create) database:\n" + path +
+                            "\nFile may be corrupt or in use by another application.\n"
+                            "Try running application using /wizard command line option.\n\n"
+                            "Tunebay will terminate.");
+  }
+  return false;
+}
+
+bool CatalogueAccess::OfferBrowse(const std::string& path, int flags) {
+  const MessageAnswer answer = PlayerMessageBox(
+      0, "Could not open database:\n" + path + "\n\nWould you like to browse for database file?",
+      MessageButtons::kYesNo);
+  if (answer != MessageAnswer::kYes) return false;
+  const std::string chosen = BrowseForCatalogue(path);
+  if (chosen.empty()) return false;
+  if (!Open(chosen, flags & ~kOpenBrowseOnFailure)) return false;
+  SetDefaultCataloguePath(chosen);
+  return true;
+}
+
+void CatalogueAccess::Close() {
+  if (!database_) return;
+  WriteBack();
+  database_->Close();
+  database_.Reset();
+  path_.clear();
+}
+
+bool CatalogueAccess::HasOpenRecords() const { return settings_ || cache_count_ > 0; }
+
+void CatalogueAccess::WriteBack() {
+  if (!database_ || !HasOpenRecords()) return;
+  const bool locked = SUCCEEDED(database_->Lock());
+  if (settings_) {
+    settings_->Save();
+    settings_.Reset();
+  }
+  for (int i = 0; i < cache_count_; ++i) {
+    cache_[i].record->Save();
+    cache_[i] = CachedRecord{};
+  }
+  cache_count_ = 0;
+  if (locked) database_->Unlock();
+}
+
+void CatalogueAccess::NoteRecordOpened() {
+  if (records_opened_) records_opened_();
+}
+
+void CatalogueAccess::RecordFailed(const std::string& what) {
+  if (fatal_shown_) return;
+  fatal_shown_ = true;
+  PlayerMessageBox(0, "Fatal error opening database file:\n" + path_ + " " + what +
+                          "\nFile may be corrupt or in use by another application.\n\n"
+                          "Tunebay will terminate.");
+  throw CFatalException();
+}
+
+ICatalogueRecord* CatalogueAccess::SettingsRecord() {
+  if (settings_) return settings_.Get();
+  if (fatal_shown_) return nullptr;
+  if (database_ && SUCCEEDED(database_->OpenRecord(kRecordKindGlobal, 0, 0, settings_.Put())) &&
+      settings_) {
+    if (cache_count_ == 0) NoteRecordOpened();
+    return settings_.Get();
+  }
+  settings_.Reset();
+  RecordFailed("[Global Settings]");
+  return nullptr;
+}
+
+ICatalogueRecord* CatalogueAccess::DiscRecord(uint32_t disc_id) {
+  for (int i = 0; i < cache_count_; ++i) {
+    if (cache_[i].disc_id == disc_id) return cache_[i].record.Get();
+  }
+  if (fatal_shown_) return nullptr;
+  Ref<ICatalogueRecord> record;
+  if (database_ && cache_count_ < kRecordCacheSize) {
+    if (FAILED(database_->OpenRecord(kRecordKindDisc, disc_id, 0, record.Put())) || !record) {
+      database_->CreateRecord(kRecordKindDisc, disc_id, record.Put());
+    }
+  }
+  if (!record) {
+    RecordFailed("[Record " + FormatDiscKey(disc_id) + "]");
+    return nullptr;
+  }
+  const bool first = !HasOpenRecords();
+  cache_[cache_count_++] = CachedRecord{disc_id, std::move(record)};
+  if (first) NoteRecordOpened();
+  return cache_[cache_count_ - 1].record.Get();
+}
+
+std::optional<int> CatalogueAccess::FindInt(const std::string& section, const std::string& key) {
+  return FieldValue(SettingsRecord(), SettingName(section, key)).AsInt();
+}
+
+std::optional<std::string> CatalogueAccess::FindString(const std::string& section,
+                                                       const std::string& key) {
+  return FieldValue(SettingsRecord(), SettingName(section, key)).AsText();
+}
+
+int CatalogueAccess::GetInt(const std::string& section, const std::string& key, int fallback) {
+  return FindInt(section, key).value_or(fallback);
+}
+
+std::string CatalogueAccess::GetString(const std::string& section, const std::string& key,
+                                       const std::string& fallback) {
+  return FindString(section, key).value_or(fallback);
+}
+
+void CatalogueAccess::SetInt(const std::string& section, const std::string& key, int value) {
+  ICatalogueRecord* record = SettingsRecord();  // first: it may throw
+  PutValue(record, SettingName(section, key), vantrel::com::MakeInt32Variant(value));
+}
+
+void CatalogueAccess::SetString(const std::string& section, const std::string& key,
+                                const std::string& value) {
+  ICatalogueRecord* record = SettingsRecord();  // first: it may throw
+  PutValue(record, SettingName(section, key), vantrel::com::MakeUtf8Variant(value));
+}
+
+int CatalogueAccess::GetIntList(const std::string& section, const std::string& key, int capacity,
+                                int* out) {
+  return ReadList(SettingsRecord(), SettingName(section, key), capacity, out);
+}
+
+HRESULT CatalogueAccess::SetIntList(const std::string& section, const std::string& key, int count,
+                                    const int* values) {
+  std::u16string text;
+  if (FAILED(EncodeIntList(count, values, &text))) return E_INVALIDARG;
+  ICatalogueRecord* record = SettingsRecord();  // first: it may throw
+  PutValue(record, SettingName(section, key), vantrel::com::MakeTextVariant(text));
+  return S_OK;
+}
+
+int CatalogueAccess::GetDiscInt(uint32_t disc_id, const std::string& field, int fallback) {
+  return FieldValue(DiscRecord(disc_id), field).AsInt().value_or(fallback);
+}
+
+std::string CatalogueAccess::GetDiscString(uint32_t disc_id, const std::string& field,
+                                           const std::string& fallback) {
+  return FieldValue(DiscRecord(disc_id), field).AsText().value_or(fallback);
+}
+
+void CatalogueAccess::SetDiscInt(uint32_t disc_id, const std::string& field, int value) {
+  ICatalogueRecord* record = DiscRecord(disc_id);  // first: it may throw
+  PutValue(record, field, vantrel::com::MakeInt32Variant(value));
+}
+
+void CatalogueAccess::SetDiscString(uint32_t disc_id, const std::string& field,
+                                    const std::string& value) {
+  ICatalogueRecord* record = DiscRecord(disc_id);  // first: it may throw
+  PutValue(record, field, vantrel::com::MakeUtf8Variant(value));
+}
+
+int CatalogueAccess::GetDiscIntList(uint32_t disc_id, const std::string& field, int capacity,
+                                    int* out) {
+  return ReadList(DiscRecord(disc_id), field, capacity, out);
+}
+
+HRESULT CatalogueAccess::SetDiscIntList(uint32_t disc_id, const std::string& field, int count,
+                                        const int* values) {
+  std::u16string text;
+  if (FAILED(EncodeIntList(count, values, &text))) return E_INVALIDARG;
+  ICatalogueRecord* record = DiscRecord(disc_id);  // first: it may throw
+  PutValue(record, field, vantrel::com::MakeTextVariant(text));
+  return S_OK;
+}
+
+std::vector<std::string> CatalogueAccess::ListValues(const std::string& field) {
+  std::vector<std::string> list;
+  if (!database_) return list;
+  const std::u16string name = Wide(field);
+  const OLECHAR* names[] = {name.c_str()};
+  uint32_t count = 0;
+  VARIANT* values = nullptr;
+  if (FAILED(database_->GetLookup(kRecordKindDisc, 0, 1, names, &count, &values, nullptr)) || !values) {
+    return list;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string text;
+    if (values[i].vt != VT_EMPTY && SUCCEEDED(vantrel::com::VariantToUtf8(values[i], &text))) {
+      list.push_back(std::move(text));
+    }
+    VariantClear(&values[i]);
+  }
+  CoTaskMemFree(values);
+  return list;
+}
+
+bool CatalogueAccess::ImportVersion20(const std::string& path, IPluginSite* progress) {
+  if (!database_) return false;
+  Version20ImportUi ui;
+  ui.message_box = [](const std::string& text) { PlayerMessageBox(0, text); };
+  return tunebay::ImportVersion20(database_.Get(), progress, path, ui);
+}
+
+}  // namespace tunebay

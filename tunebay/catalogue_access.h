@@ -1,0 +1,131 @@
+// The player's access to its catalogue: the settings record (the global
+// record, values named "section\key") and one record per disc (keyed by the
+// disc id), read and written as typed values with defaults.
+//
+// Records are opened on first use and held until the next write-back, which
+// the program runs when it becomes idle; at most four disc records can be
+// touched between two write-backs. A record that cannot be opened (or a fifth
+// disc record) shows one fatal message and throws CFatalException, which ends
+// the program in order; after that first message every failure is silent and
+// reads yield their defaults.
+//
+// One object per program, used on the user-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "include/catalogue.h"
+#include "include/plugin.h"
+#include "platform/com/ref.h"
+
+namespace tunebay {
+
+// Flags of Open.
+inline constexpr int kOpenBrowseOnFailure = 1;
+inline constexpr int kOpenSilent = 2;
+inline constexpr int kOpenCreateIfMissing = 4;
+
+inline constexpr int kRecordCacheSize = 4;
+
+class CatalogueAccess {
+ public:
+  // Makes a database object; the default creates CLSID_RekkaDatabase through
+  // CoCreateInstance.
+  using DatabaseFactory = std::function<HRESULT(vantrel::com::Ref<ICatalogue>*)>;
+
+  // program_dir: the folder searched for "default.rkc" (with its trailing
+  // slash); empty means the folder of the running program.
+  explicit CatalogueAccess(DatabaseFactory factory = {}, std::string program_dir = {});
+  ~CatalogueAccess();
+  CatalogueAccess(const CatalogueAccess&) = delete;
+  CatalogueAccess& operator=(const CatalogueAccess&) = delete;
+
+  // path: empty for the registered default, else "default.rkc" beside the
+  // program. Shows the messages of a failure unless kOpenSilent.
+  bool Open(const std::string& path, int flags);
+  // Writes back, closes and releases the database, forgets the path.
+  void Close();
+  // Saves and releases every open record, inside one write-back.
+  void WriteBack();
+  bool HasOpenRecords() const;
+  // Called whenever a record is opened while none was open: the program
+  // schedules its idle write-back from here.
+  void SetRecordsOpenedHook(std::function<void()> hook) { records_opened_ = std::move(hook); }
+
+  bool is_open() const { return static_cast<bool>(database_); }
+  const std::string& path() const { return path_; }
+  ICatalogue* database() const { return database_.Get(); }
+  bool fatal_shown() const { return fatal_shown_; }
+  int cached_records() const { return cache_count_; }
+
+  // Settings record.
+  std::optional<int> FindInt(const std::string& section, const std::string& key);
+  std::optional<std::string> FindString(const std::string& section, const std::string& key);
+  int GetInt(const std::string& section, const std::string& key, int fallback);
+  std::string GetString(const std::string& section, const std::string& key,
+                        const std::string& fallback);
+  void SetInt(const std::string& section, const std::string& key, int value);
+  void SetString(const std::string& section, const std::string& key, const std::string& value);
+  // Number of values read into out (at most capacity); 0 for a missing or
+  // malformed list.
+  int GetIntList(const std::string& section, const std::string& key, int capacity, int* out);
+  // E_INVALIDARG (nothing written) for a count or value outside 0..222.
+  HRESULT SetIntList(const std::string& section, const std::string& key, int count,
+                     const int* values);
+
+  // Disc records. Reading a field of a disc without a record creates it.
+  int GetDiscInt(uint32_t disc_id, const std::string& field, int fallback);
+  std::string GetDiscString(uint32_t disc_id, const std::string& field, const std::string& fallback);
+  void SetDiscInt(uint32_t disc_id, const std::string& field, int value);
+  void SetDiscString(uint32_t disc_id, const std::string& field, const std::string& value);
+  int GetDiscIntList(uint32_t disc_id, const std::string& field, int capacity, int* out);
+  HRESULT SetDiscIntList(uint32_t disc_id, const std::string& field, int count, const int* values);
+
+  // Every distinct value of one disc-record field, integers in decimal, in
+  // the catalogue's order; discs without the field add nothing.
+  std::vector<std::string> ListValues(const std::string& field);
+
+  // Imports a version 2.0 installation into the open catalogue through the
+  // import plug-in (path empty: its default file). progress may be null.
+  // false after "Cannot load import module." or "Import failed.".
+  bool ImportVersion20(const std::string& path, IPluginSite* progress);
+
+ private:
+  struct CachedRecord {
+    uint32_t disc_id = 0;
+    vantrel::com::Ref<ICatalogueRecord> record;
+  };
+
+  bool TryOpen(const std::string& path, int flags);
+  bool OfferBrowse(const std::string& path, int flags);
+  std::string ResolvePath(const std::string& path) const;
+  // nullptr once the fatal message has been shown; throws CFatalException
+  // the first time a record cannot be had.
+  ICatalogueRecord* SettingsRecord();
+  ICatalogueRecord* DiscRecord(uint32_t disc_id);
+  // Shows the fatal message and throws, unless it was shown before.
+  void RecordFailed(const std::string& what);
+  void NoteRecordOpened();
+
+  DatabaseFactory factory_;
+  std::string program_dir_;
+  vantrel::com::Ref<ICatalogue> database_;
+  std::string path_;
+  vantrel::com::Ref<ICatalogueRecord> settings_;
+  CachedRecord cache_[kRecordCacheSize];
+  int cache_count_ = 0;
+  bool fatal_shown_ = false;
+  std::function<void()> records_opened_;
+};
+
+// "section\key", the value name of a setting.
+std::string SettingName(const std::string& section, const std::string& key);
+
+// Folder of the running program with its trailing slash.
+std::string ProgramFolder();
+
+}  // namespace tunebay

@@ -1,0 +1,53 @@
+// The first player's end of the instance socket: listens at the socket path,
+// accepts connections of the same user only, reads request frames and
+// answers each through the handler. A connection that sends anything but
+// well-formed frames, or nothing for five seconds, is closed; the player
+// carries on.
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+#include "tunebay/instance_protocol.h"
+
+class QLocalSocket;
+
+namespace tunebay {
+
+class InstanceServer : public QObject {
+  Q_OBJECT
+
+ public:
+  using Handler = std::function<int32_t(const instance::Request&)>;
+
+  explicit InstanceServer(QObject* parent = nullptr);
+  ~InstanceServer() override;
+
+  // Listens at path; a file already there must have been removed (see
+  // ClaimInstance). false when the socket cannot be made.
+  bool Listen(const std::string& path);
+  void Close();
+  // Until a handler is set, every request gets kAnswerStarting.
+  void SetHandler(Handler handler) { handler_ = std::move(handler); }
+  bool listening() const { return server_.isListening(); }
+
+ private:
+  void Accept();
+  void Read(QLocalSocket* socket);
+
+  QLocalServer server_;
+  Handler handler_;
+  std::string path_;
+};
+
+enum class InstanceRole { kFirst, kSecond, kFailed };
+
+// Decides under a named lock whether this process is the first player: a
+// player answering at the socket path makes it the second; a socket file
+// that nobody answers (left by a crashed player) is removed and replaced.
+InstanceRole ClaimInstance(InstanceServer* server, const std::string& path);
+
+}  // namespace tunebay

@@ -1,0 +1,703 @@
+#include "tunebay/player_wnd.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "platform/cdaudio/device_manager.h"
+#include "platform/cdaudio/position.h"
+#include "tunebay/fatal_exception.h"
+#include "tunebay/message_box.h"
+#include "tunelib/discid/disc_recognition.h"
+#include "tunelib/mcilib/mcilib.h"
+
+namespace tunebay {
+
+namespace cd = vantrel::cdaudio;
+namespace cddb = vantrel::cddb;
+
+namespace {
+
+constexpr char kGeneral[] = "General";
+constexpr int kToggleMarker = 1778;  // "the disc record has no value of its own"
+
+// Cuts a text to at most 79 bytes without splitting a UTF-8 character.
+std::string CutText(std::string text) {
+  if (text.size() <= static_cast<size_t>(kTextCapacity)) return text;
+  size_t end = kTextCapacity;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+std::string DefaultTrackTitle(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "Track %02d", number);
+  return text;
+}
+
+std::string Numbered(const char* prefix, int number) { return prefix + std::to_string(number); }
+
+uint32_t TmsfFromFrames(int track_number, int frames) {
+  const uint32_t msf = cd::FramesToMsf(frames);
+  return cd::PackTmsf(track_number, cd::MsfMinutes(msf), cd::MsfSeconds(msf), cd::MsfFrames(msf));
+}
+
+int TmsfOffsetFrames(uint32_t tmsf) {
+  return (cd::TmsfMinutes(tmsf) * 60 + cd::TmsfSeconds(tmsf)) * cd::kFramesPerSecond +
+         cd::TmsfFrames(tmsf);
+}
+
+}  // namespace
+
+CPlayerWnd::CPlayerWnd(CatalogueAccess* catalogue, PlayerClock* clock, int drive,
+                       int requested_track, QObject* parent)
+    : QObject(parent),
+      catalogue_(catalogue),
+      clock_(clock),
+      drive_(drive),
+      requested_track_(requested_track) {
+  poll_timer_.setInterval(kPollIntervalMs);
+  connect(&poll_timer_, &QTimer::timeout, this, [this] { Guarded([this] { TimedPoll(); }); });
+  if (notices_.fd() >= 0) {
+    notice_notifier_ = std::make_unique<QSocketNotifier>(notices_.fd(), QSocketNotifier::Read);
+    connect(notice_notifier_.get(), &QSocketNotifier::activated, this, &CPlayerWnd::DeliverNotices);
+  }
+}
+
+CPlayerWnd::~CPlayerWnd() {
+  try {
+    Shutdown();
+  } catch (const CFatalException&) {
+    // The message has been shown; the program is ending anyway.
+  }
+}
+
+void CPlayerWnd::Guarded(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const CFatalException&) {
+    emit fatalEnd();
+    RequestQuit();
+  }
+}
+
+void CPlayerWnd::RequestQuit() {
+  if (quitting_) return;
+  quitting_ = true;
+  poll_timer_.stop();
+  emit quitRequested();
+}
+
+void CPlayerWnd::DeliverNotices() {
+  Guarded([this] {
+    notices_.Drain([this](const cd::Notice& notice) { PlayDone(notice.code); });
+  });
+}
+
+// ---- start-up and shutdown ----
+
+bool CPlayerWnd::ChooseDrive() {
+  std::vector<int> drives;
+  for (const cd::DriveEntry& entry : cd::DeviceManager::Instance().drives().Entries()) {
+    drives.push_back(entry.number);
+  }
+  if (drives.empty()) return false;
+  drive_ = drives.front();
+  if (drives.size() == 1) return true;
+  const std::string preferred = catalogue_->GetString(kGeneral, "Drive", "");
+  if (!preferred.empty()) {
+    const int wanted = std::toupper(static_cast<unsigned char>(preferred[0])) - 'A';
+    if (std::find(drives.begin(), drives.end(), wanted) != drives.end()) drive_ = wanted;
+  }
+  return true;
+}
+
+void CPlayerWnd::ReadSettings() {
+  release_device_ = catalogue_->GetInt("System", "ReleaseDevice", 0) != 0;
+  ReloadExitSetting();
+}
+
+bool CPlayerWnd::Start() {
+  engine_started_ = true;
+  if (drive_ < 0 && !ChooseDrive()) {
+    PlayerMessageBox(kMsgCannotOpenDevice, "Cannot open CD audio device.\nTunebay will terminate.");
+    return false;
+  }
+  if (FAILED(CdOpen(drive_))) {
+    PlayerMessageBox(kMsgCannotOpenDevice, "Cannot open CD audio device.\nTunebay will terminate.");
+    return false;
+  }
+  device_open_ = true;
+  ReadSettings();
+  state_ = kStateNotReady;
+  range_end_ = kNoPosition;
+  paused_position_ = kNoPosition;
+  next_order_position_ = -1;
+  no_disc_since_ = kNoDiscNotCounting;
+  Poll();
+  if (requested_track_ >= 0) {
+    const int i = FindInOrder(play_order_, play_order_count_, requested_track_);
+    if (i >= 0) {
+      SetRange(i);
+      PlayTrack(requested_track_ + 1);
+    } else {
+      PlayerMessageBox(kMsgTrackNotInPlayList, "Specified track was not found in the current play list");
+    }
+  }
+  poll_timer_.start();
+  return true;
+}
+
+void CPlayerWnd::Shutdown() {
+  if (!engine_started_ || shut_down_) return;
+  shut_down_ = true;
+  emit shuttingDown();
+  if (open_dialog_) delete open_dialog_.data();
+  open_dialog_ = nullptr;
+  poll_timer_.stop();
+  const int stop_on_exit = catalogue_->GetInt(kGeneral, "StopOnExit", 1);
+  if (Preference("RecallPos", 1)) {
+    uint32_t position = 0;
+    bool record = false;
+    if (state_ == kStatePlaying && stop_on_exit) {
+      uint32_t mode = 0, length = 0;
+      record = SUCCEEDED(CdGetStatus(&mode, &position, &length));
+    } else if (state_ == kStatePaused) {
+      position = paused_position_;
+      record = true;
+    }
+    if (record) {
+      const uint32_t id = disc_.table.disc_id;
+      catalogue_->SetDiscInt(id, "Position", static_cast<int>(position));
+      catalogue_->SetDiscInt(id, "Status", state_);
+      catalogue_->SetDiscInt(id, "TimeStamp", static_cast<int>(clock_->TimeOfDay()));
+    }
+  }
+  if (state_ == kStatePlaying && stop_on_exit) CdStop(nullptr);
+  if (state_ != kStateNotReady && catalogue_->GetInt(kGeneral, "EjectOnExit", 0)) CdEject(nullptr);
+  if (device_open_) {
+    CdClose();
+    device_open_ = false;
+  }
+}
+
+// ---- settings ----
+
+int CPlayerWnd::Preference(const std::string& key, int fallback) {
+  const int general = catalogue_->GetInt(kGeneral, key, fallback);
+  if (state_ == kStateNotReady || !disc_loaded_) return general;
+  return catalogue_->GetDiscInt(disc_.table.disc_id, key, general);
+}
+
+void CPlayerWnd::ReloadReleaseSetting() {
+  release_device_ = catalogue_->GetInt("System", "ReleaseDevice", 0) != 0;
+}
+
+void CPlayerWnd::ReloadExitSetting() {
+  exit_no_disc_ = catalogue_->GetInt(kGeneral, "ExitNoDisc", 0) != 0;
+  exit_delay_ = catalogue_->GetInt(kGeneral, "ExitNoDiscSecs", 60);
+}
+
+// ---- poll ----
+
+bool CPlayerWnd::EnsureDeviceOpen() {
+  if (device_open_) return true;
+  if (FAILED(CdOpen(drive_))) {
+    PlayerMessageBox(kMsgCannotOpenDevice, "Cannot open CD audio device.\nTunebay will terminate.");
+    RequestQuit();
+    return false;
+  }
+  device_open_ = true;
+  return true;
+}
+
+void CPlayerWnd::SetState(int state) {
+  if (state_ == state) return;
+  state_ = state;
+  emit stateChanged(state);
+}
+
+bool CPlayerWnd::Recognise() {
+  disc_ = PlayerDisc{};
+  RecognizedDisc recognised;
+  const HRESULT hr = RecognizeDisc(&recognised);
+  has_data_track_ = recognised.has_data_track;
+  if (hr != S_OK) return false;
+  disc_.table = recognised.table;
+  const uint32_t id = disc_.table.disc_id;
+  if (disc_.table.media_id != 0) {
+    catalogue_->SetDiscInt(id, "MciId", static_cast<int>(disc_.table.media_id));
+  }
+  LoadTitles();
+  return true;
+}
+
+void CPlayerWnd::LoadTitles() {
+  const uint32_t id = disc_.table.disc_id;
+  disc_.artist = CutText(catalogue_->GetDiscString(id, "Artist", "Artist"));
+  disc_.title = CutText(catalogue_->GetDiscString(id, "Title", "Title"));
+  disc_.category = CutText(catalogue_->GetDiscString(id, "Category", ""));
+  catalogue_->SetDiscInt(id, "TrackCount", disc_.table.track_count);
+  for (int i = 0; i < 100; ++i) disc_.track_titles[i].clear();
+  for (int n = 1; n <= disc_.table.track_count; ++n) {
+    disc_.track_titles[n - 1] =
+        CutText(catalogue_->GetDiscString(id, Numbered("Track", n), DefaultTrackTitle(n)));
+  }
+}
+
+void CPlayerWnd::BuildPlayOrder() {
+  play_list_count_ =
+      catalogue_->GetDiscIntList(disc_.table.disc_id, "PlayList", kMaxPlayList, play_list_);
+  if (play_list_count_ == 0) play_list_count_ = DefaultPlayList(disc_.table, play_list_);
+  std::copy(play_list_, play_list_ + play_list_count_, play_order_);
+  play_order_count_ = play_list_count_;
+  if (Preference("RandomPlay", 0)) ShuffleOrder(play_order_, play_order_count_, clock_->TickCount());
+}
+
+void CPlayerWnd::RecordDepartedDisc(int old_state, uint32_t old_disc) {
+  uint32_t position = 0;
+  if (old_state == kStatePlaying) position = last_position_;
+  if (old_state == kStatePaused) position = paused_position_;
+  catalogue_->SetDiscInt(old_disc, "Position", static_cast<int>(position));
+  catalogue_->SetDiscInt(old_disc, "Status", old_state);
+  catalogue_->SetDiscInt(old_disc, "TimeStamp", static_cast<int>(clock_->TimeOfDay()));
+}
+
+void CPlayerWnd::AnnounceTracks(int old_state, uint32_t position) {
+  if (state_ == kStateNotReady) return;
+  int current = -1;
+  if (state_ == kStatePlaying) current = cd::TmsfTrack(position);
+  if (state_ == kStatePaused) current = cd::TmsfTrack(paused_position_);
+  if (old_state == kStateNotReady) {
+    last_announced_track_ = current;
+    emit newDiscTip(current);
+  } else if (current != last_announced_track_) {
+    last_announced_track_ = current;
+    if (current != -1) emit newTrackTip(current);
+  }
+}
+
+void CPlayerWnd::DiscArrived() {
+  const uint32_t id = disc_.table.disc_id;
+  if (Preference("RecallPos", 1)) {
+    const uint32_t position = static_cast<uint32_t>(catalogue_->GetDiscInt(id, "Position", 0));
+    const int status = catalogue_->GetDiscInt(id, "Status", kStatePlaying);
+    catalogue_->SetDiscInt(id, "Position", 0);
+    catalogue_->SetDiscInt(id, "Status", kStateIdle);
+    if (position != 0) {
+      const int64_t age = clock_->TimeOfDay() - catalogue_->GetDiscInt(id, "TimeStamp", 0);
+      if (age / 3600 < Preference("RecallHours", 2) && !Preference("RandomPlay", 0)) {
+        const int i = FindInOrder(play_order_, play_order_count_, cd::TmsfTrack(position) - 1);
+        if (i >= 0) {
+          if (status == kStatePaused) {
+            paused_position_ = position;
+            SetRange(i);
+            SetState(kStatePaused);
+          } else {
+            SetRange(i);
+            PlayFrom(position);
+          }
+          return;
+        }
+      }
+    }
+  }
+  if (Preference("AutoStart", 1) && play_order_count_ > 0) PlayOrderEntry(0);
+}
+
+void CPlayerWnd::Poll() {
+  hover_blocked_ = false;
+  if (!EnsureDeviceOpen()) return;
+  const int old_state = state_;
+  const uint32_t old_disc = old_state != kStateNotReady ? disc_.table.disc_id : 0;
+
+  uint32_t mode = 0, position = 0, length = 0;
+  bool not_ready = FAILED(CdGetStatus(&mode, &position, &length)) || mode == cd::kModeDoorOpen ||
+                   mode == cd::kModeNotReady;
+  bool start_acquisition = false;
+  if (not_ready) {
+    has_data_track_ = false;
+  } else if (!disc_loaded_) {
+    if (!Recognise()) {
+      not_ready = true;
+      disc_loaded_ = false;
+    } else {
+      BuildPlayOrder();
+      disc_loaded_ = true;
+      if (catalogue_->GetDiscInt(disc_.table.disc_id, "Update", 0) == 0 && !open_dialog_) {
+        start_acquisition = catalogue_->GetInt("Internet", "AlwaysConnect", 1) != 0;
+      }
+    }
+  }
+
+  if (not_ready) {
+    if (old_state != kStateNotReady) RecordDepartedDisc(old_state, old_disc);
+    SetState(kStateNotReady);
+    disc_loaded_ = false;
+  } else if (mode == cd::kModeStopped) {
+    if (old_state != kStatePaused) SetState(kStateIdle);
+  } else if (mode == cd::kModePlaying) {
+    SetState(kStatePlaying);
+    last_position_ = position;
+  }
+
+  emit refreshRequested();
+  if (state_ != kStateNotReady) {
+    no_disc_since_ = 0;
+  } else if (no_disc_since_ == 0) {
+    no_disc_since_ = clock_->TickCount();
+    // 0 and the not-counting marker have their own meanings.
+    if (no_disc_since_ == 0 || no_disc_since_ == kNoDiscNotCounting) ++no_disc_since_;
+  }
+  AnnounceTracks(old_state, position);
+  if (old_state == kStateNotReady && state_ == kStateIdle) DiscArrived();
+  if (state_ == kStateNotReady && release_device_ && device_open_) {
+    CdClose();
+    device_open_ = false;
+  }
+  if (start_acquisition) Acquire();
+}
+
+void CPlayerWnd::TimedPoll() {
+  Poll();
+  NoDiscExit();
+}
+
+void CPlayerWnd::NoDiscExit() {
+  if (!exit_no_disc_ || no_disc_since_ == 0 || no_disc_since_ == kNoDiscNotCounting) return;
+  const uint32_t waited = clock_->TickCount() - no_disc_since_;
+  if (waited < static_cast<uint32_t>(std::max(exit_delay_, 0)) * 1000u) return;
+  if (open_dialog_) {
+    no_disc_since_ = kNoDiscNotCounting;
+    return;
+  }
+  RequestQuit();
+}
+
+// ---- playing ----
+
+void CPlayerWnd::PlayTrack(int track_number) {
+  CdPlay(cd::PackTmsf(track_number, 0, 0, 0), range_end_ == kNoPosition ? 0 : range_end_, &notices_);
+}
+
+void CPlayerWnd::PlayFrom(uint32_t tmsf) {
+  if (range_end_ == kNoPosition) range_end_ = 0;
+  CdPlay(tmsf, range_end_, &notices_);
+}
+
+void CPlayerWnd::SetRange(int order_index) {
+  if (order_index < 0 || order_index >= play_order_count_) return;
+  const TrackRun run = ComputeRun(play_order_, play_order_count_, order_index, disc_.table);
+  range_end_ = run.range_end;
+  next_order_position_ = run.next_order_position;
+}
+
+void CPlayerWnd::PlayOrderEntry(int order_index) {
+  SetRange(order_index);
+  PlayTrack(play_order_[order_index] + 1);
+}
+
+void CPlayerWnd::PlayPlayListEntry(int k) {
+  if (state_ == kStateNotReady || k < 0 || k >= play_list_count_) return;
+  const int i = FindInOrder(play_order_, play_order_count_, play_list_[k]);
+  if (i >= 0) PlayOrderEntry(i);
+}
+
+void CPlayerWnd::Stop() {
+  if (state_ == kStatePlaying) {
+    SetState(kStateIdle);
+    CdStop(nullptr);
+    hover_blocked_ = true;
+  } else if (state_ == kStatePaused) {
+    SetState(kStateIdle);
+    Poll();
+  }
+}
+
+void CPlayerWnd::PauseResume() {
+  if (state_ == kStatePlaying) {
+    uint32_t mode = 0, position = 0, length = 0;
+    if (FAILED(CdGetStatus(&mode, &position, &length))) return;
+    paused_position_ = position;
+    CdStop(nullptr);
+    SetState(kStatePaused);
+  } else if (state_ == kStatePaused) {
+    PlayFrom(paused_position_);
+    SetState(kStatePlaying);
+  }
+}
+
+// The track number and position that next and previous work from.
+int CPlayerWnd::CurrentTrackForSkip(uint32_t* position, bool* ok) {
+  *ok = true;
+  if (state_ == kStatePaused) {
+    *position = paused_position_;
+  } else {
+    uint32_t mode = 0, length = 0;
+    *ok = SUCCEEDED(CdGetStatus(&mode, position, &length));
+  }
+  return cd::TmsfTrack(*position);
+}
+
+void CPlayerWnd::Next() {
+  if (state_ == kStateNotReady) return;
+  uint32_t position = 0;
+  bool ok = false;
+  const int track = CurrentTrackForSkip(&position, &ok);
+  if (!ok) return;
+  int i = FindInOrder(play_order_, play_order_count_, track - 1);
+  if (i < 0) return;
+  if (i == play_order_count_ - 1) {
+    if (!Preference("ContinuousPlay", 0)) {
+      CdStop(nullptr);
+      hover_blocked_ = true;
+      return;
+    }
+    i = -1;
+  }
+  PlayOrderEntry(i + 1);
+  hover_blocked_ = true;
+}
+
+void CPlayerWnd::Previous() {
+  if (state_ == kStateNotReady) return;
+  uint32_t position = 0;
+  bool ok = false;
+  const int track = CurrentTrackForSkip(&position, &ok);
+  if (!ok) return;
+  const bool near_start = cd::TmsfMinutes(position) == 0 && cd::TmsfSeconds(position) <= 3;
+  int i = FindInOrder(play_order_, play_order_count_, track - 1);
+  if (i < 0) return;
+  if (near_start) --i;
+  if (i < 0) {
+    if (!Preference("ContinuousPlay", 0)) {
+      CdStop(nullptr);
+      hover_blocked_ = true;
+      return;
+    }
+    i = play_order_count_ - 1;
+  }
+  PlayOrderEntry(i);
+  hover_blocked_ = true;
+}
+
+void CPlayerWnd::SkipForwards() {
+  if (state_ != kStatePlaying && state_ != kStatePaused) return;
+  const int track = cd::TmsfTrack(last_position_);
+  const int skip = catalogue_->GetInt(kGeneral, "SkipTime", 15);
+  // The last frame of the track at most: a play from its end would be empty.
+  const int last_frame = std::max(TrackFrames(disc_.table, track - 1) - 1, 0);
+  const int offset = std::min(TmsfOffsetFrames(last_position_) + skip * cd::kFramesPerSecond, last_frame);
+  const int i = FindInOrder(play_order_, play_order_count_, track - 1);
+  if (i < 0) return;
+  SetRange(i);
+  PlayFrom(TmsfFromFrames(track, offset));
+}
+
+void CPlayerWnd::SkipBackwards() {
+  if (state_ != kStatePlaying && state_ != kStatePaused) return;
+  const int track = cd::TmsfTrack(last_position_);
+  const int skip = catalogue_->GetInt(kGeneral, "SkipTime", 15);
+  const int offset = std::max(TmsfOffsetFrames(last_position_) - skip * cd::kFramesPerSecond, 0);
+  const int i = FindInOrder(play_order_, play_order_count_, track - 1);
+  if (i < 0) return;
+  SetRange(i);
+  PlayFrom(TmsfFromFrames(track, offset));
+}
+
+void CPlayerWnd::Eject() {
+  if (!EnsureDeviceOpen()) return;
+  CdEject(nullptr);
+  hover_blocked_ = true;
+}
+
+void CPlayerWnd::Load() {
+  if (!EnsureDeviceOpen()) return;
+  CdCloseDoor(nullptr);
+  hover_blocked_ = true;
+}
+
+void CPlayerWnd::PlayDone(uint32_t code) {
+  if (code != cd::kNoticeSuccessful) {
+    emit noticeHandled(code);
+    return;
+  }
+  if (next_order_position_ != -1) {
+    PlayOrderEntry(next_order_position_);
+  } else if (play_order_count_ > 0 && Preference("ContinuousPlay", 0)) {
+    PlayOrderEntry(0);
+  } else if (Preference("EjectAtEnd", 0)) {
+    last_position_ = 0;
+    paused_position_ = 0;
+    CdEject(nullptr);
+  }
+  Poll();
+  emit noticeHandled(code);
+}
+
+int CPlayerWnd::PlayRequest(int drive, int track) {
+  if (state_ == kStateNotReady) Poll();
+  if (state_ == kStateNotReady) return kPlayRequestNoDisc;
+  if (drive != drive_) return kPlayRequestOtherDrive;
+  if (track == -1) {
+    if (state_ == kStateIdle) PlayPlayListEntry(0);
+    else if (state_ == kStatePaused) PauseResume();
+    return kPlayRequestDone;
+  }
+  const int i = FindInOrder(play_order_, play_order_count_, track);
+  if (i < 0) return kPlayRequestNotInOrder;
+  PlayOrderEntry(i);
+  return kPlayRequestDone;
+}
+
+int CPlayerWnd::RemoteControl(int code, int point) {
+  switch (code) {
+    case kRemoteMenu:
+      emit menuRequested(point & 0xFFFF, (point >> 16) & 0xFFFF);
+      break;
+    case kRemotePrevious:
+      Previous();
+      break;
+    case kRemoteNext:
+      Next();
+      break;
+    case kRemoteStopEjectLoad:
+      if (state_ == kStateNotReady) Load();
+      else if (state_ == kStateIdle) Eject();
+      else Stop();
+      break;
+    case kRemotePlayPause:
+      if (state_ == kStateNotReady) Load();
+      else if (state_ == kStateIdle && play_order_count_ > 0) PlayOrderEntry(0);
+      else if (state_ != kStateIdle) PauseResume();
+      break;
+    case kRemoteOptions: {
+      // The answer goes out first; the sheet opens from the event loop.
+      const int state = state_;
+      QMetaObject::invokeMethod(this, &CPlayerWnd::optionsRequested, Qt::QueuedConnection);
+      return state;
+    }
+    default:
+      break;
+  }
+  return state_;
+}
+
+int CPlayerWnd::HandleMessage(uint32_t message, int first, int second, const std::string& drive_path) {
+  int answer = -1;
+  Guarded([&] {
+    if (message == kMessagePlayRequest) {
+      int drive = first;
+      if (!drive_path.empty()) {
+        const auto own = cd::DeviceManager::Instance().drives().Find(drive_);
+        drive = own && own->path == drive_path ? drive_ : -1;
+      }
+      answer = PlayRequest(drive, second);
+    } else if (message == kMessageRemoteControl) {
+      answer = RemoteControl(first, second);
+    } else {
+      answer = state_;
+    }
+  });
+  return answer;
+}
+
+void CPlayerWnd::RebuildOrder() {
+  if (state_ == kStateNotReady) return;
+  BuildPlayOrder();
+  if (state_ == kStatePlaying && play_order_count_ > 0) {
+    PlayOrderEntry(0);
+  } else if (state_ == kStatePaused) {
+    SetState(kStateIdle);
+    Poll();
+  }
+}
+
+void CPlayerWnd::ToggleContinuous() {
+  const int own = disc_loaded_ ? catalogue_->GetDiscInt(disc_.table.disc_id, "ContinuousPlay", kToggleMarker)
+                               : kToggleMarker;
+  if (disc_loaded_ && own != kToggleMarker) {
+    catalogue_->SetDiscInt(disc_.table.disc_id, "ContinuousPlay", !own);
+  } else {
+    catalogue_->SetInt(kGeneral, "ContinuousPlay", !catalogue_->GetInt(kGeneral, "ContinuousPlay", 0));
+  }
+}
+
+void CPlayerWnd::ToggleRandom() {
+  const int own = disc_loaded_ ? catalogue_->GetDiscInt(disc_.table.disc_id, "RandomPlay", kToggleMarker)
+                               : kToggleMarker;
+  if (disc_loaded_ && own != kToggleMarker) {
+    catalogue_->SetDiscInt(disc_.table.disc_id, "RandomPlay", !own);
+  } else {
+    catalogue_->SetInt(kGeneral, "RandomPlay", !catalogue_->GetInt(kGeneral, "RandomPlay", 0));
+  }
+  RebuildOrder();
+}
+
+void CPlayerWnd::ReloadTitles() {
+  if (disc_loaded_) LoadTitles();
+  emit refreshRequested();
+}
+
+// ---- acquisition ----
+
+cddb::MemorySettings CPlayerWnd::LookupSettings() {
+  // The worker never touches the catalogue: it gets a copy of what it reads.
+  cddb::MemorySettings settings;
+  for (const char* key : {"Protocol", "CDDBPort", "UseProxy", "HTTPProxyPort", "CDDBTimeout"}) {
+    if (auto value = catalogue_->FindInt("Internet", key)) settings.SetInt("Internet", key, *value);
+  }
+  for (const char* key : {"CDDBSite", "HTTPSite", "HTTPPath", "HTTPProxyName"}) {
+    if (auto value = catalogue_->FindString("Internet", key)) settings.SetString("Internet", key, *value);
+  }
+  if (auto value = catalogue_->FindString("Mail", "EmailAddress")) {
+    settings.SetString("Mail", "EmailAddress", *value);
+  }
+  return settings;
+}
+
+void CPlayerWnd::Acquire() {
+  if (open_dialog_) {
+    emit raiseDialogRequested();
+    return;
+  }
+  if (!disc_loaded_) return;
+  auto* runner = new AcquisitionRunner(LookupSettings(), disc_.table, fetch_, this);
+  connect(runner, &AcquisitionRunner::finished, this,
+          [this, runner] { Guarded([this, runner] { StoreFetchedInformation(runner); }); });
+  open_dialog_ = runner;
+  runner->Start();
+  emit acquisitionStarted();
+}
+
+void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
+  // The runner goes whatever happens below (not now: it is emitting).
+  runner->deleteLater();
+  if (open_dialog_ == runner) open_dialog_ = nullptr;
+  const HRESULT result = runner->result();
+  const std::string message = cddb::LookupResultMessage(result, runner->errorText());
+  if (!message.empty()) PlayerMessageBox(0, message);
+  if (result == S_OK) {
+    const DiscTable& table = runner->table();
+    const cddb::LookupDisc& fetched = runner->fetched();
+    const uint32_t id = table.disc_id;
+    catalogue_->SetDiscString(id, "Artist", CutText(fetched.artist));
+    catalogue_->SetDiscString(id, "Title", CutText(fetched.title));
+    catalogue_->SetDiscString(id, "Category", CutText(fetched.category));
+    catalogue_->SetDiscInt(id, "TrackCount", table.track_count);
+    catalogue_->SetDiscInt(id, "1stTrackOffset", table.frame_offsets[0]);
+    for (int i = 0; i < table.track_count; ++i) {
+      const std::string title =
+          static_cast<size_t>(i) < fetched.trackTitles.size() ? fetched.trackTitles[static_cast<size_t>(i)] : "";
+      catalogue_->SetDiscString(id, Numbered("Track", i + 1), CutText(title));
+      catalogue_->SetDiscInt(id, Numbered("Time", i + 1), TrackTimeField(table, i));
+    }
+    catalogue_->SetDiscInt(id, "Update", 1);
+    ReloadTitles();
+  }
+  emit acquisitionFinished(result);
+}
+
+}  // namespace tunebay

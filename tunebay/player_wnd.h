@@ -1,0 +1,230 @@
+// CPlayerWnd: the player engine. It owns the process's CD audio device
+// (through the CD functions), polls the drive once a second, recognises each
+// new audio disc, loads its titles and preferences from the catalogue, builds
+// the play order and plays it as runs of consecutive tracks, and applies the
+// recall and exit rules. It has no window: the tray and the menus (and other
+// programs, through the instance socket) call its operations, and it reports
+// back through signals.
+//
+// Everything runs on the thread that made it. Completion notices of the
+// device arrive on that thread through a socket notifier on the notice
+// queue. Catalogue failures surface as CFatalException from the operations;
+// the entry points driven by the event loop (poll timer, notices, requests)
+// catch it and end the program in order (fatalEnd, then quitRequested).
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/cdaudio/notice_queue.h"
+#include "tunebay/acquisition.h"
+#include "tunebay/catalogue_access.h"
+#include "tunebay/play_order.h"
+#include "tunebay/player_clock.h"
+#include "tunelib/discid/disc_table.h"
+
+namespace tunebay {
+
+enum PlayerState { kStateNotReady = 0, kStateIdle = 1, kStatePlaying = 2, kStatePaused = 3 };
+
+// Answers of a play request from another instance.
+inline constexpr int kPlayRequestDone = 0;
+inline constexpr int kPlayRequestNoDisc = -1;
+inline constexpr int kPlayRequestNotInOrder = -3;
+inline constexpr int kPlayRequestOtherDrive = -6;
+
+// Message numbers of requests from other programs.
+inline constexpr uint32_t kMessageStateQuery = 1;
+inline constexpr uint32_t kMessagePlayRequest = 1083;
+inline constexpr uint32_t kMessageRemoteControl = 2993;
+
+// Remote-control codes.
+enum RemoteCode {
+  kRemoteMenu = 0,
+  kRemotePrevious = 1,
+  kRemoteNext = 2,
+  kRemoteStopEjectLoad = 3,
+  kRemotePlayPause = 4,
+  kRemoteOptions = 5,
+};
+
+inline constexpr uint32_t kNoDiscNotCounting = 0x7FFFFFFF;
+inline constexpr int kPollIntervalMs = 1000;
+inline constexpr int kTextCapacity = 79;  // characters of a title kept
+
+// The disc in the drive: its table and its texts.
+struct PlayerDisc {
+  DiscTable table;
+  std::string artist;
+  std::string title;
+  std::string category;
+  std::string track_titles[100];
+};
+
+class CPlayerWnd : public QObject {
+  Q_OBJECT
+
+ public:
+  // drive: the command line's drive (-1: choose); requested_track: index
+  // from 0 to play at start, -1 none. catalogue and clock must outlive it.
+  CPlayerWnd(CatalogueAccess* catalogue, PlayerClock* clock, int drive = -1,
+             int requested_track = -1, QObject* parent = nullptr);
+  ~CPlayerWnd() override;  // runs Shutdown
+
+  // Engine start-up: drive, device, settings, first poll, requested track,
+  // poll timer. false when the program must end (the message was shown).
+  bool Start();
+  void Shutdown();
+
+  // Operations.
+  void Poll();
+  void TimedPoll();  // the poll timer's work: poll, then the no-disc exit rule
+  void PlayTrack(int track_number);
+  void PlayFrom(uint32_t tmsf);
+  void SetRange(int order_index);
+  void PlayPlayListEntry(int k);
+  void Stop();
+  void PauseResume();
+  void Next();
+  void Previous();
+  void SkipForwards();
+  void SkipBackwards();
+  void Eject();
+  void Load();
+  int PlayRequest(int drive, int track);
+  int RemoteControl(int code, int point);
+  // A request of another program (play request 1083, remote control 2993,
+  // state query 1). drive_path, when given, names the requested drive by its
+  // device or image instead of its number. A catalogue failure ends the
+  // program as in the event loop; the answer is then -1.
+  int HandleMessage(uint32_t message, int first, int second, const std::string& drive_path);
+  void PlayDone(uint32_t code);
+  void RebuildOrder();
+  void ToggleContinuous();
+  void ToggleRandom();
+  void ReloadTitles();
+  void ReloadReleaseSetting();
+  void ReloadExitSetting();
+  // Starts a lookup of the loaded disc (command or automatic), unless a
+  // dialog is open, which is raised instead.
+  void Acquire();
+
+  // The one dialog the player may have open (deleted at shutdown).
+  QObject* openDialog() const { return open_dialog_; }
+  void setOpenDialog(QObject* dialog) { open_dialog_ = dialog; }
+  // The lookup's worker (tests put a stand-in for the network here).
+  void setFetchFunction(FetchFunction fetch) { fetch_ = std::move(fetch); }
+
+  // Engine fields, read by the tray and the tests.
+  int state() const { return state_; }
+  int drive() const { return drive_; }
+  bool discLoaded() const { return disc_loaded_; }
+  bool hasDataTrack() const { return has_data_track_; }
+  bool deviceOpen() const { return device_open_; }
+  bool hoverBlocked() const { return hover_blocked_; }
+  bool engineStarted() const { return engine_started_; }
+  uint32_t pausedPosition() const { return paused_position_; }
+  uint32_t lastPosition() const { return last_position_; }
+  uint32_t rangeEnd() const { return range_end_; }
+  int nextOrderPosition() const { return next_order_position_; }
+  uint32_t noDiscSince() const { return no_disc_since_; }
+  int lastAnnouncedTrack() const { return last_announced_track_; }
+  const PlayerDisc& disc() const { return disc_; }
+  const int* playList() const { return play_list_; }
+  int playListCount() const { return play_list_count_; }
+  const int* playOrder() const { return play_order_; }
+  int playOrderCount() const { return play_order_count_; }
+  // Value in force of a per-disc preference of section General.
+  int Preference(const std::string& key, int fallback);
+
+ signals:
+  void stateChanged(int state);
+  // The tray icon and tooltip may have changed (after every poll).
+  void refreshRequested();
+  // A disc arrived: the new-disc tip, or the new-track tip when the tray
+  // does not show the former; track is the current track (-1 when idle).
+  void newDiscTip(int track);
+  void newTrackTip(int track);
+  // The open dialog should come to the top.
+  void raiseDialogRequested();
+  // Remote control: open the tray menu at a screen point; open the options.
+  void menuRequested(int x, int y);
+  void optionsRequested();
+  // A catalogue failure ends the program: remove the tray icon.
+  void fatalEnd();
+  // End the program (the message loop's quit).
+  void quitRequested();
+  // Shutdown begins: the tray destroys its hover tip and menu shape.
+  void shuttingDown();
+  // A lookup began (the open dialog is the runner).
+  void acquisitionStarted();
+  void acquisitionFinished(HRESULT result);
+  // A completion notice was handled.
+  void noticeHandled(uint32_t code);
+
+ public slots:
+  // Drains the device's notice queue (the socket notifier's slot).
+  void DeliverNotices();
+
+ private:
+  bool EnsureDeviceOpen();
+  bool ChooseDrive();
+  void ReadSettings();
+  void SetState(int state);
+  bool Recognise();
+  void LoadTitles();
+  void BuildPlayOrder();
+  void DiscArrived();
+  void RecordDepartedDisc(int old_state, uint32_t old_disc);
+  void AnnounceTracks(int old_state, uint32_t position);
+  void NoDiscExit();
+  void RequestQuit();
+  void StoreFetchedInformation(AcquisitionRunner* runner);
+  int CurrentTrackForSkip(uint32_t* position, bool* ok);
+  void PlayOrderEntry(int order_index);
+  // Runs an event-loop entry point; a catalogue failure ends the program.
+  void Guarded(const std::function<void()>& work);
+  vantrel::cddb::MemorySettings LookupSettings();
+
+  CatalogueAccess* catalogue_;
+  PlayerClock* clock_;
+  vantrel::cdaudio::NoticeQueue notices_;
+  std::unique_ptr<QSocketNotifier> notice_notifier_;
+  QTimer poll_timer_;
+  FetchFunction fetch_;
+
+  bool hover_blocked_ = false;
+  uint32_t no_disc_since_ = kNoDiscNotCounting;
+  int last_announced_track_ = -1;
+  bool engine_started_ = false;
+  bool shut_down_ = false;
+  bool quitting_ = false;
+  QPointer<QObject> open_dialog_;
+  bool exit_no_disc_ = false;
+  int exit_delay_ = 60;
+  int state_ = kStateNotReady;
+  bool has_data_track_ = false;
+  uint32_t paused_position_ = kNoPosition;
+  uint32_t last_position_ = 0;
+  bool disc_loaded_ = false;
+  bool release_device_ = false;
+  bool device_open_ = false;
+  PlayerDisc disc_;
+  int play_list_[kMaxPlayList] = {};
+  int play_order_[kMaxPlayList] = {};
+  int play_list_count_ = 0;
+  int play_order_count_ = 0;
+  uint32_t range_end_ = kNoPosition;
+  int next_order_position_ = -1;
+  int drive_;
+  int requested_track_;
+};
+
+}  // namespace tunebay

@@ -1,0 +1,213 @@
+// What every plug-in shares, as hosts meet it: registration, the host's
+// listing, the Import steps, the overwrite decision and the result report.
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "platform/registry/registry.h"
+#include "tuneport/tests/plugin_fixture.h"
+
+namespace tuneport::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using vantrel::registry::Hive;
+
+std::string ThreeDiscs() {
+  std::string out;
+  for (const char* id : {"0a000001", "0a000002", "0a000003"}) {
+    out += std::string("# xmcd\nDISCID=") + id + "\nDTITLE=New Artist / New " + id +
+           "\nTTITLE0=Song\n.\n";
+  }
+  return out;
+}
+
+class CommonTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    for (uint32_t id : {0x0a000001u, 0x0a000002u, 0x0a000003u}) {
+      SaveDisc(id, {{"Artist", "Old"}, {"Title", "Old"}, {"PlayList", "!!"}});
+    }
+    file_ = WriteFile("three.xmcd", ThreeDiscs());
+  }
+
+  HRESULT ImportThree(IPluginSite* site) {
+    Ref<IImporter> importer = NewPlugin<IImporter>(CLSID_CddbPlugin, IID_IImporter);
+    Ref<ICddbImportOptions> options;
+    EXPECT_EQ(importer.As(IID_ICddbImportOptions, &options), S_OK);
+    std::u16string path = W(file_);
+    const OLECHAR* paths[] = {path.c_str()};
+    EXPECT_EQ(options->SetFiles(1, paths), S_OK);
+    return importer->Import(db_.Get(), site, 0, nullptr);
+  }
+
+  std::string file_;
+};
+
+TEST_F(PluginTest, RegistrationWritesPluginKeysWithLowerCaseD3) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  std::string name;
+  for (uint32_t i = 0; SUCCEEDED(vantrel::registry::EnumSubKey(Hive::LocalMachine, kPluginsKey, i, &name)); ++i) {
+    std::string description;
+    vantrel::registry::GetString(Hive::LocalMachine, std::string(kPluginsKey) + "\\" + name, "",
+                                 &description);
+    keys.emplace_back(name, description);
+  }
+  EXPECT_THAT(keys, ElementsAre(
+                        std::pair<std::string, std::string>{"{76D478D1-5213-11d3-8BDD-0080ADB8683C}",
+                                                            "CDDB native format import/export"},
+                        std::pair<std::string, std::string>{"{B5952DD0-521F-11d3-8BDD-0080ADB8683C}",
+                                                            "CDPLAYER.INI import"},
+                        std::pair<std::string, std::string>{"{F6494352-521D-11d3-8BDD-0080ADB8683C}",
+                                                            "Text file import/export"},
+                        std::pair<std::string, std::string>{"{F6494354-521D-11d3-8BDD-0080ADB8683C}",
+                                                            "Tunebay 2.0 database import"}));
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(u"Rekka.CDDBPlugin", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_CddbPlugin);
+  EXPECT_EQ(CLSIDFromProgID(u"Rekka.RawTextPlugin", &clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_TextPlugin);
+}
+
+// The host's listing: every registered plug-in is made as IPlugin; only two
+// answer IImporter and none IExporter.
+TEST_F(PluginTest, HostListsTheTwoImportersAndNoExporter) {
+  std::vector<std::string> importers;
+  int exporters = 0;
+  int made = 0;
+  std::string name;
+  for (uint32_t i = 0; SUCCEEDED(vantrel::registry::EnumSubKey(Hive::LocalMachine, kPluginsKey, i, &name)); ++i) {
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromString(W(name).c_str(), &clsid), S_OK) << name;
+    Ref<IPlugin> plugin;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPlugin, plugin.PutVoid()),
+              S_OK);
+    ++made;
+    Ref<IImporter> importer;
+    if (SUCCEEDED(plugin.As(IID_IImporter, &importer))) {
+      BSTR text = nullptr;
+      ASSERT_EQ(importer->GetName(&text), S_OK);
+      importers.push_back(vantrel::com::Utf8FromBstr(text));
+      SysFreeString(text);
+    }
+    Ref<IExporter> exporter;
+    if (plugin.As(IID_IExporter, &exporter) == S_OK) ++exporters;
+  }
+  std::sort(importers.begin(), importers.end());
+  EXPECT_EQ(made, 4);
+  EXPECT_THAT(importers, ElementsAre("CDDB Native Format", "Tunebay 2.0 Database"));
+  EXPECT_EQ(exporters, 0);
+
+  Ref<IPlugin> cdplayer = NewPlugin<IPlugin>(CLSID_CdplayerPlugin, IID_IPlugin);
+  Ref<IImporter> none;
+  EXPECT_EQ(cdplayer.As(IID_IImporter, &none), E_NOINTERFACE);
+  // Every interface of one object gives the same identity.
+  Ref<IImporter> importer = NewPlugin<IImporter>(CLSID_Version20Plugin, IID_IImporter);
+  Ref<IUnknown> a, b;
+  ASSERT_EQ(importer.As(IID_IUnknown, &a), S_OK);
+  Ref<IPlugin> as_plugin;
+  ASSERT_EQ(importer.As(IID_IPlugin, &as_plugin), S_OK);
+  ASSERT_EQ(as_plugin.As(IID_IUnknown, &b), S_OK);
+  EXPECT_EQ(a.Get(), b.Get());
+}
+
+TEST_F(PluginTest, ImportNeedsADatabaseAndAnAttachedOne) {
+  Ref<IImporter> importer = NewPlugin<IImporter>(CLSID_Version20Plugin, IID_IImporter);
+  Ref<RecordingSite> site = NewSite();
+  EXPECT_EQ(importer->Import(nullptr, site.Get(), kVersion20DefaultFile, nullptr), E_INVALIDARG);
+  // A database object that is not attached cannot begin the series.
+  Ref<ICatalogue> detached;
+  ASSERT_EQ(CoCreateInstance(CLSID_RekkaDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_ICatalogue,
+                             detached.PutVoid()),
+            S_OK);
+  EXPECT_EQ(importer->Import(detached.Get(), site.Get(), kVersion20DefaultFile, nullptr),
+            E_UNEXPECTED);
+  EXPECT_TRUE(site->results.empty());
+  EXPECT_TRUE(site->statuses.empty());
+}
+
+TEST_F(PluginTest, ObjectsKeepTheLibraryLoaded) {
+  void* library = dlopen(TUNEPORT_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr);
+  auto get = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
+  auto can_unload = reinterpret_cast<DllCanUnloadNowFunction>(dlsym(library, "DllCanUnloadNow"));
+  ASSERT_TRUE(get && can_unload);
+  {
+    Ref<IClassFactory> factory;
+    ASSERT_EQ(get(CLSID_TextPlugin, IID_IClassFactory, factory.PutVoid()), S_OK);
+    Ref<IPlugin> plugin;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPlugin, plugin.PutVoid()), S_OK);
+    factory.Reset();
+    EXPECT_EQ(can_unload(), S_FALSE);
+  }
+  EXPECT_EQ(can_unload(), S_OK);
+  Ref<IClassFactory> factory;
+  EXPECT_EQ(get(CLSID_RekkaDatabase, IID_IClassFactory, factory.PutVoid()),
+            CLASS_E_CLASSNOTAVAILABLE);
+  dlclose(library);
+}
+
+TEST_F(CommonTest, SkipForAllLeavesEveryExistingRecordAloneAfterOneQuestion) {
+  Ref<RecordingSite> site = NewSite();
+  site->answers = {kOverwriteSkip | kOverwriteApplyToAll};
+  EXPECT_EQ(ImportThree(site.Get()), S_OK);
+  ASSERT_EQ(site->questions.size(), 1u);
+  EXPECT_EQ(site->questions[0].disc_id, 0x0a000001u);
+  EXPECT_EQ(site->questions[0].title, "Old");
+  ASSERT_EQ(site->results.size(), 1u);
+  const PluginResult& r = site->results[0];
+  // Skipped is counted but not declared valid.
+  EXPECT_EQ(r.size, 24u);
+  EXPECT_EQ(r.valid_mask, 7u);
+  EXPECT_EQ(r.processed, 3u);
+  EXPECT_EQ(r.created, 0u);
+  EXPECT_EQ(r.updated, 0u);
+  EXPECT_EQ(r.skipped, 3u);
+  EXPECT_EQ(Disc(0x0a000003, "Artist"), "Old");
+}
+
+TEST_F(CommonTest, UpdateOverwritesFieldsAndKeepsTheOthers) {
+  // A site whose question fails, and no site at all, both mean overwrite.
+  for (bool with_site : {true, false}) {
+    Ref<RecordingSite> site = NewSite();
+    site->fail_questions = true;
+    EXPECT_EQ(ImportThree(with_site ? site.Get() : nullptr), S_OK);
+    if (with_site) {
+      EXPECT_EQ(site->questions.size(), 3u);
+      ASSERT_EQ(site->results.size(), 1u);
+      EXPECT_EQ(site->results[0].processed, 3u);
+      EXPECT_EQ(site->results[0].updated, 3u);
+    }
+    for (uint32_t id : {0x0a000001u, 0x0a000002u, 0x0a000003u}) {
+      EXPECT_EQ(Disc(id, "Artist"), "New Artist");
+      EXPECT_EQ(Disc(id, "PlayList"), "!!");  // fields the import does not bring stay
+    }
+  }
+}
+
+TEST_F(CommonTest, AbortEndsOnlyTheDiscAskedAbout) {
+  Ref<RecordingSite> site = NewSite();
+  site->answers = {kOverwriteAbort, kOverwriteUpdate, kOverwriteSkip};
+  EXPECT_EQ(ImportThree(site.Get()), S_OK);
+  EXPECT_EQ(site->questions.size(), 3u);
+  EXPECT_EQ(Disc(0x0a000001, "Artist"), "Old");
+  EXPECT_EQ(Disc(0x0a000002, "Artist"), "New Artist");
+  EXPECT_EQ(Disc(0x0a000003, "Artist"), "Old");
+  ASSERT_EQ(site->results.size(), 1u);
+  EXPECT_EQ(site->results[0].processed, 2u);
+  EXPECT_EQ(site->results[0].updated, 1u);
+  EXPECT_EQ(site->results[0].skipped, 1u);
+}
+
+TEST_F(CommonTest, AnImportThatHandlesNothingReportsNoResult) {
+  file_ = WriteFile("empty.xmcd", "no discs here\n");
+  Ref<RecordingSite> site = NewSite();
+  EXPECT_EQ(ImportThree(site.Get()), S_OK);
+  EXPECT_TRUE(site->results.empty());
+  EXPECT_THAT(site->statuses, ElementsAre("Importing file 1 of 1"));
+}
+
+}  // namespace
+}  // namespace tuneport::testing

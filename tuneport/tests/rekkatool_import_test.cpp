@@ -1,0 +1,104 @@
+// rekkatool's import commands as scripts and people use them.
+#include <gmock/gmock.h>
+
+#include "tuneport/tests/plugin_fixture.h"
+
+namespace tuneport::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class RekkatoolImportTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    // The tool opens the catalogue itself.
+    db_->Close();
+    db_.Reset();
+  }
+  vantrel::testing::ProcessResult Tool(std::vector<std::string> args) {
+    args.insert(args.begin(), REKKATOOL_PATH);
+    return vantrel::testing::RunProcess(args);
+  }
+  // With the answers typed on the terminal.
+  vantrel::testing::ProcessResult ToolAnswering(const std::string& answers,
+                                                std::vector<std::string> args) {
+    std::string script = "printf '" + answers + "' | \"$0\" \"$@\"";
+    args.insert(args.begin(), {"/bin/sh", "-c", script, REKKATOOL_PATH});
+    return vantrel::testing::RunProcess(args);
+  }
+  std::string Catalogue() { return PathOf("test.rkc"); }
+  void Reopen() {
+    ASSERT_EQ(CoCreateInstance(CLSID_RekkaDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_ICatalogue,
+                               db_.PutVoid()),
+              S_OK);
+    ASSERT_EQ(db_->Open(W(Catalogue()).c_str(), 0), S_OK);
+  }
+};
+
+TEST_F(RekkatoolImportTest, ImportXmcdWithFilterPoliciesAndStatistics) {
+  std::string file = WriteFile(
+      "discs.xmcd",
+      "# xmcd\n# Track frame offsets:\n#\t150\n#\n# Disc length: 10 seconds\n"
+      "DISCID=00000001\nDTITLE=Big Band / One\nTTITLE0=a\n.\n"
+      "# xmcd\nDISCID=00000002\nDTITLE=Trio / Two\nTTITLE0=b\n.\n");
+  auto r = Tool({"import-xmcd", Catalogue(), "--category", "jazz", "--no-times", "--artist-filter",
+                 "band", "--contains", file, "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "{\"processed\": 2, \"created\": 1, \"updated\": 0, \"skipped\": 1}\n");
+
+  // Existing records: skip, update, or asked on the terminal.
+  r = Tool({"import-xmcd", Catalogue(), "--category", "rock", "--existing", "skip", file});
+  EXPECT_EQ(r.output, "processed   2\ncreated     1\nupdated     0\nskipped     1\n");
+  r = ToolAnswering("x\\nS\\n", {"import-xmcd", Catalogue(), "--category", "misc", file});
+  EXPECT_THAT(r.output, HasSubstr("Record 00000001 already exists: Big Band - \"One\"."));
+  EXPECT_THAT(r.output, HasSubstr("Please answer"));
+  EXPECT_THAT(r.output, HasSubstr("skipped     2\n"));
+  r = Tool({"import-xmcd", Catalogue(), "--category", "blues", "--existing", "update", file});
+  EXPECT_THAT(r.output, HasSubstr("updated     2\n"));
+  Reopen();
+  EXPECT_EQ(Disc(1, "Category"), "blues");
+  EXPECT_EQ(Disc(1, "Time1"), "i:600");  // times are on unless --no-times
+  EXPECT_EQ(Disc(2, "Category"), "blues");
+}
+
+TEST_F(RekkatoolImportTest, ImportV20FromAFileAndFromTheDefault) {
+  std::string file = WriteFile("old.ini", "[General]\nVolume=7\n[0000beef]\nartist=Old\n");
+  auto r = Tool({"import-v20", Catalogue(), file});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "processed   1\ncreated     1\nupdated     0\nskipped     0\n");
+  { std::ofstream(config_.path() + "/tunebay.ini") << "[General]\nVolume=9\n"; }
+  r = Tool({"import-v20", Catalogue(), "--settings"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "processed   0\ncreated     0\nupdated     0\nskipped     0\n");
+  Reopen();
+  EXPECT_EQ(Disc(0xbeef, "artist"), "Old");
+  EXPECT_EQ(Global("General\\Volume"), "i:9");
+}
+
+TEST_F(RekkatoolImportTest, WrongUsageAndFailures) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* says;
+  };
+  const std::string cat = Catalogue();
+  const Case cases[] = {
+      {{"import-xmcd", cat, "x.xmcd"}, 2, "choose a category"},
+      {{"import-xmcd", cat, "--category", "rock"}, 2, "no disc files"},
+      {{"import-xmcd", cat, "--contains", "--category", "rock", "x"}, 2, "--contains follows"},
+      {{"import-xmcd", cat, "--category"}, 2, "needs a value"},
+      {{"import-v20", cat, "a", "b"}, 2, "one file"},
+      {{"import-v20", cat, "--existing", "maybe"}, 2, "ask, update or skip"},
+      {{"import-v20", cat, "--category", "rock"}, 2, "unknown option --category"},
+      {{"import-v20", PathOf("missing.rkc")}, 1, "cannot open"},
+  };
+  for (const Case& c : cases) {
+    auto r = Tool(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    EXPECT_THAT(r.output, HasSubstr(c.says));
+  }
+}
+
+}  // namespace
+}  // namespace tuneport::testing
