@@ -2,6 +2,7 @@
 #include "include/class_ids.h"
 #include "platform/com/component.h"
 #include "platform/registry/registry.h"
+#include "rekka/pages/protocol_impl.h"
 #include "rekka/rekka_database.h"
 
 namespace {
@@ -13,7 +14,8 @@ constexpr char kProtocolKey[] = "PROTOCOLS\\Handler\\rekka";
 
 VANTREL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   return vantrel::com::GetClassObject<
-      vantrel::com::Class<CLSID_RekkaDatabase, rekka::CRekkaDatabase>>(clsid, iid, object);
+      vantrel::com::Class<CLSID_RekkaDatabase, rekka::CRekkaDatabase>,
+      vantrel::com::Class<CLSID_RekkaProtocol, rekka::pages::CProtocolImpl>>(clsid, iid, object);
 }
 
 VANTREL_COM_EXPORT HRESULT DllCanUnloadNow() { return vantrel::com::this_module::CanUnloadNow(); }

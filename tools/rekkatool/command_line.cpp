@@ -82,6 +82,7 @@ const char* Usage() {
          "  lookup CATALOGUE FIELD...      distinct values of fields and their discs\n"
          "  check CATALOGUE                read everything, report damage, change nothing\n"
          "  export CATALOGUE               everything as JSON\n"
+         "  page ADDRESS                   the page of a rekka: address (HTML)\n"
          "\n"
          "ID is a disc id in hexadecimal (1502fb03) or \"global\" for the settings record.\n"
          "Exit status: 0 done, 1 failed (or damage found by check), 2 wrong usage.\n";

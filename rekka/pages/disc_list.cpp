@@ -1,0 +1,167 @@
+#include "rekka/pages/disc_list.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/text/utf.h"
+#include "rekka/bucket_form.h"
+#include "rekka/byte_io.h"
+#include "rekka/catalogue_file.h"
+#include "rekka/field_hash.h"
+#include "rekka/record_form.h"
+#include "rekka/text_fold.h"
+
+namespace rekka::pages {
+
+namespace {
+
+constexpr uint32_t kArtistHash = FieldHash("Artist");
+constexpr uint32_t kTitleHash = FieldHash("Title");
+constexpr std::string_view kUnknownArtist = "Unknown Artist";
+constexpr std::string_view kUnknownDisc = "Unknown CD";
+
+// Appends a key whose byte order is the case-insensitive order of texts.
+void AppendSortKey(std::string_view text, std::string* out) {
+  size_t start = out->size();
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out->resize(start);
+      std::u16string wide = vantrel::text::Utf8ToUtf16(text);
+      for (char16_t& w : wide) w = FoldCase(w);
+      out->append(vantrel::text::Utf16ToUtf8(wide));
+      return;
+    }
+    out->push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c);
+  }
+}
+
+}  // namespace
+
+char LetterAt(size_t index) {
+  if (index == 0) return kFilterDigits;
+  if (index <= 26) return static_cast<char>('A' + index - 1);
+  return kFilterOther;
+}
+
+size_t LetterIndexOf(char filter) {
+  if (filter == kFilterDigits) return 0;
+  if (filter >= 'A' && filter <= 'Z') return static_cast<size_t>(filter - 'A') + 1;
+  if (filter == kFilterOther) return kLetterCount - 1;
+  return kLetterCount;
+}
+
+size_t LetterIndexOfArtist(std::string_view artist) {
+  auto first = artist.empty() ? 0 : static_cast<unsigned char>(artist[0]);
+  if (first >= 'a' && first <= 'z') first = static_cast<unsigned char>(first - 32);
+  if (first >= '0' && first <= '9') return 0;
+  if (first >= 'A' && first <= 'Z') return static_cast<size_t>(first - 'A') + 1;
+  return kLetterCount - 1;
+}
+
+bool MatchesFilter(std::string_view artist, char filter) {
+  size_t want = LetterIndexOf(filter);
+  return want < kLetterCount && LetterIndexOfArtist(artist) == want;
+}
+
+std::string_view TextArena::Store(std::string_view text) {
+  if (text.empty()) return {};
+  char* at;
+  if (text.size() > kBlockSize / 4) {
+    large_.push_back(std::make_unique<char[]>(text.size()));
+    at = large_.back().get();
+  } else {
+    if (kBlockSize - used_ < text.size()) {
+      blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+      used_ = 0;
+    }
+    at = blocks_.back().get() + used_;
+    used_ += text.size();
+  }
+  std::copy(text.begin(), text.end(), at);
+  return {at, text.size()};
+}
+
+CDiscList::CDiscList(uint32_t time_stamp, std::vector<ListedDisc> discs, TextArena texts)
+    : time_stamp_(time_stamp), texts_(std::move(texts)), discs_(std::move(discs)) {
+  for (const ListedDisc& d : discs_) ++counts_[LetterIndexOfArtist(d.artist)];
+}
+
+uint32_t CDiscList::CountOf(char filter) const {
+  size_t i = LetterIndexOf(filter);
+  return i < kLetterCount ? counts_[i] : 0;
+}
+
+void SortListedDiscs(std::vector<ListedDisc>* discs) {
+  // One key per disc, folded artist and folded title joined by a zero byte,
+  // all in one buffer. The first eight bytes of each key, read big-endian,
+  // decide most comparisons without touching the buffer.
+  struct Key {
+    uint64_t prefix;
+    uint32_t offset, size, index;
+  };
+  std::string arena;
+  std::vector<Key> keys;
+  keys.reserve(discs->size());
+  for (size_t i = 0; i < discs->size(); ++i) {
+    size_t offset = arena.size();
+    AppendSortKey((*discs)[i].artist, &arena);
+    arena.push_back('\0');
+    AppendSortKey((*discs)[i].title, &arena);
+    size_t size = arena.size() - offset;
+    uint64_t prefix = 0;
+    for (size_t b = 0; b < 8; ++b) {
+      prefix = (prefix << 8) | (b < size ? static_cast<unsigned char>(arena[offset + b]) : 0u);
+    }
+    keys.push_back({prefix, static_cast<uint32_t>(offset), static_cast<uint32_t>(size),
+                    static_cast<uint32_t>(i)});
+  }
+  std::string_view all = arena;
+  std::sort(keys.begin(), keys.end(), [all](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return all.substr(a.offset, a.size) < all.substr(b.offset, b.size);
+  });
+  std::vector<ListedDisc> sorted;
+  sorted.reserve(discs->size());
+  for (const Key& k : keys) sorted.push_back((*discs)[k.index]);
+  *discs = std::move(sorted);
+}
+
+bool AppendBucketDiscs(std::string_view bucket, TextArena* texts, std::vector<ListedDisc>* out) {
+  std::vector<DirectoryEntry> entries;
+  size_t offset = 0;
+  if (!Ok(DecodeBucketDirectory(bucket, &entries, &offset))) return false;
+  ByteReader in(bucket.substr(offset));
+  for (const DirectoryEntry& entry : entries) {
+    bool has_artist = false, has_title = false;
+    ListedDisc disc{entry.id, kUnknownArtist, kUnknownDisc};
+    auto take = [texts](std::string_view* to, bool* has, uint16_t kind, int32_t integer,
+                        std::string_view text) {
+      if (*has) return;  // the first of equal hashes counts
+      *has = true;
+      if (kind == kKindInteger) {
+        std::string decimal = std::to_string(integer);
+        *to = texts->Store(decimal);
+      } else {
+        *to = texts->Store(text);
+      }
+    };
+    CodecStatus s =
+        VisitRecord(&in, [&](uint32_t hash, uint16_t kind, int32_t integer, std::string_view text) {
+          if (hash == kArtistHash) take(&disc.artist, &has_artist, kind, integer, text);
+          if (hash == kTitleHash) take(&disc.title, &has_title, kind, integer, text);
+        });
+    if (!Ok(s)) return false;
+    if (entry.in_use != 1) continue;
+    out->push_back(disc);
+  }
+  return true;
+}
+
+HRESULT ReadListedDiscs(CatalogueFile* file, TextArena* texts, std::vector<ListedDisc>* out) {
+  return file->VisitBuckets([texts, out](const std::u16string&, std::string_view bytes) {
+    AppendBucketDiscs(bytes, texts, out);
+    return S_OK;
+  });
+}
+
+}  // namespace rekka::pages

@@ -1,0 +1,90 @@
+// CDiscList: every disc of one catalogue with its artist and title only,
+// sorted by artist, then title, without regard to letter case. Letter pages
+// and the index are made from it; it carries the catalogue's time stamp from
+// when it was read, so that a cached list can be checked for being current.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/hresult.h"
+
+namespace rekka {
+class CatalogueFile;
+}
+
+namespace rekka::pages {
+
+// Letter filters: 'A'..'Z' for artists beginning with that letter, and
+inline constexpr char kFilterAll = '$';     // the index page: matches no disc
+inline constexpr char kFilterDigits = '0';  // artists beginning with 0-9
+inline constexpr char kFilterOther = '|';   // all other artists
+
+// Texts that stay where they are for as long as the arena lives: a list of
+// 100,000 discs holds its artists and titles in a few large blocks.
+class TextArena {
+ public:
+  std::string_view Store(std::string_view text);
+
+ private:
+  static constexpr size_t kBlockSize = 256 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::unique_ptr<char[]>> large_;  // texts over a quarter block
+  size_t used_ = kBlockSize;                    // bytes used of the last block
+};
+
+struct ListedDisc {
+  uint32_t id;
+  std::string_view artist;  // "Artist" as text; "Unknown Artist" when missing
+  std::string_view title;   // "Title" as text; "Unknown CD" when missing
+};
+
+// The letter index in page order: digits, A..Z, other.
+inline constexpr size_t kLetterCount = 28;
+char LetterAt(size_t index);
+// Position of a filter in that order; kLetterCount for the index filter.
+size_t LetterIndexOf(char filter);
+
+// Whether a disc whose artist text is `artist` is listed under `filter`:
+// its first byte, a small letter taken as capital, equals a letter filter;
+// is 0-9 for the digit filter; is anything else (an empty text too) for
+// "other". The index filter matches no disc.
+bool MatchesFilter(std::string_view artist, char filter);
+// The position in the letter index under which an artist is listed.
+size_t LetterIndexOfArtist(std::string_view artist);
+
+class CDiscList {
+ public:
+  // The discs' texts live in `texts` (or elsewhere, for as long as the list).
+  CDiscList(uint32_t time_stamp, std::vector<ListedDisc> discs, TextArena texts = {});
+
+  uint32_t time_stamp() const { return time_stamp_; }
+  const std::vector<ListedDisc>& discs() const { return discs_; }
+  // Number of discs listed under a filter.
+  uint32_t CountOf(char filter) const;
+
+ private:
+  uint32_t time_stamp_;
+  TextArena texts_;
+  std::vector<ListedDisc> discs_;
+  std::array<uint32_t, kLetterCount> counts_{};
+};
+
+// Sorts by artist, then title, comparing case-folded texts (ASCII and the
+// capitals of the common European alphabets); equal discs in any order.
+void SortListedDiscs(std::vector<ListedDisc>* discs);
+
+// Appends artist and title of every record of one bucket stream's bytes,
+// reading nothing but those two fields. A damaged bucket ends there: the
+// discs before the damage stay. False when damage was met.
+bool AppendBucketDiscs(std::string_view bucket, TextArena* texts, std::vector<ListedDisc>* out);
+
+// Every disc of an open catalogue file, unsorted, in storage order. A
+// bucket that cannot be opened or read ends with its storage error.
+HRESULT ReadListedDiscs(CatalogueFile* file, TextArena* texts, std::vector<ListedDisc>* out);
+
+}  // namespace rekka::pages
