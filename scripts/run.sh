@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# Builds the programs and plays a disc: the first CD drive when there is one
-# with an audio disc in it, otherwise the demo disc that the build
-# synthesises. Until the tray player arrives, the player here is tunetool.
+# Builds the player and starts it on the first CD drive that holds an audio
+# disc, or on the demo disc that the build synthesises when there is none.
+# The tray icon and menus are still to come: control the running player from
+# another terminal with `build/bin/tunetool remote next|prev|stop|play|state`,
+# and end it with Ctrl+C (it records the position and closes the catalogue).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target tunetool disc_images
+cmake --build build -j "$(nproc)" --target tunebay tunetool rekkatool regsvr rekka tuneport \
+  rekka_templates disc_images
 
-tool=build/bin/tunetool
-disc=build/discs/demo.cue
-if "$tool" toc A >/dev/null 2>&1; then
-  disc=A
+bin=build/bin
+# Installing registers the component servers; doing it again is harmless.
+"$bin/regsvr" build/lib/librekka.so >/dev/null
+"$bin/regsvr" build/lib/libtuneport.so >/dev/null
+
+catalogue=${XDG_DATA_HOME:-$HOME/.local/share}/vantrel/default.rkc
+if [[ ! -f "$catalogue" ]]; then
+  mkdir -p "$(dirname "$catalogue")"
+  "$bin/rekkatool" create "$catalogue"
 fi
-"$tool" toc "$disc"
-exec "$tool" play "$disc" "$@"
+
+disc=()
+if ! "$bin/tunetool" toc A >/dev/null 2>&1; then
+  disc=(build/discs/demo.cue)
+  echo "No audio CD in a drive: playing the demo disc."
+fi
+exec "$bin/tunebay" "/db:$catalogue" "${disc[@]}" "$@"
