@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
     std::fputs(rekkatool::Usage(), stdout);
+    std::fputs(rekkatool::ImportUsage(), stdout);
     return 0;
   }
   if (rekkatool::IsImportCommand(args)) return rekkatool::RunImportCommand(args);
