@@ -244,9 +244,17 @@ HRESULT CatalogueFile::VisitBuckets(
     StreamPtr stream;
     hr = cd_data_->OpenStream(e.name, &stream);
     if (FAILED(hr)) return hr;
-    hr = ReadAll(stream.get(), &scratch_);
+    // One read into the reused buffer, which only grows (the storage has
+    // checked that the stated size fits in the file).
+    uint64_t size = 0;
+    hr = stream->Stat(&size);
     if (FAILED(hr)) return hr;
-    hr = visit(e.name, scratch_);
+    const auto want = static_cast<uint32_t>(std::min<uint64_t>(size, 0x7FFFFFFF));
+    if (scratch_.size() < want) scratch_.resize(want);
+    uint32_t got = 0;
+    hr = stream->Read(scratch_.data(), want, &got);
+    if (FAILED(hr)) return hr;
+    hr = visit(e.name, std::string_view(scratch_.data(), got));
     if (FAILED(hr)) return hr;
   }
   return S_OK;

@@ -17,8 +17,9 @@ void LookupTableBuilder::AddNoValue(uint32_t key) {
   if (no_value_group_ < 0) {
     no_value_group_ = static_cast<int64_t>(groups_.size());
     groups_.emplace_back();
+    folded_.emplace_back();
   }
-  groups_[static_cast<size_t>(no_value_group_)].keys.push_back(key);
+  Append(static_cast<uint32_t>(no_value_group_), key);
 }
 
 void LookupTableBuilder::AddInteger(uint32_t key, int32_t value) {
@@ -28,8 +29,9 @@ void LookupTableBuilder::AddInteger(uint32_t key, int32_t value) {
     LookupGroup& g = groups_.emplace_back();
     g.kind = kKindInteger;
     g.integer = value;
+    folded_.emplace_back();
   }
-  groups_[it->second].keys.push_back(key);
+  Append(it->second, key);
 }
 
 namespace {
@@ -59,87 +61,183 @@ uint64_t HashBytes(std::string_view bytes) {
   return h;
 }
 
-bool FoldedAsciiEquals(std::string_view text, const std::string& folded) {
-  if (folded.size() != text.size() + 1 || folded[0] != 'a') return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (LowerAscii(text[i]) != folded[i + 1]) return false;
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   }
   return true;
 }
 
+// Spreads the hash over the slot index bits.
+size_t SlotOf(uint64_t h, size_t mask) {
+  h ^= h >> 31;
+  h *= 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 32) & mask;
+}
+
 }  // namespace
 
-uint32_t LookupTableBuilder::NewTextGroup(std::string_view text, std::string folded) {
-  auto index = static_cast<uint32_t>(groups_.size());
+bool LookupTableBuilder::SameText(const TextSlot& slot, std::string_view text, bool ascii) const {
+  // Folding never maps a unit above 0x7F into ASCII: an ASCII text only
+  // ever groups with ASCII texts.
+  if (!ascii) return folded_[slot.group] == key_scratch_;
+  if (!folded_[slot.group].empty() || slot.length != text.size()) return false;
+  const std::string_view first(text_pool_.data() + slot.offset, slot.length);
+  return first == text || EqualIgnoringAsciiCase(text, first);
+}
+
+void LookupTableBuilder::GrowSlots() {
+  std::vector<TextSlot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, TextSlot{0, kEmptySlot, 0, 0});
+  const size_t mask = slots_.size() - 1;
+  for (const TextSlot& t : old) {
+    if (t.group == kEmptySlot) continue;
+    size_t i = SlotOf(t.hash, mask);
+    while (slots_[i].group != kEmptySlot) i = (i + 1) & mask;
+    slots_[i] = t;
+  }
+}
+
+uint32_t LookupTableBuilder::FindOrAddText(std::string_view text, bool ascii, uint64_t h) {
+  if (2 * (text_groups_ + 1) > slots_.size()) GrowSlots();
+  const size_t mask = slots_.size() - 1;
+  size_t i = SlotOf(h, mask);
+  // Slots of equal hash but other texts (a collision) are stepped over.
+  for (; slots_[i].group != kEmptySlot; i = (i + 1) & mask) {
+    if (slots_[i].hash == h && SameText(slots_[i], text, ascii)) return slots_[i].group;
+  }
+  const auto group = static_cast<uint32_t>(groups_.size());
   LookupGroup& g = groups_.emplace_back();
   g.kind = kKindText;
   g.text = std::string(text);
-  folded_.resize(groups_.size());
-  folded_[index] = std::move(folded);
-  return index;
+  folded_.emplace_back(ascii ? std::string() : key_scratch_);
+  slots_[i] = TextSlot{h, group, static_cast<uint32_t>(text.size()), text_pool_.size()};
+  text_pool_.append(text);
+  ++text_groups_;
+  return group;
 }
 
 void LookupTableBuilder::AddText(uint32_t key, std::string_view text) {
   if (text.empty()) return AddNoValue(key);
-  bool ascii = IsAscii(text);
+  const bool ascii = IsAscii(text);
   uint64_t h;
-  if (ascii) {
+  if (ascii && key_hash_ == nullptr) {
     h = HashFoldedAscii(text);
   } else {
     CaseFoldKey(text, &key_scratch_);
-    h = HashBytes(key_scratch_);
+    h = key_hash_ != nullptr ? key_hash_(key_scratch_) : HashBytes(key_scratch_);
   }
-  auto it = text_groups_.find(h);
-  uint32_t group;
-  if (it == text_groups_.end()) {
-    if (ascii) CaseFoldKey(text, &key_scratch_);
-    group = NewTextGroup(text, key_scratch_);
-    text_groups_.emplace(h, group);
-  } else if (ascii ? FoldedAsciiEquals(text, folded_[it->second])
-                   : key_scratch_ == folded_[it->second]) {
-    group = it->second;
-  } else {
-    if (ascii) CaseFoldKey(text, &key_scratch_);
-    auto c = collided_.find(key_scratch_);
-    if (c == collided_.end()) {
-      group = NewTextGroup(text, key_scratch_);
-      collided_.emplace(key_scratch_, group);
-    } else {
-      group = c->second;
-    }
-  }
-  groups_[group].keys.push_back(key);
+  Append(FindOrAddText(text, ascii, h), key);
 }
 
-CodecStatus AddBucketToLookups(std::string_view bucket, std::vector<LookupTableBuilder>* builders) {
-  std::vector<DirectoryEntry> entries;
-  size_t offset = 0;
-  CodecStatus s = DecodeBucketDirectory(bucket, &entries, &offset);
-  if (!Ok(s)) return s;
-  ByteReader r(bucket.substr(offset));
-  // The first field of each wanted hash, per record.
-  struct Hit {
-    uint16_t kind;
-    int32_t integer;
+const std::vector<LookupGroup>& LookupTableBuilder::groups() {
+  if (pending_.empty()) return groups_;
+  // Counted first, so that each group's keys grow once.
+  std::vector<uint32_t> counts(groups_.size(), 0);
+  for (uint64_t p : pending_) ++counts[p >> 32];
+  for (size_t g = 0; g < groups_.size(); ++g) groups_[g].keys.reserve(groups_[g].keys.size() + counts[g]);
+  for (uint64_t p : pending_) groups_[p >> 32].keys.push_back(static_cast<uint32_t>(p));
+  pending_.clear();
+  return groups_;
+}
+
+namespace {
+
+// The first field of a wanted hash in one record.
+struct Hit {
+  uint16_t kind;
+  int32_t integer;
+  std::string_view text;
+};
+
+uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Load32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Steps over the record form at *at (moving it past the form), keeping for
+// each wanted hash the first field that carries it; nothing is copied. The
+// same checks as VisitRecord, on bare pointers.
+CodecStatus ScanRecord(const uint8_t** at, const uint8_t* end, const uint32_t* wanted, size_t n, uint64_t filter,
+                       Hit* hits) {
+  for (size_t i = 0; i < n; ++i) hits[i].kind = kKindNoValue;
+  const uint8_t* p = *at;
+  auto left = [&p, end] { return static_cast<size_t>(end - p); };
+  if (left() < 4) return CodecStatus::kTruncated;
+  const uint32_t count = Load32(p);
+  p += 4;
+  for (uint32_t f = 0; f < count; ++f) {
+    if (left() < 6) return CodecStatus::kTruncated;
+    const uint32_t hash = Load32(p);
+    const uint16_t kind = Load16(p + 4);
+    p += 6;
+    int32_t value = 0;
     std::string_view text;
-  };
-  std::vector<Hit> hits(builders->size());
-  for (const DirectoryEntry& e : entries) {
-    for (Hit& h : hits) h.kind = kKindNoValue;
-    s = VisitRecord(&r, [&](uint32_t hash, uint16_t kind, int32_t value, std::string_view text) {
-      for (size_t i = 0; i < hits.size(); ++i) {
-        if ((*builders)[i].hash() == hash && hits[i].kind == kKindNoValue) {
-          hits[i] = Hit{kind, value, text};
+    if (kind == kKindInteger) {
+      if (left() < 4) return CodecStatus::kTruncated;
+      value = static_cast<int32_t>(Load32(p));
+      p += 4;
+    } else if (kind == kKindText) {
+      if (left() < 1) return CodecStatus::kTruncated;
+      size_t length = *p++;
+      if (length == 0xFF) {
+        if (left() < 2) return CodecStatus::kTruncated;
+        length = Load16(p);
+        p += 2;
+        if (length == 0xFFFF) {
+          if (left() < 4) return CodecStatus::kTruncated;
+          length = Load32(p);
+          p += 4;
         }
       }
-    });
+      if (left() < length) return CodecStatus::kTruncated;
+      text = std::string_view(reinterpret_cast<const char*>(p), length);
+      p += length;
+    } else {
+      return CodecStatus::kBadKind;
+    }
+    if ((filter >> (hash & 63) & 1) == 0) continue;  // most fields are not wanted
+    for (size_t i = 0; i < n; ++i) {
+      if (wanted[i] == hash && hits[i].kind == kKindNoValue) hits[i] = Hit{kind, value, text};
+    }
+  }
+  *at = p;
+  return CodecStatus::kOk;
+}
+
+}  // namespace
+
+CodecStatus AddBucketToLookups(std::string_view bucket, std::vector<LookupTableBuilder>* builders) {
+  uint32_t count;
+  CodecStatus s = DecodeBucketHead(bucket, &count);
+  if (!Ok(s)) return s;
+  if ((bucket.size() - kBucketHeadSize) / kDirectoryEntrySize < count) return CodecStatus::kTruncated;
+  ByteReader directory(bucket.substr(kBucketHeadSize, size_t{count} * kDirectoryEntrySize));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(bucket.data());
+  const uint8_t* record = bytes + kBucketHeadSize + size_t{count} * kDirectoryEntrySize;
+  const uint8_t* end = bytes + bucket.size();
+  const size_t n = builders->size();
+  std::vector<uint32_t> wanted(n);
+  uint64_t filter = 0;  // bit (hash % 64) of each wanted hash
+  for (size_t i = 0; i < n; ++i) {
+    wanted[i] = (*builders)[i].hash();
+    filter |= uint64_t{1} << (wanted[i] & 63);
+  }
+  std::vector<Hit> hits(n);
+  for (uint32_t r = 0; r < count; ++r) {
+    uint32_t id = 0;
+    directory.ReadU32(&id);
+    directory.Skip(kDirectoryEntrySize - 4);
+    s = ScanRecord(&record, end, wanted.data(), n, filter, hits.data());
     if (!Ok(s)) return s;
-    for (size_t i = 0; i < hits.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
       LookupTableBuilder& b = (*builders)[i];
       switch (hits[i].kind) {
-        case kKindInteger: b.AddInteger(e.id, hits[i].integer); break;
-        case kKindText: b.AddText(e.id, hits[i].text); break;
-        default: b.AddNoValue(e.id); break;
+        case kKindInteger: b.AddInteger(id, hits[i].integer); break;
+        case kKindText: b.AddText(id, hits[i].text); break;
+        default: b.AddNoValue(id); break;
       }
     }
   }

@@ -23,31 +23,51 @@ class CatalogueFile;
 // Groups and keys stay in the order met.
 class LookupTableBuilder {
  public:
-  explicit LookupTableBuilder(uint32_t field_hash) : hash_(field_hash) {
-    text_groups_.reserve(1024);
-  }
+  // Hash of a grouping key (CaseFoldKey); null means the builder's own
+  // 64-bit FNV-1a. Texts whose keys hash alike are still told apart by their
+  // keys, so a replaced hash (tests force collisions) changes no result.
+  using KeyHash = uint64_t (*)(std::string_view key);
+
+  explicit LookupTableBuilder(uint32_t field_hash, KeyHash key_hash = nullptr)
+      : hash_(field_hash), key_hash_(key_hash) {}
   uint32_t hash() const { return hash_; }
 
   void AddNoValue(uint32_t key);
   void AddInteger(uint32_t key, int32_t value);
   void AddText(uint32_t key, std::string_view text);
 
-  const std::vector<LookupGroup>& groups() const { return groups_; }
+  // The groups with their keys (the keys added so far are sorted into them).
+  const std::vector<LookupGroup>& groups();
 
  private:
-  uint32_t hash_;
-  uint32_t NewTextGroup(std::string_view text, std::string folded);
+  struct TextSlot {
+    uint64_t hash;
+    uint32_t group;  // kEmptySlot when unused
+    uint32_t length;  // of the group's first text, kept at text_pool_[offset]
+    uint64_t offset;
+  };
+  static constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
 
+  void Append(uint32_t group, uint32_t key) { pending_.push_back((uint64_t{group} << 32) | key); }
+  uint32_t FindOrAddText(std::string_view text, bool ascii, uint64_t h);
+  bool SameText(const TextSlot& slot, std::string_view text, bool ascii) const;
+  void GrowSlots();
+
+  uint32_t hash_;
+  KeyHash key_hash_;
   std::vector<LookupGroup> groups_;
-  // Text groups by a 64-bit hash of the case-folded text; the folded text of
-  // each group confirms a match, and the rare texts whose hashes collide
-  // with another group's go to `collided_`.
-  std::unordered_map<uint64_t, uint32_t> text_groups_;
-  std::vector<std::string> folded_;  // per group; empty for non-text groups
-  std::unordered_map<std::string, uint32_t> collided_;
+  // Text groups in an open-addressing table by the hash of their key; the
+  // key itself is kept for groups of non-ASCII texts (ASCII ones compare
+  // their first text without regard to ASCII case).
+  std::vector<TextSlot> slots_;
+  size_t text_groups_ = 0;
+  std::string text_pool_;  // the first text of each text group, one after another
+  std::vector<std::string> folded_;  // per group; empty but for non-ASCII texts
   std::unordered_map<int32_t, uint32_t> integer_groups_;
   int64_t no_value_group_ = -1;
   std::string key_scratch_;
+  // (group << 32 | key) in the order added, sorted into the groups by groups().
+  std::vector<uint64_t> pending_;
 };
 
 // Feeds every record of one bucket to the builders. kOk or the bucket's

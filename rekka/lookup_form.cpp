@@ -10,6 +10,9 @@ namespace rekka {
 
 void EncodeLookupTable(uint32_t time_stamp, const std::vector<LookupGroup>& groups,
                        std::string* out) {
+  size_t bytes = 8;
+  for (const LookupGroup& g : groups) bytes += 2 + 4 + 4 * g.keys.size() + (g.kind == kKindText ? 7 + g.text.size() : 4);
+  out->reserve(out->size() + bytes);
   ByteWriter w(out);
   w.PutU32(time_stamp);
   w.PutU32(static_cast<uint32_t>(groups.size()));

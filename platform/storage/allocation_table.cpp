@@ -21,8 +21,11 @@ void EncodeEntries(const uint32_t* entries, size_t count, uint8_t* out) {
 void AllocationTable::InitNew() {
   fat_sectors_ = {0};
   difat_sectors_.clear();
+  next_difat_ = kEndOfChain;
+  difat_damage_ = S_OK;
   blocks_.clear();
-  auto block = std::make_unique<Block>(kFatEntriesPerSector, kFreeSector);
+  auto block = std::make_unique<Block>();
+  block->fill(kFreeSector);
   (*block)[0] = cfb::kFatSector;
   blocks_.push_back(std::move(block));
   free_hint_ = 1;
@@ -33,30 +36,40 @@ HRESULT AllocationTable::Load() {
   const uint32_t count = header_->num_fat_sectors;
   if (count == 0 || count > sectors) return STG_E_DOCFILECORRUPT;
   fat_sectors_.clear();
-  fat_sectors_.reserve(count);
+  difat_sectors_.clear();
   for (uint32_t i = 0; i < count && i < cfb::kHeaderDifatEntries; ++i) {
     if (header_->difat[i] >= sectors) return STG_E_DOCFILECORRUPT;
     fat_sectors_.push_back(header_->difat[i]);
   }
-  uint32_t next = header_->first_difat_sector;
-  std::array<uint8_t, kSectorSize> raw{};
-  while (fat_sectors_.size() < count) {
-    // A DIFAT chain can hold no more sectors than the file.
-    if (next >= sectors || difat_sectors_.size() >= sectors) return STG_E_DOCFILECORRUPT;
-    if (std::find(difat_sectors_.begin(), difat_sectors_.end(), next) != difat_sectors_.end())
-      return STG_E_DOCFILECORRUPT;
-    if (HRESULT hr = file_->Read(cfb::SectorOffset(next), raw.data(), raw.size()); FAILED(hr)) return hr;
-    difat_sectors_.push_back(next);
-    for (uint32_t j = 0; j < cfb::kDifatEntriesPerSector && fat_sectors_.size() < count; ++j) {
-      uint32_t s = cfb::Get32(raw.data() + 4 * j);
-      if (s >= sectors) return STG_E_DOCFILECORRUPT;
-      fat_sectors_.push_back(s);
-    }
-    next = cfb::Get32(raw.data() + 4 * cfb::kDifatEntriesPerSector);
-  }
+  next_difat_ = header_->first_difat_sector;
+  difat_damage_ = S_OK;
   blocks_.clear();
   blocks_.resize(count);
   free_hint_ = 0;
+  return S_OK;
+}
+
+HRESULT AllocationTable::ListFatSectors(uint32_t index) {
+  const uint32_t sectors = file_->sector_count();
+  std::array<uint8_t, kSectorSize> raw{};
+  while (fat_sectors_.size() <= index && fat_sectors_.size() < blocks_.size()) {
+    if (FAILED(difat_damage_)) return difat_damage_;
+    // A DIFAT chain can hold no more sectors than the file.
+    const uint32_t next = next_difat_;
+    if (next >= sectors || difat_sectors_.size() >= sectors ||
+        std::find(difat_sectors_.begin(), difat_sectors_.end(), next) != difat_sectors_.end())
+      return difat_damage_ = STG_E_DOCFILECORRUPT;
+    if (HRESULT hr = file_->Read(cfb::SectorOffset(next), raw.data(), raw.size()); FAILED(hr)) return hr;
+    std::vector<uint32_t> listed;
+    for (uint32_t j = 0; j < cfb::kDifatEntriesPerSector && fat_sectors_.size() + listed.size() < blocks_.size(); ++j) {
+      const uint32_t s = cfb::Get32(raw.data() + 4 * j);
+      if (s >= sectors) return difat_damage_ = STG_E_DOCFILECORRUPT;
+      listed.push_back(s);
+    }
+    difat_sectors_.push_back(next);
+    fat_sectors_.insert(fat_sectors_.end(), listed.begin(), listed.end());
+    next_difat_ = cfb::Get32(raw.data() + 4 * cfb::kDifatEntriesPerSector);
+  }
   return S_OK;
 }
 
@@ -65,7 +78,7 @@ HRESULT AllocationTable::LoadBlocks(uint32_t first, uint32_t count) {
   if (HRESULT hr = file_->Read(cfb::SectorOffset(fat_sectors_[first]), raw.data(), raw.size()); FAILED(hr))
     return hr;
   for (uint32_t k = 0; k < count; ++k) {
-    auto block = std::make_unique<Block>(kFatEntriesPerSector);
+    auto block = std::make_unique<Block>();
     for (uint32_t j = 0; j < kFatEntriesPerSector; ++j)
       (*block)[j] = cfb::Get32(raw.data() + static_cast<size_t>(k) * kSectorSize + 4 * j);
     blocks_[first + k] = std::move(block);
@@ -77,10 +90,11 @@ HRESULT AllocationTable::LoadBlocks(uint32_t first, uint32_t count) {
 HRESULT AllocationTable::GetBlock(uint32_t index, Block** out) {
   if (index >= blocks_.size()) return STG_E_DOCFILECORRUPT;
   if (!blocks_[index]) {
+    if (HRESULT hr = ListFatSectors(index); FAILED(hr)) return hr;
     // Read a run of FAT sectors that lie next to each other in one go.
     constexpr uint32_t kMaxRun = 64;
     uint32_t run = 1;
-    while (run < kMaxRun && index + run < blocks_.size() && !blocks_[index + run] &&
+    while (run < kMaxRun && index + run < fat_sectors_.size() && !blocks_[index + run] &&
            fat_sectors_[index + run] == fat_sectors_[index] + run)
       ++run;
     if (HRESULT hr = LoadBlocks(index, run); FAILED(hr)) return hr;
@@ -194,6 +208,8 @@ HRESULT AllocationTable::WriteHeader() {
 // last DIFAT sector, then the header with the new counts.
 HRESULT AllocationTable::Grow() {
   constexpr uint32_t kGrowBatch = 8;
+  // Growing rewrites the end of the DIFAT: all of it must be known.
+  if (HRESULT hr = ListFatSectors(static_cast<uint32_t>(blocks_.size() - 1)); FAILED(hr)) return hr;
   const uint64_t n = fat_sectors_.size();
   const uint64_t base = n * kFatEntriesPerSector;
   auto difat_for = [](uint64_t fats) -> uint64_t {
@@ -211,7 +227,8 @@ HRESULT AllocationTable::Grow() {
 
   std::vector<uint8_t> raw(static_cast<size_t>(kGrowBatch) * kSectorSize);
   for (uint32_t i = 0; i < kGrowBatch; ++i) {
-    auto block = std::make_unique<Block>(kFatEntriesPerSector, kFreeSector);
+    auto block = std::make_unique<Block>();
+    block->fill(kFreeSector);
     if (i == 0) {
       for (uint32_t j = 0; j < kGrowBatch; ++j) (*block)[j] = cfb::kFatSector;
       for (uint32_t j = 0; j < new_difat; ++j) (*block)[kGrowBatch + j] = cfb::kDifatSector;

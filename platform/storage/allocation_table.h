@@ -4,6 +4,7 @@
 // afterwards; changed ones are written by Flush in the order the caller asks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -20,7 +21,10 @@ class AllocationTable {
   // FAT and DIFAT fields (and writes the header) when it grows.
   AllocationTable(SectorFile* file, cfb::Header* header) : file_(file), header_(header) {}
 
-  // Reads the DIFAT (the list of FAT sectors). Damage: STG_E_DOCFILECORRUPT.
+  // Takes the FAT sectors the header lists; DIFAT sectors (the rest of the
+  // list) are read when a FAT sector they list is first needed. Damage:
+  // STG_E_DOCFILECORRUPT, from Load for the header's count and list, else
+  // from the call that needs the damaged DIFAT sector.
   HRESULT Load();
   // Sets up the table of a new file whose single FAT sector is sector 0.
   void InitNew();
@@ -50,13 +54,15 @@ class AllocationTable {
   HRESULT Flush(uint32_t first_entry = cfb::kNoEntry, uint32_t last_entry = cfb::kNoEntry);
 
   // Number of sectors the table covers.
-  uint64_t coverage() const { return static_cast<uint64_t>(fat_sectors_.size()) * cfb::kFatEntriesPerSector; }
+  uint64_t coverage() const { return static_cast<uint64_t>(blocks_.size()) * cfb::kFatEntriesPerSector; }
   // For tests and the benchmark: how many FAT sectors were read from the file.
   size_t loaded_sectors() const { return loaded_count_; }
 
  private:
-  using Block = std::vector<uint32_t>;  // kFatEntriesPerSector entries
+  using Block = std::array<uint32_t, cfb::kFatEntriesPerSector>;
   HRESULT GetBlock(uint32_t index, Block** out);
+  // Reads DIFAT sectors until FAT sector `index` (all: blocks_.size() - 1) is listed.
+  HRESULT ListFatSectors(uint32_t index);
   HRESULT LoadBlocks(uint32_t first_index, uint32_t count);
   HRESULT WriteBlock(uint32_t index);
   HRESULT Grow();
@@ -64,8 +70,10 @@ class AllocationTable {
 
   SectorFile* file_;
   cfb::Header* header_;
-  std::vector<uint32_t> fat_sectors_;          // sector number of each FAT sector
-  std::vector<uint32_t> difat_sectors_;        // sector number of each DIFAT sector
+  std::vector<uint32_t> fat_sectors_;          // sector number of each FAT sector listed so far
+  std::vector<uint32_t> difat_sectors_;        // sector number of each DIFAT sector read so far
+  uint32_t next_difat_ = cfb::kEndOfChain;     // the DIFAT sector after those
+  HRESULT difat_damage_ = S_OK;
   std::vector<std::unique_ptr<Block>> blocks_;  // loaded FAT sectors
   std::set<uint32_t> dirty_;
   uint64_t free_hint_ = 0;  // no free sector below this one

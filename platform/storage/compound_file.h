@@ -112,8 +112,10 @@ HRESULT CreateCompoundFile(const std::string& path, StoragePtr* root, const Open
 // Opens an existing compound file read-write and exclusively.
 // STG_E_FILENOTFOUND when it does not exist; STG_E_SHAREVIOLATION when it is
 // open elsewhere; STG_E_INVALIDHEADER when it is not a version 3 compound
-// file; STG_E_DOCFILECORRUPT when its tables or directory are damaged
-// (damage inside one stream is reported when that stream is opened).
+// file; STG_E_DOCFILECORRUPT when its header counts or root entry are
+// damaged. Damage elsewhere in the directory is reported by the lookup or
+// enumeration that meets it, and damage inside one stream when that stream
+// is opened; the elements it does not touch stay usable.
 HRESULT OpenCompoundFile(const std::string& path, StoragePtr* root, const OpenOptions& options = {});
 
 }  // namespace vantrel::storage

@@ -26,55 +26,102 @@ void DirectoryTree::SetLink(Link link, uint32_t value) {
   dir_->Set(link.owner, e);
 }
 
+HRESULT DirectoryTree::Node(uint32_t id, const cfb::DirEntry** out) const {
+  if (id == kNoEntry) return STG_E_DOCFILECORRUPT;
+  return dir_->Get(id, out);
+}
+
 HRESULT DirectoryTree::FindLink(uint32_t id, Link* out) const {
-  std::vector<Link> stack{{storage_, Link::Child}};
-  while (!stack.empty()) {
-    Link link = stack.back();
-    stack.pop_back();
-    uint32_t node = Get(link);
-    if (node == kNoEntry) continue;
-    if (node >= dir_->size()) return STG_E_DOCFILECORRUPT;
+  const cfb::DirEntry* target = nullptr;
+  if (HRESULT hr = Node(id, &target); FAILED(hr)) return hr;
+  const std::u16string name = target->name;
+  // Along the search path of its name: the entries of a sound tree.
+  Link link{storage_, Link::Child};
+  for (uint64_t steps = 0;; ++steps) {
+    const uint32_t node = Get(link);
+    if (node == kNoEntry) break;
     if (node == id) {
       *out = link;
       return S_OK;
     }
-    if (stack.size() > dir_->size()) return STG_E_DOCFILECORRUPT;
+    const cfb::DirEntry* e = nullptr;
+    if (HRESULT hr = Node(node, &e); FAILED(hr)) return hr;
+    if (steps > dir_->limit()) return STG_E_DOCFILECORRUPT;
+    link = {node, cfb::CompareNames(name, e->name) < 0 ? Link::Left : Link::Right};
+  }
+  // A tree out of order: every entry of it.
+  std::vector<Link> stack{{storage_, Link::Child}};
+  while (!stack.empty()) {
+    link = stack.back();
+    stack.pop_back();
+    const uint32_t node = Get(link);
+    if (node == kNoEntry) continue;
+    if (node == id) {
+      *out = link;
+      return S_OK;
+    }
+    const cfb::DirEntry* e = nullptr;
+    if (HRESULT hr = Node(node, &e); FAILED(hr)) return hr;
+    if (stack.size() > dir_->limit()) return STG_E_DOCFILECORRUPT;
     stack.push_back({node, Link::Left});
     stack.push_back({node, Link::Right});
   }
   return STG_E_DOCFILECORRUPT;
 }
 
-uint32_t DirectoryTree::SubtreeSize(uint32_t root) const {
-  uint32_t count = 0;
+HRESULT DirectoryTree::SubtreeSize(uint32_t root, uint64_t* size) const {
+  uint64_t count = 0;
   std::vector<uint32_t> stack{root};
   while (!stack.empty()) {
-    uint32_t node = stack.back();
+    const uint32_t node = stack.back();
     stack.pop_back();
-    if (node == kNoEntry || node >= dir_->size() || count > dir_->size()) continue;
-    ++count;
-    stack.push_back(dir_->entry(node).left);
-    stack.push_back(dir_->entry(node).right);
+    if (node == kNoEntry) continue;
+    const cfb::DirEntry* e = nullptr;
+    if (HRESULT hr = Node(node, &e); FAILED(hr)) return hr;
+    if (++count > dir_->limit()) return STG_E_DOCFILECORRUPT;
+    stack.push_back(e->left);
+    stack.push_back(e->right);
   }
-  return count;
+  *size = count;
+  return S_OK;
 }
 
-HRESULT DirectoryTree::Insert(uint32_t id, uint32_t count) {
-  const std::u16string& name = dir_->entry(id).name;
+namespace {
+
+// Deepest allowed leaf among `count` elements.
+double DepthLimit(uint64_t count) { return std::log(static_cast<double>(count)) / std::log(1.5) + 1.0; }
+
+}  // namespace
+
+HRESULT DirectoryTree::Insert(uint32_t id, const CountFn& count_of, bool* linked) {
+  *linked = false;
+  const std::u16string name = dir_->entry(id).name;
   std::vector<Link> path;  // links from the storage down to the new leaf
   Link link{storage_, Link::Child};
-  for (uint32_t steps = 0;; ++steps) {
-    uint32_t node = Get(link);
+  for (uint64_t steps = 0;; ++steps) {
+    const uint32_t node = Get(link);
     if (node == kNoEntry) break;
-    if (node >= dir_->size() || steps > dir_->size()) return STG_E_DOCFILECORRUPT;
+    const cfb::DirEntry* e = nullptr;
+    if (HRESULT hr = Node(node, &e); FAILED(hr)) return hr;
+    if (steps > dir_->limit()) return STG_E_DOCFILECORRUPT;
     path.push_back(link);
-    link = {node, cfb::CompareNames(name, dir_->entry(node).name) < 0 ? Link::Left : Link::Right};
+    link = {node, cfb::CompareNames(name, e->name) < 0 ? Link::Left : Link::Right};
+  }
+  // path.size() is the new leaf's depth. The storage holds more elements
+  // than the path, so a shallow leaf needs no count.
+  const auto depth = static_cast<double>(path.size());
+  uint64_t count = path.size() + 1;
+  const bool may_rebalance = depth > DepthLimit(count);
+  if (may_rebalance) {
+    if (HRESULT hr = count_of(&count); FAILED(hr)) return hr;
+    ++count;
   }
   cfb::DirEntry e = dir_->entry(id);
   e.left = e.right = kNoEntry;
   e.color = cfb::kBlack;
   dir_->Set(id, e);
   SetLink(link, id);
+  *linked = true;
   // The leaf first, then the link that makes it reachable (one write when
   // both share a sector).
   if (id / cfb::kDirEntriesPerSector != link.owner / cfb::kDirEntriesPerSector) {
@@ -82,9 +129,7 @@ HRESULT DirectoryTree::Insert(uint32_t id, uint32_t count) {
   }
   if (HRESULT hr = dir_->Write({link.owner}); FAILED(hr)) return hr;
 
-  // Depth check: path.size() is the new leaf's depth.
-  const double limit = std::log(static_cast<double>(count)) / std::log(1.5) + 1.0;
-  if (static_cast<double>(path.size()) <= limit) return S_OK;
+  if (!may_rebalance || depth <= DepthLimit(count)) return S_OK;
   // Walk up to the lowest ancestor whose side towards the new leaf holds
   // more than 2/3 of its subtree; rebuild that one (the root if none).
   const size_t m = path.size();
@@ -93,7 +138,9 @@ HRESULT DirectoryTree::Insert(uint32_t id, uint32_t count) {
   for (size_t i = m; i-- > 0;) {
     const cfb::DirEntry& n = dir_->entry(Get(path[i]));
     const Link::Field towards = i + 1 < m ? path[i + 1].field : link.field;
-    const uint64_t size = 1 + child_size + SubtreeSize(towards == Link::Left ? n.right : n.left);
+    uint64_t other = 0;
+    if (HRESULT hr = SubtreeSize(towards == Link::Left ? n.right : n.left, &other); FAILED(hr)) return hr;
+    const uint64_t size = 1 + child_size + other;
     if (3 * child_size > 2 * size) {
       scapegoat = i;
       break;
@@ -110,14 +157,16 @@ HRESULT DirectoryTree::Rebuild(Link link, uint32_t root) {
   uint32_t node = root;
   while (node != kNoEntry || !stack.empty()) {
     while (node != kNoEntry) {
-      if (node >= dir_->size() || stack.size() > dir_->size()) return STG_E_DOCFILECORRUPT;
+      const cfb::DirEntry* e = nullptr;
+      if (HRESULT hr = Node(node, &e); FAILED(hr)) return hr;
+      if (stack.size() > dir_->limit()) return STG_E_DOCFILECORRUPT;
       stack.push_back(node);
-      node = dir_->entry(node).left;
+      node = e->left;
     }
     node = stack.back();
     stack.pop_back();
     order.push_back(node);
-    if (order.size() > dir_->size()) return STG_E_DOCFILECORRUPT;
+    if (order.size() > dir_->limit()) return STG_E_DOCFILECORRUPT;
     node = dir_->entry(node).right;
   }
   std::vector<uint32_t> fresh;
@@ -155,7 +204,7 @@ HRESULT DirectoryTree::ReplaceWithCopies(Link link, const std::vector<uint32_t>&
 HRESULT DirectoryTree::Remove(uint32_t id) {
   Link link{};
   if (HRESULT hr = FindLink(id, &link); FAILED(hr)) return hr;
-  const cfb::DirEntry target = dir_->entry(id);
+  const cfb::DirEntry target = dir_->entry(id);  // read by FindLink
   if (target.left == kNoEntry || target.right == kNoEntry) {
     // One write swings the link past the entry.
     SetLink(link, target.left == kNoEntry ? target.right : target.left);
@@ -165,10 +214,12 @@ HRESULT DirectoryTree::Remove(uint32_t id) {
   // entry's place. Copies of s and of every entry on the way down to it are
   // written first, then the link swaps them in.
   std::vector<uint32_t> way{target.right};
-  for (uint32_t steps = 0; dir_->entry(way.back()).left != kNoEntry; ++steps) {
-    const uint32_t next = dir_->entry(way.back()).left;
-    if (next >= dir_->size() || steps > dir_->size()) return STG_E_DOCFILECORRUPT;
-    way.push_back(next);
+  for (uint64_t steps = 0;; ++steps) {
+    const cfb::DirEntry* e = nullptr;
+    if (HRESULT hr = Node(way.back(), &e); FAILED(hr)) return hr;
+    if (e->left == kNoEntry) break;
+    if (steps > dir_->limit()) return STG_E_DOCFILECORRUPT;
+    way.push_back(e->left);
   }
   const uint32_t successor = way.back();
   way.pop_back();

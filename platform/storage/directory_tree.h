@@ -26,17 +26,23 @@ class DirectoryTree {
  public:
   // Called when an element's entry moves to another index (a copy replaced it).
   using MoveFn = std::function<void(uint32_t from, uint32_t to)>;
+  // Gives the number of elements of the storage (before an insertion); only
+  // asked for when an insertion lands deep enough to need a rebalance check.
+  using CountFn = std::function<HRESULT(uint64_t* count)>;
 
   DirectoryTree(Directory* dir, uint32_t storage, MoveFn on_move)
       : dir_(dir), storage_(storage), on_move_(std::move(on_move)) {}
 
   // Hangs entry `id` (filled in memory, in use, not yet written) into the
-  // tree: writes the entry, then the link to it. `count` is the number of
-  // elements of the storage after the insertion.
-  HRESULT Insert(uint32_t id, uint32_t count);
+  // tree: writes the entry, then the link to it. Nothing is written when
+  // the walk down or `count` fails; *linked tells whether the link to the
+  // entry was made (in memory; written unless the call failed).
+  HRESULT Insert(uint32_t id, const CountFn& count, bool* linked);
 
   // Unhooks entry `id` from the tree; its own entry is left for the caller
-  // to clear. Leaves the tree without it before returning.
+  // to clear. Leaves the tree without it before returning. The entry is
+  // looked for along its name's search path, and through the whole tree
+  // only when the tree is out of order.
   HRESULT Remove(uint32_t id);
 
  private:
@@ -46,8 +52,10 @@ class DirectoryTree {
   };
   uint32_t Get(Link link) const;
   void SetLink(Link link, uint32_t value);
+  // Entry `id` (read when needed); STG_E_DOCFILECORRUPT past the directory.
+  HRESULT Node(uint32_t id, const cfb::DirEntry** out) const;
   HRESULT FindLink(uint32_t id, Link* out) const;
-  uint32_t SubtreeSize(uint32_t root) const;
+  HRESULT SubtreeSize(uint32_t root, uint64_t* size) const;
   HRESULT Rebuild(Link link, uint32_t root);
   HRESULT ReplaceWithCopies(Link link, const std::vector<uint32_t>& old_ids,
                             const std::vector<uint32_t>& new_ids, uint32_t new_root);

@@ -67,8 +67,8 @@ HRESULT FileEngine::InitNew() {
   root_ = std::make_shared<Element>();
   root_->type = EntryType::Root;
   root_->chain_loaded = true;
-  by_id_.assign(dir_.size(), nullptr);
-  by_id_[0] = root_.get();
+  root_->listed = true;
+  by_id_.assign(1, root_.get());
   if (HRESULT hr = dir_.Write({0}); FAILED(hr)) return hr;
   if (HRESULT hr = fat_.Flush(); FAILED(hr)) return hr;
   return WriteHeader();
@@ -81,45 +81,117 @@ HRESULT FileEngine::LoadExisting() {
   if (HRESULT hr = cfb::DecodeHeader(raw.data(), &header_); FAILED(hr)) return hr;
   if (HRESULT hr = fat_.Load(); FAILED(hr)) return hr;
   if (HRESULT hr = dir_.Load(header_.first_dir_sector); FAILED(hr)) return hr;
+  const uint64_t file_bytes = static_cast<uint64_t>(file_->sector_count()) * kSectorSize;
+  if (dir_.entry(0).size > file_bytes) return STG_E_DOCFILECORRUPT;
   root_ = std::make_shared<Element>();
   root_->type = EntryType::Root;
-  return LoadTree();
+  by_id_.assign(1, root_.get());
+  dir_.set_reachability_scan([this] { return MarkAllReachable(); });
+  return S_OK;
 }
 
-// Builds the element tree from the directory, refusing entries reached twice
-// (loops or shared subtrees), entries of unknown type and duplicate names,
-// and streams larger than the file.
-HRESULT FileEngine::LoadTree() {
-  by_id_.assign(dir_.size(), nullptr);
-  by_id_[0] = root_.get();
-  const uint64_t file_bytes = static_cast<uint64_t>(file_->sector_count()) * kSectorSize;
-  const uint64_t mini_bytes = dir_.entry(0).size;
-  if (mini_bytes > file_bytes) return STG_E_DOCFILECORRUPT;
+// ---- the element tree ------------------------------------------------------
+
+Element*& FileEngine::Slot(uint32_t id) {
+  if (id >= by_id_.size()) by_id_.resize(std::max<size_t>(id + 1, by_id_.size() * 2), nullptr);
+  return by_id_[id];
+}
+
+uint32_t& FileEngine::Owner(uint32_t id) {
+  if (id >= owner_.size()) owner_.resize(std::max<size_t>(id + 1, owner_.size() * 2), kNoEntry);
+  return owner_[id];
+}
+
+uint32_t FileEngine::StartWalk() {
+  if (++walk_ == 0) {
+    std::fill(visits_.begin(), visits_.end(), 0);
+    walk_ = 1;
+  }
+  return walk_;
+}
+
+bool FileEngine::Visited(uint32_t id, uint32_t walk) {
+  if (id >= visits_.size()) visits_.resize(std::max<size_t>(id + 1, visits_.size() * 2), 0);
+  if (visits_[id] == walk) return true;
+  visits_[id] = walk;
+  return false;
+}
+
+// Entry `id` met in the sibling tree of `storage`: it must lie in the
+// directory, have a possible name, be a storage or a stream no larger than
+// the file (or the mini stream), and belong to no other storage's tree (the
+// root entry belongs to none).
+HRESULT FileEngine::Reach(uint32_t storage, uint32_t id, const cfb::DirEntry** out) {
+  if (id == 0) return STG_E_DOCFILECORRUPT;
+  const cfb::DirEntry* e = nullptr;
+  if (HRESULT hr = dir_.Get(id, &e); FAILED(hr)) return hr;
+  if (!dir_.decodable(id)) return STG_E_DOCFILECORRUPT;
+  if (e->type != static_cast<uint8_t>(EntryType::Storage) && e->type != static_cast<uint8_t>(EntryType::Stream))
+    return STG_E_DOCFILECORRUPT;
+  if (e->type == static_cast<uint8_t>(EntryType::Stream)) {
+    const uint64_t file_bytes = static_cast<uint64_t>(file_->sector_count()) * kSectorSize;
+    if (IsMiniSize(e->size) ? e->size > dir_.entry(0).size : e->size > file_bytes) return STG_E_DOCFILECORRUPT;
+  }
+  uint32_t& owner = Owner(id);
+  if (owner == kNoEntry) {
+    owner = storage;
+    dir_.set_in_use(id, true);
+  } else if (owner != storage) {
+    return STG_E_DOCFILECORRUPT;
+  }
+  *out = e;
+  return S_OK;
+}
+
+// The element of entry `id` (reached in `parent`'s tree), made when first met.
+HRESULT FileEngine::Adopt(Element* parent, uint32_t id, std::shared_ptr<Element>* out) {
+  const cfb::DirEntry& e = dir_.entry(id);
+  auto it = parent->children.find(e.name);
+  if (it != parent->children.end()) {
+    if (it->second->id != id) return STG_E_DOCFILECORRUPT;  // two elements of one name
+    *out = it->second;
+    return S_OK;
+  }
+  auto element = std::make_shared<Element>();
+  element->id = id;
+  element->type = static_cast<EntryType>(e.type);
+  parent->children.emplace(e.name, element);
+  Slot(id) = element.get();
+  *out = std::move(element);
+  return S_OK;
+}
+
+// Walks the whole sibling tree of `storage` once, refusing entries reached
+// twice (loops or shared subtrees) and duplicate names.
+HRESULT FileEngine::LoadChildren(Element* storage) {
+  if (storage->listed) return S_OK;
+  const uint32_t walk = StartWalk();
+  std::vector<uint32_t> stack{dir_.entry(storage->id).child};
+  while (!stack.empty()) {
+    const uint32_t id = stack.back();
+    stack.pop_back();
+    if (id == kNoEntry) continue;
+    const cfb::DirEntry* e = nullptr;
+    if (HRESULT hr = Reach(storage->id, id, &e); FAILED(hr)) return hr;
+    if (Visited(id, walk)) return STG_E_DOCFILECORRUPT;
+    std::shared_ptr<Element> element;
+    if (HRESULT hr = Adopt(storage, id, &element); FAILED(hr)) return hr;
+    stack.push_back(e->left);
+    stack.push_back(e->right);
+  }
+  storage->listed = true;
+  return S_OK;
+}
+
+// Learns every element of the file, so that every entry in use is known.
+HRESULT FileEngine::MarkAllReachable() {
   std::vector<Element*> storages{root_.get()};
   while (!storages.empty()) {
     Element* storage = storages.back();
     storages.pop_back();
-    std::vector<uint32_t> stack{dir_.entry(storage->id).child};
-    while (!stack.empty()) {
-      const uint32_t id = stack.back();
-      stack.pop_back();
-      if (id == kNoEntry) continue;
-      if (id >= dir_.size() || dir_.in_use(id) || !dir_.decodable(id)) return STG_E_DOCFILECORRUPT;
-      const cfb::DirEntry& e = dir_.entry(id);
-      if (e.type != static_cast<uint8_t>(EntryType::Storage) && e.type != static_cast<uint8_t>(EntryType::Stream))
-        return STG_E_DOCFILECORRUPT;
-      dir_.set_in_use(id, true);
-      auto element = std::make_shared<Element>();
-      element->id = id;
-      element->type = static_cast<EntryType>(e.type);
-      if (element->is_stream() && (IsMiniSize(e.size) ? e.size > mini_bytes : e.size > file_bytes))
-        return STG_E_DOCFILECORRUPT;
-      if (!storage->children.emplace(e.name, element).second) return STG_E_DOCFILECORRUPT;
-      by_id_[id] = element.get();
-      stack.push_back(e.left);
-      stack.push_back(e.right);
-      if (!element->is_stream()) storages.push_back(element.get());
-    }
+    if (HRESULT hr = LoadChildren(storage); FAILED(hr)) return hr;
+    for (auto& [name, child] : storage->children)
+      if (!child->is_stream()) storages.push_back(child.get());
   }
   return S_OK;
 }
@@ -135,25 +207,49 @@ HRESULT FileEngine::Broken(HRESULT hr) {
   return hr;
 }
 
+HRESULT FileEngine::BrokenIfWritten(uint64_t write_calls_before, HRESULT hr) {
+  if (hr == STG_E_DOCFILECORRUPT && file_->write_calls() == write_calls_before) return hr;
+  return Broken(hr);
+}
+
 void FileEngine::Moved(uint32_t from, uint32_t to) {
-  if (by_id_.size() < dir_.size()) by_id_.resize(dir_.size(), nullptr);
-  Element* e = by_id_[from];
-  by_id_[from] = nullptr;
-  by_id_[to] = e;
+  Element* e = Slot(from);
+  Slot(from) = nullptr;
+  Slot(to) = e;
   if (e != nullptr) e->id = to;
+  const uint32_t owner = Owner(from);
+  Owner(from) = kNoEntry;
+  Owner(to) = owner;
+  // The entries of a moved storage's own tree belong to its new entry.
+  if (e != nullptr && !e->is_stream()) std::replace(owner_.begin(), owner_.end(), from, to);
 }
 
 // ---- elements --------------------------------------------------------------
 
-HRESULT FileEngine::Find(Element* parent, const std::u16string& name, std::shared_ptr<Element>* out) const {
+// Down the search path of `name` from the storage's child link, reading
+// only the entries on it.
+HRESULT FileEngine::Find(Element* parent, const std::u16string& name, std::shared_ptr<Element>* out) {
   auto it = parent->children.find(name);
-  if (it == parent->children.end()) return STG_E_FILENOTFOUND;
-  *out = it->second;
-  return S_OK;
+  if (it != parent->children.end()) {
+    *out = it->second;
+    return S_OK;
+  }
+  if (parent->listed) return STG_E_FILENOTFOUND;
+  const uint32_t walk = StartWalk();
+  for (uint32_t id = dir_.entry(parent->id).child; id != kNoEntry;) {
+    const cfb::DirEntry* e = nullptr;
+    if (HRESULT hr = Reach(parent->id, id, &e); FAILED(hr)) return hr;
+    if (Visited(id, walk)) return STG_E_DOCFILECORRUPT;  // the path loops
+    const int order = cfb::CompareNames(name, e->name);
+    if (order == 0) return Adopt(parent, id, out);
+    id = order < 0 ? e->left : e->right;
+  }
+  return STG_E_FILENOTFOUND;
 }
 
-HRESULT FileEngine::List(const Element* parent, std::vector<ElementInfo>* out) const {
+HRESULT FileEngine::List(Element* parent, std::vector<ElementInfo>* out) {
   out->clear();
+  if (HRESULT hr = LoadChildren(parent); FAILED(hr)) return hr;
   for (const auto& [name, child] : parent->children) {
     const cfb::DirEntry& e = dir_.entry(child->id);
     out->push_back({e.name, child->is_stream() ? ElementInfo::Type::Stream : ElementInfo::Type::Storage,
@@ -164,11 +260,11 @@ HRESULT FileEngine::List(const Element* parent, std::vector<ElementInfo>* out) c
 
 HRESULT FileEngine::CreateElement(Element* parent, const std::u16string& name, EntryType type,
                                   std::shared_ptr<Element>* out) {
-  auto existing = parent->children.find(name);
-  if (existing != parent->children.end() && type == EntryType::Stream && existing->second->is_stream()) {
+  std::shared_ptr<Element> old;
+  if (HRESULT hr = Find(parent, name, &old); FAILED(hr) && hr != STG_E_FILENOTFOUND) return hr;
+  if (old && type == EntryType::Stream && old->is_stream()) {
     // Replacing a stream: keep its entry, give it the new name and size 0,
     // then free its sectors. Old handles are cut off.
-    std::shared_ptr<Element> old = existing->second;
     const bool mini = IsMiniSize(SizeOf(old.get()));
     std::vector<uint32_t> chain;  // a damaged chain is dropped, not freed
     if (SUCCEEDED(Prepare(old.get()))) chain = old->chain;
@@ -188,19 +284,20 @@ HRESULT FileEngine::CreateElement(Element* parent, const std::u16string& name, E
     fresh->type = EntryType::Stream;
     fresh->chain_loaded = true;
     old->removed = true;
-    by_id_[fresh->id] = fresh.get();
-    parent->children.erase(existing);
+    Slot(fresh->id) = fresh.get();
+    parent->children.erase(name);
     parent->children.emplace(name, fresh);
     *out = std::move(fresh);
     return S_OK;
   }
-  if (existing != parent->children.end()) {
+  if (old) {
+    old.reset();
     if (HRESULT hr = Destroy(parent, name); FAILED(hr)) return hr;
   }
   std::vector<uint32_t> ids;
-  if (HRESULT hr = Broken(dir_.Allocate(1, &ids)); FAILED(hr)) return hr;
+  const uint64_t writes = file_->write_calls();
+  if (HRESULT hr = BrokenIfWritten(writes, dir_.Allocate(1, &ids)); FAILED(hr)) return hr;
   const uint32_t id = ids.front();
-  if (by_id_.size() < dir_.size()) by_id_.resize(dir_.size(), nullptr);
   cfb::DirEntry e;
   e.name = name;
   e.type = static_cast<uint8_t>(type);
@@ -212,11 +309,30 @@ HRESULT FileEngine::CreateElement(Element* parent, const std::u16string& name, E
   element->id = id;
   element->type = type;
   element->chain_loaded = true;
-  by_id_[id] = element.get();
+  element->listed = true;  // a new storage is empty
+  Slot(id) = element.get();
+  Owner(id) = parent->id;
   DirectoryTree tree(&dir_, parent->id, [this](uint32_t from, uint32_t to) { Moved(from, to); });
-  if (HRESULT hr = Broken(tree.Insert(id, static_cast<uint32_t>(parent->children.size() + 1))); FAILED(hr))
+  // Counting the elements (only needed for a deep insertion) walks the
+  // whole tree of the storage.
+  auto count = [this, parent](uint64_t* n) {
+    HRESULT hr = LoadChildren(parent);
+    *n = parent->children.size();
     return hr;
-  parent->children.emplace(name, element);
+  };
+  bool linked = false;
+  const uint64_t before_insert = file_->write_calls();
+  HRESULT hr = tree.Insert(id, count, &linked);
+  if (linked) {
+    parent->children.emplace(name, element);
+  } else {
+    // Nothing refers to the entry: give it back.
+    Slot(id) = nullptr;
+    Owner(id) = kNoEntry;
+    dir_.Clear(id);
+    dir_.set_in_use(id, false);
+  }
+  if (FAILED(hr)) return BrokenIfWritten(before_insert, hr);
   *out = std::move(element);
   return S_OK;
 }
@@ -227,13 +343,16 @@ HRESULT FileEngine::Unhook(Element* parent, const std::shared_ptr<Element>& chil
 }
 
 HRESULT FileEngine::Destroy(Element* parent, const std::u16string& name) {
-  auto it = parent->children.find(name);
-  if (it == parent->children.end()) return STG_E_FILENOTFOUND;
-  std::shared_ptr<Element> victim = it->second;
-  // Learn every chain to free before anything changes; damaged ones are left.
+  std::shared_ptr<Element> victim;
+  if (HRESULT hr = Find(parent, name, &victim); FAILED(hr)) return hr;
+  // Learn every element and chain to free before anything changes; damaged
+  // chains are left.
   std::vector<Element*> all{victim.get()};
-  for (size_t i = 0; i < all.size(); ++i)
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i]->is_stream()) continue;
+    if (HRESULT hr = LoadChildren(all[i]); FAILED(hr)) return hr;
     for (auto& [child_name, child] : all[i]->children) all.push_back(child.get());
+  }
   struct Freed {
     bool mini;
     std::vector<uint32_t> chain;
@@ -246,16 +365,18 @@ HRESULT FileEngine::Destroy(Element* parent, const std::u16string& name) {
     if (SUCCEEDED(LoadChain(e)) && !e->chain.empty()) chains.push_back({mini, e->chain});
   }
   // The tree first: once the link is gone nothing points at the entries.
-  if (HRESULT hr = Broken(Unhook(parent, victim)); FAILED(hr)) return hr;
+  const uint64_t writes = file_->write_calls();
+  if (HRESULT hr = BrokenIfWritten(writes, Unhook(parent, victim)); FAILED(hr)) return hr;
   std::vector<uint32_t> cleared;
   for (Element* e : all) {
     e->removed = true;
-    by_id_[e->id] = nullptr;
+    Slot(e->id) = nullptr;
+    Owner(e->id) = kNoEntry;
     dir_.Clear(e->id);
     dir_.set_in_use(e->id, false);
     cleared.push_back(e->id);
   }
-  parent->children.erase(it);
+  parent->children.erase(name);
   if (HRESULT hr = Broken(dir_.Write(cleared)); FAILED(hr)) return hr;
   bool any_mini = false;
   for (const Freed& f : chains) {

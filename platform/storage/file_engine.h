@@ -2,6 +2,13 @@
 // header, FAT, mini FAT, directory and the in-memory element tree, and every
 // operation on elements and stream bytes, with its writes ordered for crash
 // safety (see FORMAT.md). Internal to platform_storage.
+//
+// Opening reads only the header and the root entry. Elements are
+// found by walking a storage's sibling tree from its child link, reading the
+// directory entries on the way; each entry met is checked then (type, name,
+// size, a loop on the way, an entry of another storage's tree), and a
+// storage's whole tree is walked and checked (entries reached twice,
+// duplicate names) when it is enumerated.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +28,13 @@ namespace vantrel::storage {
 
 // One element (storage or stream) of the open file, shared by its handles.
 // Its directory entry index changes when the tree copies the entry.
+// A storage's children are learnt as they are looked up; `listed` tells that
+// its whole sibling tree was walked, so that `children` holds all of them.
 struct Element {
   uint32_t id = 0;
   cfb::EntryType type = cfb::EntryType::Stream;
   bool removed = false;
+  bool listed = false;
   std::map<std::u16string, std::shared_ptr<Element>, cfb::NameLess> children;
   bool chain_loaded = false;
   std::vector<uint32_t> chain;  // sectors, or mini sectors for a stream in the mini stream
@@ -42,11 +52,11 @@ class FileEngine {
   const std::shared_ptr<Element>& root() const { return root_; }
 
   // Element operations on storage `parent`.
-  HRESULT Find(Element* parent, const std::u16string& name, std::shared_ptr<Element>* out) const;
+  HRESULT Find(Element* parent, const std::u16string& name, std::shared_ptr<Element>* out);
   HRESULT CreateElement(Element* parent, const std::u16string& name, cfb::EntryType type,
                         std::shared_ptr<Element>* out);
   HRESULT Destroy(Element* parent, const std::u16string& name);
-  HRESULT List(const Element* parent, std::vector<ElementInfo>* out) const;
+  HRESULT List(Element* parent, std::vector<ElementInfo>* out);
 
   // Stream operations.
   uint64_t SizeOf(const Element* stream) const { return dir_.entry(stream->id).size; }
@@ -74,9 +84,20 @@ class FileEngine {
   explicit FileEngine(std::unique_ptr<SectorFile> file);
   HRESULT LoadExisting();
   HRESULT InitNew();
-  HRESULT LoadTree();
   HRESULT WriteHeader();
   HRESULT Broken(HRESULT hr);
+  // Broken(hr), except for damage found before anything was written.
+  HRESULT BrokenIfWritten(uint64_t write_calls_before, HRESULT hr);
+
+  // The element tree, learnt lazily.
+  HRESULT Reach(uint32_t storage, uint32_t id, const cfb::DirEntry** out);
+  HRESULT Adopt(Element* parent, uint32_t id, std::shared_ptr<Element>* out);
+  HRESULT LoadChildren(Element* storage);
+  HRESULT MarkAllReachable();
+  uint32_t StartWalk();
+  bool Visited(uint32_t id, uint32_t walk);
+  Element*& Slot(uint32_t id);
+  uint32_t& Owner(uint32_t id);
 
   static bool IsMiniSize(uint64_t size) { return size < cfb::kMiniStreamCutoff; }
   HRESULT LoadChain(Element* e);
@@ -99,7 +120,10 @@ class FileEngine {
   MiniAllocationTable mini_fat_;
   Directory dir_;
   std::shared_ptr<Element> root_;
-  std::vector<Element*> by_id_;  // element of each directory entry in use
+  std::vector<Element*> by_id_;   // element of each directory entry learnt
+  std::vector<uint32_t> owner_;   // storage whose tree each entry met belongs to
+  std::vector<uint32_t> visits_;  // walk that last visited each entry
+  uint32_t walk_ = 0;
   HRESULT broken_ = S_OK;
 };
 

@@ -146,6 +146,7 @@ HRESULT SectorFile::Read(uint64_t offset, void* buffer, size_t n) {
 
 HRESULT SectorFile::Write(uint64_t offset, const void* data, size_t n) {
   if (n == 0) return S_OK;
+  ++write_calls_;
   const uint64_t first_sector = offset / cfb::kSectorSize;
   const uint64_t sectors = (offset + n - 1) / cfb::kSectorSize - first_sector + 1;
   // Sectors allowed by the in-process seam, then by the process-wide one.

@@ -37,6 +37,8 @@ class SectorFile {
   // counts as one sector write for the seams.
   HRESULT Write(uint64_t offset, const void* data, size_t n);
   HRESULT Sync();
+  // Number of Write calls so far (whether or not they reached the file).
+  uint64_t write_calls() const { return write_calls_; }
 
  private:
   SectorFile(int fd, uint64_t size, std::optional<uint64_t> drop_after);
@@ -46,6 +48,7 @@ class SectorFile {
   uint64_t size_;
   std::optional<uint64_t> drop_after_;
   uint64_t writes_ = 0;
+  uint64_t write_calls_ = 0;
 };
 
 }  // namespace vantrel::storage

@@ -322,5 +322,44 @@ TEST(LookupBuilderTest, GroupsInOrderMetWithTheFirstCase) {
   EXPECT_NE(AddBucketToLookups(b.substr(0, b.size() - 1), &builders), CodecStatus::kOk);
 }
 
+// Texts whose keys hash alike must still group only with their own: with
+// every key hashed to one value (and to two), the groups and the table bytes
+// are those of the real hash.
+TEST(LookupBuilderTest, HashCollisionsDoNotMergeOrSplitGroups) {
+  const uint32_t hash = FieldHash("Artist");
+  const std::vector<std::string> texts = {
+      "rock", "ROCK", "Rock ", "rock", "Rocks", "\xC3\x89mile", "\xC3\xA9MILE", "emile",
+      "\xD0\x91\xD0\xB8", "\xD0\xB1\xD0\x98", "", "b", "B", "\xC3\xA9mile", "Rocks", "z"};
+  std::string bucket;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    FieldList f;
+    f.PutText(hash, texts[i]);
+    bucket = SaveInto(bucket, static_cast<uint32_t>(100 + i), f);
+  }
+  auto table = [&](LookupTableBuilder::KeyHash key_hash) {
+    std::vector<LookupTableBuilder> builders{LookupTableBuilder(hash, key_hash)};
+    EXPECT_EQ(AddBucketToLookups(bucket, &builders), CodecStatus::kOk);
+    std::string bytes;
+    EncodeLookupTable(7, builders[0].groups(), &bytes);
+    return std::make_pair(builders[0].groups(), bytes);
+  };
+  const auto [groups, bytes] = table(nullptr);
+  ASSERT_EQ(groups.size(), 9u);  // rock, "Rock ", Rocks, Émile, emile, Би, none, b, z
+  EXPECT_EQ(groups[0].text, "rock");
+  EXPECT_EQ(groups[0].keys, (std::vector<uint32_t>{100, 101, 103}));
+  EXPECT_EQ(groups[3].keys, (std::vector<uint32_t>{105, 106, 113}));
+  EXPECT_EQ(groups[5].keys, (std::vector<uint32_t>{108, 109}));
+  for (LookupTableBuilder::KeyHash forced : {+[](std::string_view) -> uint64_t { return 42; },
+                                             +[](std::string_view key) -> uint64_t { return key.size() % 2; }}) {
+    const auto [collided, collided_bytes] = table(forced);
+    ASSERT_EQ(collided.size(), groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+      EXPECT_EQ(collided[g].text, groups[g].text) << g;
+      EXPECT_EQ(collided[g].keys, groups[g].keys) << g;
+    }
+    EXPECT_EQ(collided_bytes, bytes);
+  }
+}
+
 }  // namespace
 }  // namespace rekka

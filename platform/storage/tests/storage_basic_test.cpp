@@ -309,6 +309,42 @@ TEST_F(StorageTest, SortedInsertionsKeepTheTreeShallowAndOrdered) {
   EXPECT_EQ(check.leaked_sectors + check.leaked_mini, 0u);
 }
 
+// Rebalancing the root's tree moves storage entries to new places; their
+// children, learnt before the move or after it, still belong to them.
+TEST_F(StorageTest, StoragesMovedByRebalancingKeepTheirChildren) {
+  auto name_of = [](char prefix, int i) { return U16(prefix + std::to_string(100 + i)); };
+  {
+    StoragePtr root = Create();
+    for (int i = 0; i < 60; ++i) {
+      StoragePtr s;
+      ASSERT_EQ(root->CreateStorage(name_of('d', i), &s), S_OK);
+      Put(s.get(), u"inner", Pattern(static_cast<uint32_t>(i), 8));
+    }
+  }
+  StoragePtr root = Reopen();
+  std::vector<StoragePtr> storages(60);
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_EQ(root->OpenStorage(name_of('d', i), &storages[i]), S_OK);
+    EXPECT_EQ(Contents(storages[i].get(), u"inner"), Pattern(static_cast<uint32_t>(i), 8));
+  }
+  for (int i = 0; i < 60; ++i) {  // sorted names: the root's tree is rebuilt often
+    StoragePtr s;
+    ASSERT_EQ(root->CreateStorage(name_of('e', i), &s), S_OK);
+  }
+  for (int i = 0; i < 60; ++i) {
+    StreamPtr missing;
+    EXPECT_EQ(storages[i]->OpenStream(u"other", &missing), STG_E_FILENOTFOUND) << i;
+    Put(storages[i].get(), u"zz", Pattern(1, 8));
+    std::vector<ElementInfo> items;
+    ASSERT_EQ(storages[i]->Enumerate(&items), S_OK) << i;
+    EXPECT_EQ(items.size(), 2u) << i;
+  }
+  storages.clear();
+  root.reset();
+  const testing::FileCheck check = testing::CheckFile(path_);
+  ASSERT_TRUE(check.ok) << check.error;
+}
+
 TEST(StorageThreads, IndependentFilesInDifferentThreads) {
   TempDir dir;
   std::vector<std::thread> threads;

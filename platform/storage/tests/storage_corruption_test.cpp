@@ -3,6 +3,7 @@
 // undamaged streams stay readable where the damage allows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "platform/storage/cfb_format.h"
@@ -160,8 +161,9 @@ TEST_F(Corruption, DamageInsideOneStreamSparesTheOthers) {
       {"chain start out of range", [&](Bytes& b) { put32(b, EntryOffset(u"large") + 116, 70000); }, 3},
       {"mini chain start out of range", [&](Bytes& b) { put32(b, EntryOffset(u"small") + 116, 9999); }, 3},
       {"mini FAT start out of range", [&](Bytes& b) { put32(b, 60, 77777); }, 2},
-      // Cuts off a later stream too, so the file is refused at open.
-      {"truncated in the middle of a stream", [&](Bytes& b) { b.resize(cfb::SectorOffset(large + 10) + 100); }, -1},
+      // Cuts off a later stream too, whose entry is then refused as soon as
+      // the root's tree is walked, so the root does not enumerate.
+      {"truncated in the middle of a stream", [&](Bytes& b) { b.resize(cfb::SectorOffset(large + 10) + 100); }, 0},
   };
   for (const Case& c : cases) {
     int readable = -1;
@@ -189,6 +191,143 @@ TEST_F(Corruption, EveryMetadataByteChangedIsHandled) {
       const uint32_t facility = static_cast<uint32_t>(hr) >> 16;
       ASSERT_TRUE(hr == S_OK || facility == 0x8003) << "offset " << off << " hr " << std::hex << hr;
     }
+  }
+}
+
+// Damage deep in a storage of many elements, met only when a lookup or an
+// enumeration walks into it: refused there with a storage error (never a
+// hang on a loop), while elements whose search path avoids it still open.
+class LazyDamage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StoragePtr root, big, other;
+    ASSERT_EQ(CreateCompoundFile(path_, &root), S_OK);
+    StreamPtr top;
+    ASSERT_EQ(root->CreateStream(u"top", &top), S_OK);
+    ASSERT_EQ(top->Write("top!", 4, nullptr), S_OK);
+    ASSERT_EQ(root->CreateStorage(u"big", &big), S_OK);
+    for (int i = 0; i < 200; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "s%03d", i * 73 % 200);  // a bushy tree
+      StreamPtr s;
+      ASSERT_EQ(big->CreateStream(U16(name), &s), S_OK);
+      ASSERT_EQ(s->Write(name, 4, nullptr), S_OK);
+    }
+    ASSERT_EQ(root->CreateStorage(u"other", &other), S_OK);
+    StreamPtr o;
+    ASSERT_EQ(other->CreateStream(u"inner", &o), S_OK);
+    root.reset();
+    good_ = testing::ReadFileBytes(path_);
+    ASSERT_EQ(cfb::DecodeHeader(good_.data(), &header_), S_OK);
+    // Every directory entry, by id, through the directory's FAT chain.
+    std::vector<uint32_t> fat;
+    for (uint32_t i = 0; i < header_.num_fat_sectors; ++i)
+      for (uint32_t j = 0; j < 128; ++j) fat.push_back(cfb::Get32(good_.data() + cfb::SectorOffset(header_.difat[i]) + 4 * j));
+    for (uint32_t s = header_.first_dir_sector; s != cfb::kEndOfChain; s = fat[s])
+      for (uint32_t k = 0; k < 4; ++k) offsets_.push_back(cfb::SectorOffset(s) + 128 * k);
+  }
+  cfb::DirEntry Entry(uint32_t id) const {
+    cfb::DirEntry e;
+    EXPECT_EQ(cfb::DecodeDirEntry(good_.data() + offsets_[id], &e), S_OK);
+    return e;
+  }
+  uint32_t IdOf(const std::u16string& name) const {
+    for (uint32_t id = 0; id < offsets_.size(); ++id)
+      if (Entry(id).type != 0 && Entry(id).name == name) return id;
+    ADD_FAILURE() << "no entry";
+    return 0;
+  }
+  // Writes the damaged copy and opens it.
+  StoragePtr OpenDamaged(const std::function<void(Bytes&)>& damage) {
+    Bytes bad = good_;
+    damage(bad);
+    testing::WriteFileBytes(damaged_, bad);
+    StoragePtr root;
+    EXPECT_EQ(OpenCompoundFile(damaged_, &root), S_OK);
+    return root;
+  }
+  void Link(Bytes& b, uint32_t id, size_t field, uint32_t to) const { cfb::Put32(b.data() + offsets_[id] + field, to); }
+  static HRESULT Lookup(Storage* s, const std::u16string& name) {
+    StreamPtr stream;
+    return s->OpenStream(name, &stream);
+  }
+
+  testing::TempDir dir_;
+  std::string path_ = dir_.File("good.cfb");
+  std::string damaged_ = dir_.File("bad.cfb");
+  Bytes good_;
+  cfb::Header header_;
+  std::vector<size_t> offsets_;  // file offset of each entry id
+};
+
+TEST_F(LazyDamage, DamagedEntriesAreRefusedWhereTheyAreMet) {
+  // A node of big's tree with two children: lookups of its left child's
+  // name go through its left link, those of its right child's do not.
+  uint32_t pivot = Entry(IdOf(u"big")).child;
+  while (Entry(pivot).left == cfb::kNoEntry) pivot = Entry(pivot).right;
+  const uint32_t top_of_big = Entry(IdOf(u"big")).child;
+  const uint32_t left = Entry(pivot).left;
+  ASSERT_NE(Entry(pivot).right, cfb::kNoEntry);
+  const std::u16string left_name = Entry(left).name;
+  const std::u16string right_name = Entry(Entry(pivot).right).name;
+  const uint32_t inner = IdOf(u"inner");
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"left link loops to the tree's root", [&](Bytes& b) { Link(b, pivot, 68, top_of_big); }},
+      {"left link past the directory", [&](Bytes& b) { Link(b, pivot, 68, 0x00FFFFFF); }},
+      {"left link to the root entry", [&](Bytes& b) { Link(b, pivot, 68, 0); }},
+      {"entry of unknown type", [&](Bytes& b) { b[offsets_[left] + 66] = 7; }},
+      {"entry with an impossible name length", [&](Bytes& b) { cfb::Put16(b.data() + offsets_[left] + 64, 66); }},
+      {"entry of another storage's tree", [&](Bytes& b) { Link(b, pivot, 68, inner); }},
+  };
+  for (const Case& c : cases) {
+    StoragePtr root = OpenDamaged(c.damage);
+    ASSERT_TRUE(root) << c.what;
+    StoragePtr big, other;
+    ASSERT_EQ(root->OpenStorage(u"big", &big), S_OK) << c.what;
+    ASSERT_EQ(root->OpenStorage(u"other", &other), S_OK) << c.what;
+    std::vector<ElementInfo> items;
+    EXPECT_EQ(other->Enumerate(&items), S_OK) << c.what;
+    EXPECT_EQ(Lookup(root.get(), u"top"), S_OK) << c.what;
+    EXPECT_EQ(Lookup(big.get(), right_name), S_OK) << c.what;  // its path avoids the damage
+    EXPECT_EQ(Lookup(big.get(), left_name), STG_E_DOCFILECORRUPT) << c.what;
+    EXPECT_EQ(big->Enumerate(&items), STG_E_DOCFILECORRUPT) << c.what;
+    // Replacing an element behind the damage is refused; the file stays usable.
+    StreamPtr created;
+    EXPECT_EQ(big->CreateStream(left_name, &created), STG_E_DOCFILECORRUPT) << c.what;
+    EXPECT_EQ(Lookup(root.get(), u"top"), S_OK) << c.what;
+  }
+}
+
+TEST_F(LazyDamage, EnumerationFindsDamageNoLookupMeets) {
+  const uint32_t big = IdOf(u"big");
+  const uint32_t top_of_big = Entry(big).child;
+  const uint32_t first = IdOf(u"s000"), last = IdOf(u"s199");
+  ASSERT_EQ(Entry(first).left, cfb::kNoEntry);
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+  };
+  const std::vector<Case> cases = {
+      // The smallest name's empty left link leads to a subtree already in
+      // the tree: every lookup still ends where it should.
+      {"subtree reached twice", [&](Bytes& b) { Link(b, first, 68, last); }},
+      {"two elements of one name", [&](Bytes& b) {
+         const size_t off = offsets_[last];
+         cfb::Put16(b.data() + off + 2, '0'); cfb::Put16(b.data() + off + 4, '0'); cfb::Put16(b.data() + off + 6, '0');
+       }},
+  };
+  for (const Case& c : cases) {
+    StoragePtr root = OpenDamaged(c.damage);
+    ASSERT_TRUE(root) << c.what;
+    StoragePtr storage;
+    ASSERT_EQ(root->OpenStorage(u"big", &storage), S_OK) << c.what;
+    EXPECT_EQ(Lookup(storage.get(), Entry(top_of_big).name), S_OK) << c.what;
+    std::vector<ElementInfo> items;
+    EXPECT_EQ(storage->Enumerate(&items), STG_E_DOCFILECORRUPT) << c.what;
   }
 }
 
