@@ -43,7 +43,9 @@ struct CompoundFixture {
     // Some neighbours, so that the file is not trivially empty.
     for (int i = 0; i < 20; ++i) {
       StreamPtr s;
-      root->CreateStream(u"n" + std::u16string(1, static_cast<char16_t>(u'a' + i)), &s);
+      std::u16string neighbour(u"n");
+      neighbour += static_cast<char16_t>(u'a' + i);
+      root->CreateStream(neighbour, &s);
       auto b = Bytes(1000 + i * 300);
       s->Write(b.data(), static_cast<uint32_t>(b.size()), nullptr);
     }
