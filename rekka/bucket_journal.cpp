@@ -1,31 +1,23 @@
 #include "rekka/bucket_journal.h"
 
-#include <array>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include "rekka/byte_io.h"
 
 namespace rekka {
 
-namespace {
-
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  return table;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-
-}  // namespace
-
 uint32_t Crc32(std::string_view bytes) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (char ch : bytes) c = kCrcTable[(c ^ static_cast<uint8_t>(ch)) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  // zlib's CRC-32 (the common reflected 0xEDB88320 form), fed in pieces that
+  // fit its length type.
+  uLong c = crc32(0L, Z_NULL, 0);
+  while (!bytes.empty()) {
+    const uInt n = static_cast<uInt>(std::min<size_t>(bytes.size(), 1u << 30));
+    c = crc32(c, reinterpret_cast<const Bytef*>(bytes.data()), n);
+    bytes.remove_prefix(n);
+  }
+  return static_cast<uint32_t>(c);
 }
 
 std::string EncodeJournal(uint32_t target, bool cut, std::string_view content) {

@@ -255,6 +255,13 @@ TEST(LookupFormTest, RoundTripAndDamage) {
   EXPECT_EQ(DecodeLookupTable(no_keys, &stamp, &views), CodecStatus::kBadCount);
 }
 
+// Journals left by earlier versions must still check: the checksum is the
+// common CRC-32, whose check value for "123456789" is 0xCBF43926.
+TEST(BucketJournalTest, ChecksumIsTheCommonCrc32) {
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(Crc32(""), 0u);
+}
+
 TEST(BucketJournalTest, OnlyAWholeJournalIsTaken) {
   std::string content = SaveInto("", 0x30000001, Record(1));
   std::string journal = EncodeJournal(0x300, true, content);
