@@ -261,13 +261,19 @@ int CmdShow(const CommandLine& c) {
   return kOk;
 }
 
-// Opens the record; for put on a disc that is not stored yet, creates it.
-HRESULT OpenForUse(ICatalogue* db, const RecordId& id, bool create, Ref<ICatalogueRecord>* r) {
-  HRESULT hr = db->OpenRecord(id.kind, id.key, 0, r->Put());
+// Opens the catalogue and the record of the command line; for put on a disc
+// that is not stored yet, creates the record. Returns kOk, or prints what
+// failed and returns the exit status.
+int OpenRecordOf(const CommandLine& c, const RecordId& id, bool create, Session* s,
+                 Ref<ICatalogueRecord>* r) {
+  HRESULT hr = s->Open(c.catalogue);
+  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
+  hr = s->db->OpenRecord(id.kind, id.key, 0, r->Put());
   if (hr == E_FAIL && create && id.kind == kRecordKindDisc) {
-    hr = db->CreateRecord(id.kind, id.key, r->Put());
+    hr = s->db->CreateRecord(id.kind, id.key, r->Put());
   }
-  return hr;
+  if (FAILED(hr)) return Fail("cannot read " + FormatRecordId(id), hr);
+  return kOk;
 }
 
 int CmdGet(const CommandLine& c) {
@@ -276,14 +282,11 @@ int CmdGet(const CommandLine& c) {
   if (!NeedArguments(c, 2, "get CATALOGUE ID FIELD", &status)) return status;
   if (!RecordIdArgument(c.arguments[0], &id, &status)) return status;
   Session s;
-  HRESULT hr = s.Open(c.catalogue);
-  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
   Ref<ICatalogueRecord> r;
-  hr = OpenForUse(s.db.Get(), id, false, &r);
-  if (FAILED(hr)) return Fail("cannot read " + FormatRecordId(id), hr);
+  if ((status = OpenRecordOf(c, id, false, &s, &r)) != kOk) return status;
   VARIANT v;
   VariantInit(&v);
-  hr = r->GetField(Wide(c.arguments[1]).c_str(), &v);
+  HRESULT hr = r->GetField(Wide(c.arguments[1]).c_str(), &v);
   if (hr == E_FAIL) {
     std::fprintf(stderr, "rekkatool: %s has no field %s\n", FormatRecordId(id).c_str(),
                  c.arguments[1].c_str());
@@ -316,11 +319,12 @@ int CmdPut(const CommandLine& c) {
     v = vantrel::com::MakeUtf8Variant(c.arguments[2]);
   }
   Session s;
-  HRESULT hr = s.Open(c.catalogue);
-  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
   Ref<ICatalogueRecord> r;
-  hr = OpenForUse(s.db.Get(), id, true, &r);
-  if (SUCCEEDED(hr)) hr = r->PutField(Wide(c.arguments[1]).c_str(), &v);
+  if ((status = OpenRecordOf(c, id, true, &s, &r)) != kOk) {
+    VariantClear(&v);
+    return status;
+  }
+  HRESULT hr = r->PutField(Wide(c.arguments[1]).c_str(), &v);
   VariantClear(&v);
   if (FAILED(hr)) return Fail("cannot put " + c.arguments[1], hr);
   hr = r->Save();
@@ -334,12 +338,9 @@ int CmdDeleteField(const CommandLine& c) {
   if (!NeedArguments(c, 2, "delete-field CATALOGUE ID FIELD", &status)) return status;
   if (!RecordIdArgument(c.arguments[0], &id, &status)) return status;
   Session s;
-  HRESULT hr = s.Open(c.catalogue);
-  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
   Ref<ICatalogueRecord> r;
-  hr = OpenForUse(s.db.Get(), id, false, &r);
-  if (FAILED(hr)) return Fail("cannot read " + FormatRecordId(id), hr);
-  hr = r->DeleteField(Wide(c.arguments[1]).c_str());
+  if ((status = OpenRecordOf(c, id, false, &s, &r)) != kOk) return status;
+  HRESULT hr = r->DeleteField(Wide(c.arguments[1]).c_str());
   if (hr == S_FALSE) {
     std::fprintf(stderr, "rekkatool: %s has no field %s\n", FormatRecordId(id).c_str(),
                  c.arguments[1].c_str());
