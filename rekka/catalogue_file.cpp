@@ -262,6 +262,7 @@ HRESULT CatalogueFile::VisitBuckets(
 
 HRESULT CatalogueFile::PutAttachment(uint32_t key, std::u16string_view name, const void* data,
                                      uint32_t count) {
+  wrote_records_ = true;
   StreamPtr stream;
   HRESULT hr = cd_data_->CreateStream(AttachmentName(name, key), &stream);
   if (FAILED(hr)) return hr;
@@ -286,6 +287,7 @@ HRESULT CatalogueFile::GetAttachment(uint32_t key, std::u16string_view name, std
 }
 
 HRESULT CatalogueFile::DeleteAttachment(uint32_t key, std::u16string_view name) {
+  wrote_records_ = true;
   return cd_data_->DestroyElement(AttachmentName(name, key));
 }
 
@@ -310,8 +312,16 @@ HRESULT CatalogueFile::WriteTarget(uint32_t target, bool cut, std::string_view c
 // time stamp, then the journal goes. A crash before the journal is complete
 // leaves the target untouched; any later crash leaves a complete journal
 // that the next open applies again.
+HRESULT CatalogueFile::MakeDurable() {
+  if (!wrote_records_) return S_OK;
+  HRESULT hr = root_->Commit();
+  if (SUCCEEDED(hr)) wrote_records_ = false;
+  return hr;
+}
+
 HRESULT CatalogueFile::RewriteSafely(uint32_t target, bool cut, std::string_view content,
                                      bool bumps_stamp) {
+  wrote_records_ = true;
   HRESULT hr = CreateStreamWith(root_.get(), kJournalName, EncodeJournal(target, cut, content));
   if (FAILED(hr)) return hr;
   hr = WriteTarget(target, cut, content);
@@ -328,6 +338,7 @@ HRESULT CatalogueFile::RecoverJournal() {
   StreamPtr stream;
   HRESULT hr = root_->OpenStream(kJournalName, &stream);
   if (hr == STG_E_FILENOTFOUND) return S_OK;
+  wrote_records_ = true;  // completing or dropping the journal writes
   std::string bytes;
   if (SUCCEEDED(hr)) hr = ReadAll(stream.get(), &bytes);
   stream.reset();

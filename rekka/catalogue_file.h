@@ -48,6 +48,10 @@ class CatalogueFile {
   uint32_t time_stamp() const { return time_stamp_; }
   // Rewrites the 12 bytes of "root" with the current time stamp.
   HRESULT WriteRoot();
+  // Makes what this access wrote durable (fsync) when it wrote a record or an
+  // attachment; an access that only read costs nothing. Called at the end of
+  // the outermost lock, so a disc saved then survives a power cut.
+  HRESULT MakeDurable();
 
   HRESULT ReadGlobal(FieldList* fields);
   HRESULT WriteGlobal(const FieldList& fields);
@@ -98,6 +102,7 @@ class CatalogueFile {
   uint32_t time_stamp_;
   std::string recovery_note_;
   bool journal_pending_ = false;
+  bool wrote_records_ = false;  // since the file was opened
   std::string scratch_;  // bucket bytes, reused between calls
 };
 

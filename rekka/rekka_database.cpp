@@ -124,6 +124,7 @@ HRESULT CRekkaDatabase::FinalUnlock() {
   HRESULT hr = S_OK;
   if (file_) {
     hr = file_->WriteRoot();
+    if (SUCCEEDED(hr)) hr = file_->MakeDurable();
     time_stamp_ = file_->time_stamp();
     file_.reset();
   }
