@@ -4,6 +4,7 @@
 //   tunetool toc DRIVE|IMAGE [--json]
 //   tunetool play DRIVE|IMAGE [--track N] [--output SPEC]
 //   tunetool eject DRIVE|IMAGE [--close]
+//   tunetool cddb query DRIVE|IMAGE | cddb read CATEGORY ID [options]
 //   tunetool remote next|prev|stop|play|state
 //
 // DRIVE is a letter (D or D:), a drive number or a device path; IMAGE a .cue,
@@ -43,6 +44,7 @@ int Usage() {
                "       tunetool toc DRIVE|IMAGE [--json]\n"
                "       tunetool play DRIVE|IMAGE [--track N] [--output SPEC]\n"
                "       tunetool eject DRIVE|IMAGE [--close]\n"
+               "       tunetool cddb query DRIVE|IMAGE | cddb read CATEGORY ID  (see tunetool cddb)\n"
                "       tunetool remote next|prev|stop|play|state\n");
   return 2;
 }
