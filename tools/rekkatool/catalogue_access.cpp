@@ -24,25 +24,30 @@ std::string LibraryBesideTool() {
   return (bin.parent_path() / "lib" / "librekka.so").string();
 }
 
-HRESULT CreateFromLibraryBesideTool(vantrel::com::Ref<ICatalogue>* db) {
+HRESULT CreateFromLibraryBesideTool(REFCLSID clsid, REFIID iid, void** object) {
   std::string path = LibraryBesideTool();
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);  // kept for the process
   if (!library) return REGDB_E_CLASSNOTREG;
   auto get = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
   if (!get) return CO_E_ERRORINDLL;
   vantrel::com::Ref<IClassFactory> factory;
-  HRESULT hr = get(CLSID_RekkaDatabase, IID_IClassFactory, factory.PutVoid());
+  HRESULT hr = get(clsid, IID_IClassFactory, factory.PutVoid());
   if (FAILED(hr)) return hr;
-  return factory->CreateInstance(nullptr, IID_ICatalogue, db->PutVoid());
+  return factory->CreateInstance(nullptr, iid, object);
 }
 
 }  // namespace
 
-HRESULT CreateDatabase(vantrel::com::Ref<ICatalogue>* db) {
-  HRESULT hr = CoCreateInstance(CLSID_RekkaDatabase, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_ICatalogue, db->PutVoid());
-  if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_DLLNOTFOUND) hr = CreateFromLibraryBesideTool(db);
+HRESULT CreateRekkaObject(REFCLSID clsid, REFIID iid, void** object) {
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
+  if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_DLLNOTFOUND) {
+    hr = CreateFromLibraryBesideTool(clsid, iid, object);
+  }
   return hr;
+}
+
+HRESULT CreateDatabase(vantrel::com::Ref<ICatalogue>* db) {
+  return CreateRekkaObject(CLSID_RekkaDatabase, IID_ICatalogue, db->PutVoid());
 }
 
 HRESULT StoredCatalogue::Open(const std::string& path, bool recover) {

@@ -22,6 +22,9 @@
 
 namespace rekkatool {
 
+// Creates an object of the rekka library by class id (registered, or the
+// library beside the tool).
+HRESULT CreateRekkaObject(REFCLSID clsid, REFIID iid, void** object);
 HRESULT CreateDatabase(vantrel::com::Ref<ICatalogue>* db);
 
 class StoredCatalogue {

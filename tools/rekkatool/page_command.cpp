@@ -1,22 +1,16 @@
 #include "tools/rekkatool/page_command.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 #include <string>
 
 #include "include/class_ids.h"
 #include "include/protocol.h"
-#include "platform/com/create.h"
+#include "platform/com/component.h"
 #include "platform/com/ref.h"
 #include "platform/text/utf.h"
+#include "tools/rekkatool/catalogue_access.h"
 
 namespace rekkatool {
 
@@ -26,22 +20,10 @@ using vantrel::com::Ref;
 
 // Waits for the handler's result, which list pages report from a thread of
 // their own.
-class WaitingSink final : public IInternetProtocolSink {
+class WaitingSink final
+    : public vantrel::com::Object<
+          WaitingSink, vantrel::com::Implements<IInternetProtocolSink, IID_IInternetProtocolSink>> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IInternetProtocolSink) return E_NOINTERFACE;
-    *object = static_cast<IInternetProtocolSink*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT Switch(PROTOCOLDATA*) override { return E_NOTIMPL; }
   HRESULT ReportProgress(uint32_t, const OLECHAR*) override { return S_OK; }
   HRESULT ReportData(DWORD, uint32_t, uint32_t) override { return S_OK; }
@@ -59,31 +41,11 @@ class WaitingSink final : public IInternetProtocolSink {
   }
 
  private:
-  ~WaitingSink() = default;
-  std::atomic<ULONG> refs_{1};
   std::mutex mutex_;
   std::condition_variable reported_;
   bool done_ = false;
   HRESULT result_ = E_FAIL;
 };
-
-// lib/librekka.so beside bin/rekkatool, for a server not registered yet.
-HRESULT CreateHandlerBesideTool(Ref<IInternetProtocol>* handler) {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return REGDB_E_CLASSNOTREG;
-  self[n] = '\0';
-  std::filesystem::path library =
-      std::filesystem::path(self).parent_path().parent_path() / "lib" / "librekka.so";
-  void* loaded = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);  // kept for the process
-  if (!loaded) return REGDB_E_CLASSNOTREG;
-  auto get = reinterpret_cast<DllGetClassObjectFunction>(dlsym(loaded, "DllGetClassObject"));
-  if (!get) return CO_E_ERRORINDLL;
-  Ref<IClassFactory> factory;
-  HRESULT hr = get(CLSID_RekkaProtocol, IID_IClassFactory, factory.PutVoid());
-  if (FAILED(hr)) return hr;
-  return factory->CreateInstance(nullptr, IID_IInternetProtocol, handler->PutVoid());
-}
 
 const char* Explain(HRESULT hr) {
   switch (hr) {
@@ -113,11 +75,12 @@ int CmdPage(const CommandLine& c) {
     return 2;
   }
   Ref<IInternetProtocol> handler;
-  HRESULT hr = CoCreateInstance(CLSID_RekkaProtocol, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IInternetProtocol, handler.PutVoid());
-  if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_DLLNOTFOUND) hr = CreateHandlerBesideTool(&handler);
+  HRESULT hr = CreateRekkaObject(CLSID_RekkaProtocol, IID_IInternetProtocol, handler.PutVoid());
   if (FAILED(hr)) return NoPage(address, hr);
-  Ref<WaitingSink> sink = Ref<WaitingSink>::Adopt(new WaitingSink);
+  WaitingSink* made = nullptr;
+  hr = WaitingSink::NewObject(&made);
+  if (FAILED(hr)) return NoPage(address, hr);
+  Ref<WaitingSink> sink = Ref<WaitingSink>::Adopt(made);
   std::u16string wide = vantrel::text::Utf8ToUtf16(address);
   hr = handler->Start(wide.c_str(), sink.Get(), nullptr, 0, 0);
   if (SUCCEEDED(hr)) hr = sink->Wait();
