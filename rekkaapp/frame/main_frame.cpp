@@ -99,7 +99,10 @@ CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent),
   UpdateCommands();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // Focus notices come until the last child is gone; the commands go first.
+  disconnect(qApp, nullptr, this, nullptr);
+}
 
 CContentTree* CMainFrame::tree() const { return band_ ? band_->tree() : nullptr; }
 

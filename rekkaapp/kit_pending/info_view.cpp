@@ -41,6 +41,8 @@ class CPageBrowser : public QTextBrowser {
   explicit CPageBrowser(CInfoView* owner) : QTextBrowser(owner), owner_(owner) {
     setOpenLinks(false);
     setFrameShape(QFrame::NoFrame);
+    // Pages draw their own margins; the bars reach the window's edges.
+    document()->setDocumentMargin(0);
   }
 
   // Shows a page the view holds, through the base class, so that the

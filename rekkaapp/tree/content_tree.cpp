@@ -111,6 +111,8 @@ QList<QStringList> CContentTree::OpenPaths() const {
 void CContentTree::OpenPath(const QStringList& path) {
   QModelIndex at;
   for (const QString& text : path) {
+    // A view not yet laid out expands without fetching: fetch here.
+    if (at.isValid() && model_.canFetchMore(at)) model_.fetchMore(at);
     at = model_.ChildByText(at, text);
     if (!at.isValid()) return;
   }
