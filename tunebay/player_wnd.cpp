@@ -186,8 +186,12 @@ void CPlayerWnd::Shutdown() {
 // ---- settings ----
 
 int CPlayerWnd::Preference(const std::string& key, int fallback) {
+  if (state_ == kStateNotReady || !disc_loaded_) return catalogue_->GetInt(kGeneral, key, fallback);
+  return DiscPreference(key, fallback);
+}
+
+int CPlayerWnd::DiscPreference(const std::string& key, int fallback) {
   const int general = catalogue_->GetInt(kGeneral, key, fallback);
-  if (state_ == kStateNotReady || !disc_loaded_) return general;
   return catalogue_->GetDiscInt(disc_.table.disc_id, key, general);
 }
 
@@ -253,7 +257,9 @@ void CPlayerWnd::BuildPlayOrder() {
   if (play_list_count_ == 0) play_list_count_ = DefaultPlayList(disc_.table, play_list_);
   std::copy(play_list_, play_list_ + play_list_count_, play_order_);
   play_order_count_ = play_list_count_;
-  if (Preference("RandomPlay", 0)) ShuffleOrder(play_order_, play_order_count_, clock_->TickCount());
+  // The order is built for the disc in the table, also while it is being
+  // recognised (before it counts as loaded): its own preference holds.
+  if (DiscPreference("RandomPlay", 0)) ShuffleOrder(play_order_, play_order_count_, clock_->TickCount());
 }
 
 void CPlayerWnd::RecordDepartedDisc(int old_state, uint32_t old_disc) {

@@ -143,6 +143,9 @@ class CPlayerWnd : public QObject {
   int playOrderCount() const { return play_order_count_; }
   // Value in force of a per-disc preference of section General.
   int Preference(const std::string& key, int fallback);
+  // The disc record's value of a per-disc preference, the general value as
+  // its default, whether or not the disc counts as loaded yet.
+  int DiscPreference(const std::string& key, int fallback);
 
  signals:
   void stateChanged(int state);

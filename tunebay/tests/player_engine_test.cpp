@@ -180,6 +180,35 @@ TEST_F(Engine, APausedDiscIsRecalledWithinRecallHoursUnlessRandom) {
   EXPECT_EQ(store_->DiscInt(id, "Status"), kStatePlaying);
 }
 
+// The first order built for an inserted disc already follows the disc's own
+// "RandomPlay", whichever way it differs from the general one.
+TEST_F(Engine, ADiscsOwnRandomPlayShapesItsFirstOrder) {
+  store_->SetSetting("General\\AutoStart", 0);
+  WriteDisc(kTenShortTracks);
+  StartEngine();
+  const uint32_t id = DiscId();
+  const std::vector<int> disc_order = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  auto order = [&] {
+    return std::vector<int>(engine_->playOrder(), engine_->playOrder() + engine_->playOrderCount());
+  };
+  for (const int general : {0, 1}) {
+    SCOPED_TRACE(general);
+    store_->SetSetting("General\\RandomPlay", general);
+    access_->SetDiscInt(id, "RandomPlay", !general);
+    for (int insertion = 0; insertion < 3; ++insertion) {
+      EjectAndPoll();
+      clock_.AdvanceMs(1234);  // another seed for every shuffle
+      LoadAndPoll();
+      ASSERT_EQ(engine_->state(), kStateIdle);
+      if (general) {
+        EXPECT_EQ(order(), disc_order);
+      } else {
+        EXPECT_NE(order(), disc_order);
+      }
+    }
+  }
+}
+
 TEST_F(Engine, ExitNoDiscCountsOnlyAfterADiscCameAndWentAndStopsForAnOpenDialog) {
   store_->SetSetting("General\\ExitNoDisc", 1);
   store_->SetSetting("General\\ExitNoDiscSecs", 60);
