@@ -299,6 +299,31 @@ TEST_F(Engine, ADataDiscIsAnEmptyDriveAndReleaseDeviceClosesTheDeviceAfterEachPo
   EXPECT_EQ(engine_->rangeEnd(), Tmsf(2, 0, 2, 0));
 }
 
+// An image drive's door outlives the device: a released device and a new
+// engine find the image ejected as it was left.
+TEST_F(Engine, AnEjectedImageStaysOutWhenTheDeviceIsReleasedOrTheEngineEnds) {
+  store_->SetSetting("System\\ReleaseDevice", 1);
+  store_->SetSetting("General\\AutoStart", 0);
+  WriteDisc(kThreeTracks);
+  StartEngine();
+  ASSERT_EQ(engine_->state(), kStateIdle);
+  EjectAndPoll();
+  EXPECT_FALSE(engine_->deviceOpen());
+  for (int i = 0; i < 3; ++i) {
+    engine_->TimedPoll();  // opens the device again each time
+    EXPECT_EQ(engine_->state(), kStateNotReady);
+  }
+  LoadAndPoll();
+  EXPECT_EQ(engine_->state(), kStateIdle);
+
+  store_->SetSetting("General\\EjectOnExit", 1);
+  engine_.reset();  // ends with the door open
+  StartEngine();
+  EXPECT_EQ(engine_->state(), kStateNotReady);
+  LoadAndPoll();
+  EXPECT_EQ(engine_->state(), kStateIdle);
+}
+
 TEST_F(Engine, AVanishedImageIsAnEmptyDrive) {
   WriteDisc(kThreeTracks);
   StartEngine();
