@@ -255,8 +255,7 @@ void CPlayerWnd::BuildPlayOrder() {
   play_list_count_ =
       catalogue_->GetDiscIntList(disc_.table.disc_id, "PlayList", kMaxPlayList, play_list_);
   if (play_list_count_ == 0) play_list_count_ = DefaultPlayList(disc_.table, play_list_);
-  std::copy(play_list_, play_list_ + play_list_count_, play_order_);
-  play_order_count_ = play_list_count_;
+  play_order_count_ = PlayableEntries(play_list_, play_list_count_, disc_.table, play_order_);
   // The order is built for the disc in the table, also while it is being
   // recognised (before it counts as loaded): its own preference holds.
   if (DiscPreference("RandomPlay", 0)) ShuffleOrder(play_order_, play_order_count_, clock_->TickCount());

@@ -52,6 +52,24 @@ TEST_F(Engine, APlayListIsPlayedAsRunsOfConsecutiveTracks) {
   EXPECT_EQ(DeviceStatus().mode, cd::kModeStopped);
 }
 
+// Entries naming tracks the disc does not have are left out of the order, so
+// the valid ones still play, as one run up to the disc's last track.
+TEST_F(Engine, AStalePlayListStillPlaysItsValidTracks) {
+  store_->SetSetting("General\\AutoStart", 0);
+  WriteDisc(kThreeTracks);
+  StartEngine();
+  SetPlayList({1, 2, 3, 4, 0});
+  EXPECT_EQ(engine_->playOrderCount(), 3);
+  engine_->PlayPlayListEntry(0);
+  EXPECT_EQ(engine_->rangeEnd(), Tmsf(3, 0, 10, 0));
+  EXPECT_EQ(DeviceStatus().mode, cd::kModePlaying);
+  EXPECT_EQ(DeviceStatus().position, Tmsf(2, 0, 0, 0));
+  PlayToEnd();
+  EXPECT_EQ(DeviceStatus().position, Tmsf(1, 0, 0, 0));  // then the last valid entry
+  PlayToEnd();
+  EXPECT_EQ(engine_->state(), kStateIdle);
+}
+
 TEST_F(Engine, ContinuousPlayStartsTheOrderAgainAndEjectAtEndOpensTheDoor) {
   store_->SetSetting("General\\ContinuousPlay", 1);
   WriteDisc("track silence 1\ntrack silence 1\n");
