@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/cdaudio/notice_queue.h"
@@ -192,6 +193,8 @@ class CPlayerWnd : public QObject {
   void StoreFetchedInformation(AcquisitionRunner* runner);
   int CurrentTrackForSkip(uint32_t* position, bool* ok);
   void PlayOrderEntry(int order_index);
+  // Tells the user why playing did not start or broke off.
+  void ReportPlayFailure(HRESULT cause);
   // Runs an event-loop entry point; a catalogue failure ends the program.
   void Guarded(const std::function<void()>& work);
   vantrel::cddb::MemorySettings LookupSettings();
@@ -228,6 +231,7 @@ class CPlayerWnd : public QObject {
   int next_order_position_ = -1;
   int drive_;
   int requested_track_;
+  std::set<HRESULT> reported_play_failures_;  // since a range last played to its end
 };
 
 }  // namespace tunebay
