@@ -63,7 +63,10 @@ HRESULT CRekkaDatabase::Open(const OLECHAR* path, uint32_t /*reserved*/) {
       return STG_E_FILENOTFOUND;
     }
     hr = LockPath();
-    if (SUCCEEDED(hr)) return Unlock();
+    // The unlock rewrites "root" (and completes an interrupted write): when
+    // that fails the file is not usable either, and the object stays free.
+    if (SUCCEEDED(hr)) hr = Unlock();
+    if (SUCCEEDED(hr)) return S_OK;
     path_.clear();
     mutex_.reset();
     return hr;
