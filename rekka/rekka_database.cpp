@@ -176,7 +176,7 @@ HRESULT CRekkaDatabase::DeleteRecord(uint32_t kind, uint32_t key) {
     if (!attached()) return E_UNEXPECTED;
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return file_->DeleteDisc(key);
+    return lock.Finish(file_->DeleteDisc(key));
   });
 }
 
@@ -185,7 +185,8 @@ HRESULT CRekkaDatabase::StoreRecord(uint32_t kind, uint32_t key, const FieldList
     if (!attached()) return E_UNEXPECTED;
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return kind == kRecordKindGlobal ? file_->WriteGlobal(fields) : file_->SaveDisc(key, fields);
+    return lock.Finish(kind == kRecordKindGlobal ? file_->WriteGlobal(fields)
+                                                 : file_->SaveDisc(key, fields));
   });
 }
 
@@ -194,7 +195,7 @@ HRESULT CRekkaDatabase::PutAttachment(uint32_t key, std::u16string_view name, co
   return Guarded([&]() -> HRESULT {
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return file_->PutAttachment(key, name, data, count);
+    return lock.Finish(file_->PutAttachment(key, name, data, count));
   });
 }
 
@@ -211,7 +212,7 @@ HRESULT CRekkaDatabase::DeleteAttachment(uint32_t key, std::u16string_view name)
   return Guarded([&]() -> HRESULT {
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return file_->DeleteAttachment(key, name);
+    return lock.Finish(file_->DeleteAttachment(key, name));
   });
 }
 
@@ -331,6 +332,8 @@ HRESULT CRekkaDatabase::GetLookup(uint32_t kind, uint32_t flags, uint32_t count,
         stale.push_back(std::move(name));
       }
     }
+    // The tables are a cache: one that did not reach the disk is found
+    // stale and rebuilt at its next use, so the unlock's result is not ours.
     if (!stale.empty()) {
       HRESULT hr = RebuildLookupTables(file_.get(), stale);
       if (FAILED(hr)) return hr;
