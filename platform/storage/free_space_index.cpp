@@ -62,19 +62,34 @@ uint32_t FreeSpaceIndex::Take(uint32_t count, uint32_t after, uint32_t end, std:
   }
   if (taken < count) {
     // The smallest run inside the file that holds the rest keeps large runs
-    // for large streams; else the space past the end, in one run. Past the
-    // end everything is free, so at most a few runs are looked at there.
-    auto best = by_size_.end();
-    for (auto fit = by_size_.lower_bound({count - taken, 0}); fit != by_size_.end(); ++fit) {
-      if (best == by_size_.end()) best = fit;
-      if (fit->second < end) {
-        best = fit;
-        break;
-      }
-    }
+    // for large streams. Past the end everything is free, so at most a few
+    // runs are skipped here.
+    auto best = by_size_.lower_bound({count - taken, 0});
+    while (best != by_size_.end() && best->second >= end) ++best;
     if (best != by_size_.end()) {
       const uint32_t n = count - taken;
       TakeFrom(by_start_.find(best->second), n, out);
+      taken += n;
+    }
+  }
+  // Large runs inside the file, largest first: a few long pieces read
+  // almost as fast as one and keep the file from growing.
+  const uint32_t useful = std::min<uint32_t>(count - taken, kUsefulRun);
+  while (taken < count && !by_size_.empty()) {
+    auto largest = std::prev(by_size_.end());
+    while (largest->second >= end && largest != by_size_.begin()) --largest;
+    if (largest->second >= end || largest->first < useful) break;
+    const uint32_t n = std::min(count - taken, largest->first);
+    TakeFrom(by_start_.find(largest->second), n, out);
+    taken += n;
+  }
+  // Then the space past the end (one run up to the next FAT sectors), then
+  // whatever is left.
+  if (taken < count) {
+    auto tail = by_start_.lower_bound(end);
+    if (tail != by_start_.end()) {
+      const uint32_t n = std::min(count - taken, tail->second);
+      TakeFrom(tail, n, out);
       taken += n;
     }
   }

@@ -23,9 +23,11 @@ class FreeSpaceIndex {
   // Takes up to `count` units into *out (appended, in order) and returns how
   // many: first those right after `after` (a stream's last unit, so that it
   // grows in place; kNone for none), then the smallest run that begins
-  // before `end` (the end of the file) and holds all the rest, else a run
-  // past the end that does, else the runs from the lowest up.
+  // before `end` (the end of the file) and holds all the rest, else runs
+  // inside the file of at least kUsefulRun units (largest first), then the
+  // space past the end, then any.
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr uint32_t kUsefulRun = 16;
   uint32_t Take(uint32_t count, uint32_t after, uint32_t end, std::vector<uint32_t>* out);
 
   // The start of the free run that reaches `end` (kNone when unit end - 1

@@ -23,6 +23,12 @@ std::vector<uint32_t> Units(uint32_t first, uint32_t count) {
   return out;
 }
 
+std::vector<uint32_t> Concat(std::initializer_list<std::vector<uint32_t>> parts) {
+  std::vector<uint32_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 TEST(FreeSpaceIndex, TakesTheRightRuns) {
   constexpr uint32_t kNone = FreeSpaceIndex::kNone;
   struct Case {
@@ -35,9 +41,11 @@ TEST(FreeSpaceIndex, TakesTheRightRuns) {
       {"growing in place beats a better fit", {{3, 2}, {10, 5}}, 2, 9, 100, {10, 11}},
       {"in place as far as it goes, then the smallest fit", {{3, 2}, {10, 1}, {20, 4}}, 3, 9, 100, {10, 3, 4}},
       {"the smallest run that holds all", {{2, 8}, {20, 3}, {30, 4}}, 3, kNone, 100, {20, 21, 22}},
-      {"a run past the end beats splitting over holes", {{5, 1}, {9, 2}, {40, 30}}, 3, kNone, 40, {40, 41, 42}},
+      {"the end beats splitting over short holes", {{5, 1}, {9, 2}, {40, 30}}, 3, kNone, 40, {40, 41, 42}},
       {"a hole inside beats the run past the end", {{5, 3}, {40, 30}}, 3, kNone, 40, {5, 6, 7}},
       {"a run reaching past the end fills from inside", {{2, 1}, {35, 30}}, 4, kNone, 40, {35, 36, 37, 38}},
+      {"long holes inside beat the end", {{2, 20}, {30, 16}, {50, 5}, {60, 30}}, 40, kNone, 60,
+       Concat({Units(2, 20), Units(30, 16), Units(60, 4)})},
       {"not enough: everything there is", {{1, 1}, {4, 2}}, 5, kNone, 100, {1, 4, 5}},
   };
   for (const Case& c : cases) {
