@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/cdaudio/pacer.h"
 #include "tunebay/command_line.h"
 #include "tunebay/fatal_guard.h"
+#include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
 #include "tunebay/player_clock.h"
 
@@ -39,8 +41,11 @@ int main(int argc, char** argv) {
     return player.exit_code();
   }
   QObject::connect(&player, &tunebay::PlayerApplication::quitRequested, &app, &QCoreApplication::quit);
+  auto desktop = std::make_unique<tunebay::mpris::DesktopControls>(player.engine(), player.catalogue());
+  desktop->Start();
   tunebay::QuitOnTerminationSignals(&app, [] { QCoreApplication::quit(); });
   const int code = app.exec();
+  desktop.reset();  // off the bus before the engine goes
   player.Exit();
   return code != 0 ? code : player.exit_code();
 }
