@@ -1,8 +1,11 @@
-#include "rekkaapp/kit_pending/info_view.h"
+#include "tunelib/kit/pageview/info_view.h"
+
+#include "tunelib/kit/links/open_link.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTextBrowser>
 #include <QScrollBar>
@@ -76,8 +79,22 @@ class CPageBrowser : public QTextBrowser {
     owner_->ContextMenuAt(e->pos(), e->globalPos());
   }
 
+  // The keys held when the link was clicked or activated from the keyboard.
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    modifiers_ = e->modifiers();
+    QTextBrowser::mouseReleaseEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    modifiers_ = e->modifiers();
+    QTextBrowser::keyPressEvent(e);
+  }
+
+ public:
+  Qt::KeyboardModifiers modifiers() const { return modifiers_; }
+
  private:
   CInfoView* owner_;
+  Qt::KeyboardModifiers modifiers_;
 };
 
 CInfoView::CInfoView(QWidget* parent) : QWidget(parent) {
@@ -216,11 +233,11 @@ void CInfoView::KeepPage(const QString& address, const QByteArray& page) {
 
 void CInfoView::LinkActivated(const QUrl& url) {
   QString address = AddressOf(url);
-  if ((QApplication::keyboardModifiers() & Qt::ControlModifier) && OnCtrlNavigate(address)) return;
+  if ((browser_->modifiers() & Qt::ControlModifier) && OnCtrlNavigate(address)) return;
   if (IsPageAddress(url)) {
     browser_->setSource(url);
   } else {
-    QDesktopServices::openUrl(url);
+    OpenLink(address);
   }
 }
 
