@@ -159,7 +159,7 @@ TEST_F(ContentTreeTest, DiscAddedByAnotherProcessAppearsAndOpenItemsStayOpen) {
   ASSERT_TRUE(doc_.OpenDocument(MakeCatalogue("shared.rkc", {{0x0f000001, "Kept", "Open", "rock"}}), false));
   doc_.watch()->set_interval_ms(50);
   CContentTree tree(&doc_);
-  QObject::connect(&doc_, &CBrowserDoc::changedOutside, &tree, &CContentTree::Rebuild);
+  QObject::connect(&doc_, &CBrowserDoc::changedOutside, &tree, &CContentTree::CatalogueChanged);
   tree.show();
   tree.Build();
   ContentTreeModel* m = tree.tree_model();
@@ -169,24 +169,28 @@ TEST_F(ContentTreeTest, DiscAddedByAnotherProcessAppearsAndOpenItemsStayOpen) {
   tree.expand(m->ChildByText(artists, "Kept"));
   ASSERT_TRUE(tree.isExpanded(m->ChildByText(artists, "Kept")));
 
-  auto put = [&](const char* field, const char* value) {
-    auto r = vantrel::testing::RunProcess(
-        {REKKATOOL_PATH, "put", doc_.path(), "0f000002", field, value});
+  auto put = [&](const char* id, const char* field, const char* value) {
+    auto r = vantrel::testing::RunProcess({REKKATOOL_PATH, "put", doc_.path(), id, field, value});
     ASSERT_EQ(r.exit_code, 0) << r.output;
   };
-  QSignalSpy changed(&doc_, &CBrowserDoc::changedOutside);
-  put("Artist", "Arrived");
-  put("Title", "Later");
+  put("0f000002", "Artist", "Arrived");
+  put("0f000002", "Title", "Later");
   ASSERT_TRUE(WaitFor([&] {
     QModelIndex a = m->ChildByText({}, "By 'Artist'");
     return m->ChildByText(a, "Arrived").isValid();
   }));
-  EXPECT_EQ(changed.count(), 1);
   artists = m->ChildByText({}, "By 'Artist'");
   QModelIndex kept = m->ChildByText(artists, "Kept");
   EXPECT_TRUE(tree.isExpanded(artists));
   EXPECT_TRUE(tree.isExpanded(kept));
   EXPECT_EQ(m->index(0, 0, kept).data().toString(), "Kept : Open");
+
+  // A new title changes no lookup table: the item shown is retitled in place.
+  QSignalSpy reset(m, &QAbstractItemModel::modelReset);
+  put("0f000001", "Title", "Renamed");
+  ASSERT_TRUE(WaitFor([&] { return m->index(0, 0, kept).data().toString() == "Kept : Renamed"; }));
+  EXPECT_EQ(reset.count(), 0);
+  EXPECT_TRUE(tree.isExpanded(kept));
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ void CContentTree::Build() {
   setUpdatesEnabled(false);
   last_progress_ms_ = QDateTime::currentMSecsSinceEpoch();
   model_.Build(doc_->database());
+  // Reading the tables may have written them: that is no change of ours to notice.
+  doc_->NoteOwnWrite();
   setUpdatesEnabled(true);
   emit commandsChanged();
 }
@@ -123,6 +125,16 @@ void CContentTree::Rebuild() {
   QList<QStringList> open = OpenPaths();
   Build();
   for (const QStringList& path : open) OpenPath(path);
+}
+
+void CContentTree::CatalogueChanged() {
+  const uint64_t digest = ContentTreeModel::LookupDigest(doc_->database());
+  if (digest != model_.built_digest()) {
+    Rebuild();
+  } else {
+    model_.RetitleShownDiscs();
+    doc_->NoteOwnWrite();
+  }
 }
 
 bool CContentTree::SelectionIsDisc() const { return model_.IsDisc(currentIndex()); }

@@ -46,6 +46,8 @@ class CPageBrowser : public QTextBrowser {
     setFrameShape(QFrame::NoFrame);
     // Pages draw their own margins; the bars reach the window's edges.
     document()->setDocumentMargin(0);
+    // Words are never broken inside; a page too wide for the window scrolls.
+    setWordWrapMode(QTextOption::WordWrap);
   }
 
   // Shows a page the view holds, through the base class, so that the
@@ -187,6 +189,7 @@ void CInfoView::StartFetch(const QUrl& url, bool show_when_done) {
   auto* fetch = new CPageFetch(factory_, this);
   fetch_ = fetch;
   connect(fetch, &CPageFetch::finished, this, &CInfoView::FetchFinished);
+  if (show_when_done) emit navigateStarted(AddressOf(url));
   fetch->Start(AddressOf(url));
 }
 

@@ -58,6 +58,8 @@ class CInfoView : public QWidget {
   void ExecZoom();
 
  signals:
+  // A page was asked for (shown when navigateComplete follows).
+  void navigateStarted(const QString& address);
   void navigateComplete(const QString& address);
   // Back or forward availability changed.
   void commandStateChanged();
