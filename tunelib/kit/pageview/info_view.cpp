@@ -60,6 +60,8 @@ class CPageBrowser : public QTextBrowser {
     setFrameShape(QFrame::NoFrame);
     // Pages draw their own margins; the bars reach the window's edges.
     document()->setDocumentMargin(0);
+    // Pages are not edited: no undo steps of their text either.
+    document()->setUndoRedoEnabled(false);
     // Words are never broken inside; a page too wide for the window scrolls.
     setWordWrapMode(QTextOption::WordWrap);
     // A scroll bar that comes and goes makes long pages be laid out twice.
@@ -68,7 +70,9 @@ class CPageBrowser : public QTextBrowser {
 
   // Shows a page the view holds, through the base class, so that the
   // history and the link handling stay the browser's own.
-  void ShowKept(const QUrl& url) { QTextBrowser::doSetSource(url, QTextDocument::HtmlResource); }
+  void ShowKept(const QUrl& url) {
+    QTextBrowser::doSetSource(url, QTextDocument::HtmlResource);
+  }
 
  protected:
   void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override {
@@ -112,6 +116,7 @@ class CPageBrowser : public QTextBrowser {
   Qt::KeyboardModifiers modifiers() const { return modifiers_; }
 
  private:
+
   CInfoView* owner_;
   Qt::KeyboardModifiers modifiers_;
 };
