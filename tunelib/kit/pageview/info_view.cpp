@@ -43,8 +43,8 @@ QByteArray ErrorPage(const QString& address, HRESULT result) {
                     : QStringLiteral("The page cannot be made (error 0x%1).")
                           .arg(static_cast<uint32_t>(result), 8, 16, QLatin1Char('0'));
   return QStringLiteral(
-             "<html><head><title>Page not available</title></head><body>"
-             "<h2>The page cannot be shown</h2><p>%1</p><p><tt>%2</tt></p></body></html>")
+             "<html><head><title>Page not available</title></head><body><div style=\"margin: 16px\">"
+             "<h2>The page cannot be shown</h2><p>%1</p><p><tt>%2</tt></p></div></body></html>")
       .arg(why, address.toHtmlEscaped())
       .toUtf8();
 }
