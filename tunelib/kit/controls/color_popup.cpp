@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <algorithm>
 
 namespace {
@@ -18,6 +19,7 @@ constexpr int kGridTop = 18;
 constexpr int kBandHeight = 20;
 constexpr int kButtonWidth = 60;
 constexpr int kTextWidth = 90;
+constexpr int kFrame = 2;  // the pop-up's own border
 
 // The strongest and weakest component of a shade column.
 void ShadeRange(int column, int* strongest, int* weakest) {
@@ -38,7 +40,7 @@ CColorPopup::CColorPopup() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHin
   setAttribute(Qt::WA_DeleteOnClose);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  setFixedSize(kColumns * kCell, kGridTop + kRows * kCell + kBandHeight);
+  setFixedSize(2 * kFrame + kColumns * kCell, 2 * kFrame + kGridTop + kRows * kCell + kBandHeight);
 }
 
 CColorPopup::~CColorPopup() { Finish(kCancelled); }
@@ -88,11 +90,12 @@ void CColorPopup::SetCurrentColor(QColor color) {
 }
 
 QRect CColorPopup::CellRect(Cell cell) const {
-  if (cell.row < 0) return QRect(cell.column * kCell, 0, kCell, kGreyRowHeight);
-  return QRect(cell.column * kCell, kGridTop + cell.row * kCell, kCell, kCell);
+  if (cell.row < 0) return QRect(kFrame + cell.column * kCell, kFrame, kCell, kGreyRowHeight);
+  return QRect(kFrame + cell.column * kCell, kFrame + kGridTop + cell.row * kCell, kCell, kCell);
 }
 
 CColorPopup::Cell CColorPopup::CellAt(QPoint p) const {
+  p -= QPoint(kFrame, kFrame);
   if (p.x() < 0 || p.x() >= kColumns * kCell) return {};
   int column = p.x() / kCell;
   if (p.y() >= 0 && p.y() < kGreyRowHeight) return {column, -1};
@@ -110,9 +113,9 @@ CColorPopup::Cell CColorPopup::CellOf(QColor color) const {
 }
 
 QRect CColorPopup::ButtonRect(Button button) const {
-  const int top = height() - kBandHeight;
-  if (button == Button::kMore) return QRect(0, top, kButtonWidth, kBandHeight);
-  if (button == Button::kDefault) return QRect(kButtonWidth + 1, top, kButtonWidth, kBandHeight);
+  const int top = height() - kFrame - kBandHeight;
+  if (button == Button::kMore) return QRect(kFrame, top, kButtonWidth, kBandHeight);
+  if (button == Button::kDefault) return QRect(kFrame + kButtonWidth + 1, top, kButtonWidth, kBandHeight);
   return {};
 }
 
@@ -131,6 +134,11 @@ void CColorPopup::SetHovered(Cell cell) {
 void CColorPopup::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Button));
+  QStyleOptionFrame frame;
+  frame.initFrom(this);
+  frame.lineWidth = kFrame;
+  frame.state |= QStyle::State_Raised;
+  style()->drawPrimitive(QStyle::PE_FrameWindow, &frame, &painter, this);
   const QColor dark = palette().color(QPalette::Dark), light = palette().color(QPalette::Light);
   for (int row = -1; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
@@ -165,14 +173,15 @@ void CColorPopup::paintEvent(QPaintEvent*) {
                                                                                           : QStyle::State_Raised;
     style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
   }
-  const int top = height() - kBandHeight;
-  QRect preview(width() - 131, top + 2, 40, kBandHeight - 4);
+  const int top = height() - kFrame - kBandHeight;
+  const int right = width() - kFrame;
+  QRect preview(right - 131, top + 2, 40, kBandHeight - 4);
   painter.fillRect(preview.adjusted(0, 0, -preview.width() / 2, 0), current_);
   QColor shown = hovered_.valid() ? CellColor(hovered_.column, hovered_.row) : current_;
   painter.fillRect(preview.adjusted(preview.width() / 2, 0, 0, 0), shown);
   painter.setPen(Qt::black);
   painter.drawRect(preview.adjusted(0, 0, -1, -1));
-  QRect text(width() - kTextWidth, top, kTextWidth, kBandHeight);
+  QRect text(right - kTextWidth, top, kTextWidth, kBandHeight);
   painter.setPen(palette().color(QPalette::ButtonText));
   if (hovered_.valid()) {
     painter.drawText(text, Qt::AlignCenter,

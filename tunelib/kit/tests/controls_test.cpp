@@ -167,10 +167,10 @@ class ColorPopupTest : public ::testing::Test {
   void TearDown() override { delete guard_.data(); }
 
   QPoint Cell(int column, int row) const {
-    return QPoint(column * 12 + 6, row < 0 ? 8 : 18 + row * 12 + 6);
+    return QPoint(2 + column * 12 + 6, 2 + (row < 0 ? 8 : 18 + row * 12 + 6));
   }
-  QPoint More() const { return QPoint(30, popup_->height() - 10); }
-  QPoint Default() const { return QPoint(91, popup_->height() - 10); }
+  QPoint More() const { return QPoint(32, popup_->height() - 12); }
+  QPoint Default() const { return QPoint(93, popup_->height() - 12); }
 
   QWidget window_;
   CColorButton* button_ = nullptr;
@@ -182,7 +182,7 @@ class ColorPopupTest : public ::testing::Test {
 
 TEST_F(ColorPopupTest, SitsBelowItsButton) {
   EXPECT_EQ(popup_->pos(), button_->mapToGlobal(QPoint(0, 24)));
-  EXPECT_EQ(popup_->size(), QSize(288, 326));
+  EXPECT_EQ(popup_->size(), QSize(2 + 288 + 2, 2 + 326 + 2));  // with its border
 }
 
 TEST_F(ColorPopupTest, ClickOnACellChoosesItsColour) {
