@@ -73,10 +73,15 @@ void TileSkin(QPainter& painter, const QImage& skin, const QRect& rect, const QP
 }
 
 void PaintCaptionBand(QPainter& painter, const QRect& band, bool active) {
-  if (!AreCustomCaptionsEnabled() || !AreCaptionColorsSet() || !IsTrueColorDisplay() || band.isEmpty()) return;
+  if (!AreCustomCaptionsEnabled() || !IsTrueColorDisplay() || band.isEmpty()) return;
   CaptionColors colors = GetCaptionColors();
   QColor from = active ? colors.active_start : colors.inactive_start;
   QColor to = active ? colors.active_end : colors.inactive_end;
+  if (from.rgb() == qRgb(0, 0, 0) && to.rgb() == qRgb(0, 0, 0)) {
+    const QPalette palette = QApplication::palette();
+    from = palette.color(active ? QPalette::Highlight : QPalette::Dark);
+    to = active ? from.lighter(160) : palette.color(QPalette::Midlight);
+  }
   // 128 strips, strip i coloured start + (end − start) × i / 127.
   for (int i = 0; i < 128; ++i) {
     int left = band.left() + band.width() * i / 128, right = band.left() + band.width() * (i + 1) / 128;

@@ -9,7 +9,6 @@ namespace {
 struct Settings {
   bool skin = false;
   bool captions = true;
-  bool colors_set = false;
   CaptionColors colors;
 };
 
@@ -37,11 +36,10 @@ bool AreCustomCaptionsEnabled() { return Current().captions; }
 
 void SetCaptionColors(QColor active_start, QColor active_end, QColor inactive_start, QColor inactive_end) {
   Current().colors = {active_start, active_end, inactive_start, inactive_end};
-  Current().colors_set = true;
   RepaintAllWindows();
 }
 
 CaptionColors GetCaptionColors() { return Current().colors; }
-bool AreCaptionColorsSet() { return Current().colors_set; }
+
 
 bool IsTrueColorDisplay() { return QPixmap::defaultDepth() > 8; }

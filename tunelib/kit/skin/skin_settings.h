@@ -4,8 +4,11 @@
 //
 // The skin switch is copied into each dialog and sheet when it is made. The
 // gradient caption is drawn as a band along the top of the skinned dialogs
-// and sheets (the window manager draws the real title bar); custom captions
-// and their colours apply to every open one at once.
+// and sheets, and with InstallDialogHook of every other dialog too (the
+// window manager draws the real title bar); custom captions and their
+// colours apply to every open one at once. A pair of colours both black (the
+// settings' default) stands for the palette's own: highlight to a lighter
+// highlight when active, dark to mid-light when not.
 #pragma once
 
 #include <QColor>
@@ -22,8 +25,6 @@ struct CaptionColors {
 };
 void SetCaptionColors(QColor active_start, QColor active_end, QColor inactive_start, QColor inactive_end);
 CaptionColors GetCaptionColors();
-// False until SetCaptionColors is called: no band is drawn before.
-bool AreCaptionColorsSet();
 
 // Whether the display shows more than 256 colours; the skin and the caption
 // band are drawn only then.

@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QPushButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "tunelib/kit/skin/bkgnd_dialog.h"
 #include "tunelib/kit/skin/bkgnd_property_page.h"
 #include "tunelib/kit/skin/bkgnd_property_sheet.h"
+#include "tunelib/kit/skin/caption_hook.h"
 #include "tunelib/kit/skin/skin_bitmap.h"
 #include "tunelib/kit/skin/skin_settings.h"
 
@@ -109,7 +111,7 @@ TEST_F(SkinnedWindowTest, DialogTilesTheTintedSkinAndRetintsOnPaletteChange) {
   dialog.resize(50, 30);
   QImage tinted = Tinted(skin, dialog.palette());
   QImage shot = dialog.grab().toImage();
-  for (QPoint p : {QPoint(0, 0), QPoint(8, 6), QPoint(20, 12), QPoint(49, 29)}) {
+  for (QPoint p : {QPoint(0, kCaptionBand), QPoint(8, 6), QPoint(20, 12), QPoint(49, 29)}) {  // below the band
     EXPECT_EQ(shot.pixel(p), tinted.pixel(p.x() % 7, p.y() % 5)) << p.x() << "," << p.y();
   }
 
@@ -138,7 +140,7 @@ TEST_F(SkinnedWindowTest, PatternContinuesFromTheSheetIntoItsPages) {
   // Near the bottom right of the page, where the label is not.
   QPoint inside = page->mapTo(&sheet, QPoint(page->width() - 5, page->height() - 5));
   EXPECT_EQ(shot.pixel(inside), tinted.pixel(inside.x() % 7, inside.y() % 5));
-  EXPECT_EQ(shot.pixel(1, 1), tinted.pixel(1, 1));
+  EXPECT_EQ(shot.pixel(1, kCaptionBand + 1), tinted.pixel(1, (kCaptionBand + 1) % 5));
 }
 
 TEST(PropertySheet, PagesDecideAboutLeavingAndApplying) {
@@ -175,6 +177,27 @@ TEST(PropertySheet, PagesDecideAboutLeavingAndApplying) {
   EXPECT_EQ(second->ok, 1);
   sheet.reject();
   EXPECT_EQ(second->cancelled, 1);
+}
+
+TEST(CaptionHook, GivesEveryDialogTheBandWhileInstalledAndEnabled) {
+  const QColor green(0, 200, 0);
+  SetCaptionColors(green, green, green, green);
+  auto top_left = [] {
+    QMessageBox box(QMessageBox::Information, "Tunebay", "A message");
+    box.show();
+    return QColor(box.grab().toImage().pixel(2, 2));
+  };
+  EXPECT_NE(top_left(), green);
+  InstallDialogHook(true);
+  InstallDialogHook(true);  // a second install changes nothing
+  EXPECT_EQ(top_left(), green);
+  EnableCustomCaptions(false);
+  EXPECT_NE(top_left(), green);
+  EnableCustomCaptions(true);
+  InstallDialogHook(false);
+  EXPECT_FALSE(IsDialogHookInstalled());
+  EXPECT_NE(top_left(), green);
+  SetCaptionColors(Qt::black, Qt::black, Qt::black, Qt::black);
 }
 
 }  // namespace
