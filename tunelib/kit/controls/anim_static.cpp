@@ -14,7 +14,7 @@ bool CAnimStatic::SetBitmap(const QImage& strip, int frame_width, int frame_heig
   frame_ = hold_ = 0;
   update();
   if (strip.isNull() || frame_width <= 0 || frame_height <= 0 || frame_count <= 0 ||
-      frame_width > strip.width() || static_cast<qint64>(frame_height) * frame_count > strip.height()) {
+      frame_width > strip.width() || static_cast<qint64>(frame_height) * frame_count != strip.height()) {
     return false;
   }
   strip_ = strip;

@@ -17,7 +17,8 @@ class CAnimStatic : public QWidget {
 
   explicit CAnimStatic(QWidget* parent = nullptr);
 
-  // False, keeping no strip, when the frames do not fit in the strip.
+  // False, keeping no strip, unless the strip is exactly frame_count frames
+  // high and at least one frame wide.
   bool SetBitmap(const QImage& strip, int frame_width, int frame_height, int frame_count);
   const QImage& GetBitmap() const { return strip_; }
   int CurrentFrame() const { return frame_; }

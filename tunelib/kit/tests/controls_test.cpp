@@ -56,7 +56,10 @@ TEST(AnimStatic, ShortStripsRunWithoutThePause) {
 TEST(AnimStatic, StripsThatDoNotHoldTheirFramesAreRefused) {
   CAnimStatic anim;
   anim.resize(10, 10);
-  EXPECT_FALSE(anim.SetBitmap(Strip(16).copy(0, 0, 4, 63), 4, 4, 16));  // 63 is no multiple of 16
+  // 63 is no multiple of 16: neither the rounded-up nor the rounded-down
+  // frame height makes a strip of it.
+  EXPECT_FALSE(anim.SetBitmap(Strip(16).copy(0, 0, 4, 63), 4, 4, 16));
+  EXPECT_FALSE(anim.SetBitmap(Strip(16).copy(0, 0, 4, 63), 4, 63 / 16, 16));
   EXPECT_FALSE(anim.SetBitmap(Strip(16), 5, 4, 16));
   EXPECT_FALSE(anim.SetBitmap(QImage(), 4, 4, 16));
   EXPECT_FALSE(anim.SetBitmap(Strip(2), 4, 0, 2));
