@@ -146,7 +146,6 @@ bool CollectTitles(std::string_view text, CddbMatch* match) {
   size_t size = static_cast<size_t>(std::max(match->trackCount, count));
   match->trackTitles.assign(size, std::string());
   std::move(slots.begin(), slots.begin() + count, match->trackTitles.begin());
-  match->trackCount = static_cast<int>(size);
   if (match->artist.empty() && match->title.empty()) SplitDiscTitle(disc_title, match);
   return true;
 }

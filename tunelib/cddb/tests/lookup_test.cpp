@@ -104,13 +104,12 @@ TEST(Lookup, FailuresGetTheirResultCodes) {
     HRESULT http;
   } cases[] = {
       {"normal", 0x0BADF00D, kNoMatch, kNoMatch},
-      {"normal", 0x2A02FB03, E_FAIL, E_FAIL},  // four titles for three tracks
       {"refuse", 0x1502FB03, kConnectionError, kServerError},  // a 403 reply
       {"badcode", 0x1502FB03, E_FAIL, kServerError},
       {"closegreeting", 0x1502FB03, E_FAIL, S_OK},
       {"cut", 0x1502FB03, E_FAIL, kConnectionError},
       {"silent", 0x1502FB03, E_FAIL, S_OK},
-      {"title100", 0x1502FB03, kConnectionError, E_FAIL},
+      {"title100", 0x1502FB03, kConnectionError, S_OK},  // the gateway ignores a title past the disc
       {"inexact20", 0x1502FB03, kConnectionError, kServerError},  // the first match is unknown
       {"slow", 0x1502FB03, E_FAIL, kConnectionError},
       {"http500", 0x1502FB03, S_OK, kServerError},
@@ -128,6 +127,18 @@ TEST(Lookup, FailuresGetTheirResultCodes) {
     EXPECT_EQ(http.Run(), c.http) << http.context.errorText;
     EXPECT_EQ(http.context.disc.artist, c.http == S_OK ? "K\u00e4ltewelle" : "");
     EXPECT_EQ(native.context.disc.artist, c.native == S_OK ? "K\u00e4ltewelle" : "");
+  }
+}
+
+TEST(Lookup, TitlesPastTheDiscsLastTrackAreIgnoredOverBothProtocols) {
+  TestServer server;
+  for (int protocol : {0, 1}) {
+    SCOPED_TRACE(protocol);
+    LookupDisc three = ThreeTracks();
+    three.discId = 0x2A02FB03;  // its entry has four titles
+    Lookup lookup(server, protocol, three);
+    ASSERT_EQ(lookup.Run(), S_OK);
+    EXPECT_EQ(lookup.context.disc.trackTitles, (std::vector<std::string>{"Eins", "Zwei", "Drei"}));
   }
 }
 

@@ -108,11 +108,12 @@ TEST(CollectTitles, TitlesByIndexWithGapsLeftEmpty) {
   EXPECT_EQ(match.trackCount, 12);
 }
 
-TEST(CollectTitles, MoreTitlesThanTracksRaiseTheTrackCount) {
+TEST(CollectTitles, TitlesPastTheDiscsTracksLeaveItsTrackCount) {
   CddbMatch match;
   match.trackCount = 3;
   ASSERT_TRUE(CollectTitles(ReadReply("TTITLE0=a\r\nTTITLE1=b\r\nTTITLE2=c\r\nTTITLE3=d\r\n"), &match));
-  EXPECT_EQ(match.trackCount, 4);
+  EXPECT_EQ(match.trackCount, 3);
+  EXPECT_EQ(match.trackTitles.size(), 4u);
 }
 
 TEST(CollectTitles, FailuresLeaveTheTitlesUnset) {
