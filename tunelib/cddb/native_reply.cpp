@@ -54,7 +54,11 @@ size_t ReplyAssembler::Feed(std::string_view data) {
   size_t taken = 0;
   while (taken < data.size() && !done_) {
     char c = data[taken++];
-    if (text_.size() < kReplyTextMax) text_.push_back(c);
+    if (text_.size() < kReplyTextMax) {
+      text_.push_back(c);
+    } else {
+      cut_ = true;
+    }
     if (!multi_line_) {
       done_ = c == '\n';
       continue;
@@ -69,6 +73,11 @@ size_t ReplyAssembler::Feed(std::string_view data) {
       dot_state_ = 1;
     }
     at_line_start_ = c == '\n';
+  }
+  if (done_ && cut_) {
+    // A line cut in two would read as damage: keep the complete lines only.
+    const size_t last_line_end = text_.rfind('\n');
+    if (last_line_end != std::string::npos) text_.resize(last_line_end + 1);
   }
   return taken;
 }

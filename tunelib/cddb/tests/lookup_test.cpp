@@ -130,6 +130,18 @@ TEST(Lookup, FailuresGetTheirResultCodes) {
   }
 }
 
+// A normal entry with notes far past the reply limit: the native client keeps
+// the complete lines it stored, as the gateway keeps the whole body.
+TEST(Lookup, AnEntryLongerThanTheReplyLimitStillGivesItsTitles) {
+  TestServer server("longnotes");
+  for (int protocol : {0, 1}) {
+    SCOPED_TRACE(protocol);
+    Lookup lookup(server, protocol);
+    ASSERT_EQ(lookup.Run(), S_OK) << lookup.context.errorText;
+    EXPECT_EQ(lookup.context.disc.trackTitles.at(1), "Caf\u00e9 Noir");
+  }
+}
+
 TEST(Lookup, TitlesPastTheDiscsLastTrackAreIgnoredOverBothProtocols) {
   TestServer server;
   for (int protocol : {0, 1}) {

@@ -35,12 +35,20 @@ TEST(ReplyAssembler, MultiLineEndsAtTheDotLineAndLeavesWhatFollows) {
   EXPECT_TRUE(single.done());
 }
 
-TEST(ReplyAssembler, KeepsAtMostTheLimitButReadsToTheEnd) {
+TEST(ReplyAssembler, KeepsTheCompleteLinesWithinTheLimitButReadsToTheEnd) {
   ReplyAssembler reply(true);
   std::string big = " OK\r\n" + std::string(40000, 'x') + "\r\n.\r\n";
   EXPECT_EQ(reply.Feed(big), big.size());
   EXPECT_TRUE(reply.done());
-  EXPECT_EQ(reply.text().size(), kReplyTextMax);
+  EXPECT_EQ(reply.text(), " OK\r\n");  // the long line did not fit whole
+
+  ReplyAssembler lines(true);
+  std::string many = " OK\r\n";
+  while (many.size() < 2 * kReplyTextMax) many += "EXTD=notes\r\n";
+  lines.Feed(many + ".\r\n");
+  EXPECT_LE(lines.text().size(), kReplyTextMax);
+  EXPECT_GT(lines.text().size(), kReplyTextMax - 16);
+  EXPECT_EQ(lines.text().substr(lines.text().size() - 12), "EXTD=notes\r\n");
 }
 
 struct ExactCase {

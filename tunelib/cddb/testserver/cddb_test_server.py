@@ -20,6 +20,7 @@ Modes (the misbehaviour the client has to survive):
                  (over HTTP: a body shorter than its Content-Length)
   inexact20      answers every query with 20 inexact matches
   title100       adds a TTITLE100= line to every read reply
+  longnotes      adds 46 KB of EXTD notes to every read reply
   refuse         refuses queries with code 403
   http500        the gateway answers HTTP 500
   redirect       the gateway redirects every request to /moved/<path>
@@ -123,6 +124,8 @@ def read(category, discid, lines):
             body = list(xmcd)
             if ARGS.mode == "title100":
                 body.append(b"TTITLE100=One too many")
+            if ARGS.mode == "longnotes":
+                body += [b"EXTD=" + b"Liner notes, line %04d. " % i + b"x" * 60 for i in range(520)]
             reply = lines(b"210 " + category + b" " + discid +
                           b" CD database entry follows (until terminating `.')", *body, b".")
             if ARGS.mode == "cut":
