@@ -5,7 +5,8 @@
 // with the first line feed, multi-line replies with a line holding only "."
 // (after "\r\n" or "\n"). At most kReplyTextMax bytes of a reply are kept:
 // a longer reply keeps the complete lines within the limit and the rest is
-// received and dropped. The text starts with the rest of the status line. Functions that throw, throw CDDBException.
+// received and dropped. The text starts with the rest of the status line.
+// Functions that throw, throw CDDBException.
 #pragma once
 
 #include <cstddef>

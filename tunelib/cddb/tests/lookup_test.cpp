@@ -154,6 +154,44 @@ TEST(Lookup, TitlesPastTheDiscsLastTrackAreIgnoredOverBothProtocols) {
   }
 }
 
+// Native failures inside a reply keep their cause in the message instead of
+// "Unspecified error.".
+TEST(Lookup, NativeTimeOutsAndDropsNameTheirCause) {
+  const struct {
+    const char* mode;
+    const char* cause;
+  } cases[] = {
+      {"silent", "did not answer in time"},
+      {"slow", "did not answer in time"},
+      {"cut", "closed the connection"},
+      {"closegreeting", "closed the connection"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TestServer server(c.mode, 3.0);
+    Lookup native(server, 0);
+    EXPECT_EQ(native.Run(), E_FAIL);
+    const std::string message = LookupResultMessage(E_FAIL, native.context.errorText);
+    EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
+  }
+}
+
+// Terminal escape sequences in a server's titles are neither stored nor
+// shown: the texts arrive without their control characters.
+TEST(Lookup, ControlCharactersOfAServerAreStripped) {
+  TestServer server("escapes");
+  for (int protocol : {0, 1}) {
+    SCOPED_TRACE(protocol);
+    Lookup lookup(server, protocol);
+    ASSERT_EQ(lookup.Run(), S_OK);
+    const LookupDisc& disc = lookup.context.disc;
+    EXPECT_EQ(disc.artist, "[31m K\u00e4ltewelle");
+    EXPECT_EQ(disc.title, "S\u00fc\u00dfe Gr\u00fc\u00dfe]0;owned");
+    EXPECT_EQ(disc.trackTitles.at(1), "[31m Caf\u00e9 Noir]0;owned");
+  }
+}
+
 TEST(Lookup, TransportFailuresNameTheirCause) {
   TestServer server;
   Lookup native(server, 0);

@@ -146,5 +146,12 @@ TEST(ReplyText, Latin1BecomesUtf8AndCutsKeepCharactersWhole) {
   EXPECT_EQ(CutUtf8(std::string(100, 'x'), kDiscTextMax).size(), kDiscTextMax);
 }
 
+TEST(ReplyText, ControlCharactersOfEveryKindAreRemoved) {
+  EXPECT_EQ(ReplyFieldToUtf8("\x1b[2JA\tB\x7f\x07"), "[2JA B");
+  EXPECT_EQ(ReplyFieldToUtf8("Caf\xC3\xA9\xC2\x9B" "1m"), "Caf\xC3\xA9" "1m");  // C1 in UTF-8
+  EXPECT_EQ(ReplyFieldToUtf8("Caf\xE9\x9B" "1m"), "Caf\xC3\xA9" "1m");           // C1 in Latin-1
+  EXPECT_EQ(ReplyFieldToUtf8("\xC2\xA0no-break"), "\xC2\xA0no-break");        // U+00A0 stays
+}
+
 }  // namespace
 }  // namespace vantrel::cddb
