@@ -90,6 +90,25 @@ TEST_F(PlayerProcessTest, RemoteControlAndGarbageOnTheSocket) {
   EXPECT_EQ(usage.exit_code, 2);
 }
 
+// A damaged Nero image (this one crashed libcdio's reader) is an empty drive
+// to the player and a damaged image to tunetool.
+TEST_F(PlayerProcessTest, ADamagedNeroImageIsADamagedImageNotACrash) {
+  const std::string nrg = folder_.File("damaged.nrg");
+  std::ofstream(nrg, std::ios::binary)
+      << std::string("\x10\x45\xfd\x02\x09\x69\xe6\x3b\x3a\xa1\xdf\x15NER5\xaa\x6d\x61\xe9\x66\xb2\xfb\xa4", 24);
+  auto toc = vantrel::testing::RunProcess({TUNETOOL_PATH, "toc", nrg});
+  EXPECT_EQ(toc.exit_code, 1);
+  EXPECT_NE(toc.output.find("damaged or unknown disc image"), std::string::npos) << toc.output;
+  testing::Spawned& player = StartPlayer({nrg});
+  EXPECT_TRUE(WaitForState(0));
+  EXPECT_EQ(Remote(4), 0);  // "load": the door closes on the same damaged image
+  int32_t state = -1;
+  EXPECT_TRUE(Query(&state));
+  EXPECT_EQ(state, 0);
+  kill(player.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(&player), 0) << Log(player);
+}
+
 TEST_F(PlayerProcessTest, AStaleSocketOfACrashedPlayerIsReplaced) {
   testing::Spawned& crashed = StartPlayer({image_});
   kill(crashed.pid, SIGKILL);
