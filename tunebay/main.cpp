@@ -1,37 +1,21 @@
 // tunebay: the tray CD player. See player_app.h for the start and end order.
 #include <QCoreApplication>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/cdaudio/device_manager.h"
-#include "platform/cdaudio/pacer.h"
+#include "platform/cdaudio/listening_output.h"
 #include "tunebay/command_line.h"
 #include "tunebay/fatal_guard.h"
 #include "tunebay/player_app.h"
 #include "tunebay/player_clock.h"
 
-namespace {
-
-// A player plays in real time also where the output itself sets no pace
-// (a WAV file, ALSA's null device).
-void UseRealTimeOutputWhereNeeded() {
-  const char* spec = std::getenv("VANTREL_CD_OUTPUT");
-  const std::string output = spec ? spec : "";
-  if (output.rfind("wav:", 0) != 0 && output != "null") return;
-  vantrel::cdaudio::OutputConfig config = vantrel::cdaudio::OutputFromSpec(output);
-  config.make_pacer = [] { return std::shared_ptr<vantrel::cdaudio::Pacer>(vantrel::cdaudio::MakeRealTimePacer()); };
-  vantrel::cdaudio::DeviceManager::Instance().SetOutput(config);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // Our own parameters, before the framework looks at them.
   const std::vector<std::string> args(argv + 1, argv + argc);
   tunebay::FatalGuardedApplication<QCoreApplication> app(argc, argv);
-  UseRealTimeOutputWhereNeeded();
+  // A player plays in real time also where the output sets no pace.
+  vantrel::cdaudio::DeviceManager::Instance().SetOutput(vantrel::cdaudio::ListeningOutputFromEnvironment());
   const auto clock = tunebay::MakeSystemClock();
   tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get());
   if (!player.Start()) {
