@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cdaudio/device_manager.h"
-#include "platform/cdaudio/pacer.h"
+#include "platform/cdaudio/listening_output.h"
 #include "tunebay/command_line.h"
 #include "tunebay/fatal_guard.h"
 #include "tunebay/mpris/desktop_controls.h"
@@ -20,17 +19,6 @@
 #include "tunebay/windows/message_window.h"
 
 namespace {
-
-// A player plays in real time also where the output itself sets no pace
-// (a WAV file, ALSA's null device).
-void UseRealTimeOutputWhereNeeded() {
-  const char* spec = std::getenv("VANTREL_CD_OUTPUT");
-  const std::string output = spec ? spec : "";
-  if (output.rfind("wav:", 0) != 0 && output != "null") return;
-  vantrel::cdaudio::OutputConfig config = vantrel::cdaudio::OutputFromSpec(output);
-  config.make_pacer = [] { return std::shared_ptr<vantrel::cdaudio::Pacer>(vantrel::cdaudio::MakeRealTimePacer()); };
-  vantrel::cdaudio::DeviceManager::Instance().SetOutput(config);
-}
 
 // Without a display the player still plays (controlled through the instance
 // socket): Qt then runs on its offscreen platform instead of giving up.
@@ -54,7 +42,8 @@ int main(int argc, char** argv) {
   tunebay::FatalGuardedApplication<QApplication> app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   tunebay::InstallMessageWindows();
-  UseRealTimeOutputWhereNeeded();
+  // A player plays in real time also where the output sets no pace.
+  vantrel::cdaudio::DeviceManager::Instance().SetOutput(vantrel::cdaudio::ListeningOutputFromEnvironment());
   const auto clock = tunebay::MakeSystemClock();
 
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;

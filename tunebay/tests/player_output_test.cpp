@@ -23,5 +23,27 @@ TEST_F(PlayerProcessTest, AnOutputThatCannotBeOpenedIsReportedOncePerCause) {
   EXPECT_NE(log.find("VANTREL_CD_OUTPUT=null"), std::string::npos);
 }
 
+// An output that takes a whole disc at once (ALSA's null device without a
+// pace) with continuous play: the disc goes round and round, and the
+// catalogue is not opened for any of it.
+TEST_F(PlayerProcessTest, ContinuousPlayOnAnInstantOutputLeavesTheCatalogueAlone) {
+  CatalogueAccess access;
+  ASSERT_TRUE(access.Open(catalogue_, kOpenSilent));
+  access.SetInt("General", "ContinuousPlay", 1);
+  access.SetInt("General", "AutoStart", 1);
+  access.Close();
+  setenv("VANTREL_CD_OUTPUT", "alsa:null", 1);
+  setenv("REKKA_DEBUG", "1", 1);
+  testing::Spawned& player = StartPlayer({image_});
+  unsetenv("REKKA_DEBUG");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const size_t settled = Count(Log(player), "Database opened");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(Count(Log(player), "Database opened"), settled);
+  int32_t state = -1;
+  EXPECT_TRUE(Query(&state));
+  EXPECT_EQ(state, 2);
+}
+
 }  // namespace
 }  // namespace tunebay
