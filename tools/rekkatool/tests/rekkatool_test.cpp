@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -106,6 +107,34 @@ TEST_F(RekkatoolTest, CheckReportsDamageWithoutChangingAnything) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.output, HasSubstr("\"ok\": false"));
   EXPECT_EQ(StreamBytes(PathOf("my.rkc"), u"root"), before);
+}
+
+// A put cut short at every sector write: check looks at the file as the
+// next open will (a complete journal's content in place of the half-written
+// bucket), finds it whole, says when a repair is pending, and changes
+// nothing.
+TEST_F(RekkatoolTest, CheckSeesAnInterruptedPutAsTheNextOpenWill) {
+  Ok({"create", "base.rkc"});
+  Ok({"put", "base.rkc", "7a000001", "Artist", std::string(600, 'a')});
+  Ok({"put", "base.rkc", "7a000002", "Artist", "B"});
+  int cuts = 0, pending = 0;
+  for (int n = 0;; ++n) {
+    std::filesystem::copy_file(PathOf("base.rkc"), PathOf("work.rkc"),
+                               std::filesystem::copy_options::overwrite_existing);
+    auto put = RunWithEnv({REKKATOOL_PATH, "put", PathOf("work.rkc"), "7a000001", "Artist", "new"},
+                          {"VANTREL_STORAGE_CRASH_AFTER_WRITES=" + std::to_string(n)});
+    if (put.exit_code == 0) break;
+    ASSERT_EQ(put.exit_code, 86) << n << ": " << put.output;
+    ++cuts;
+    const std::string before = StreamBytes(PathOf("work.rkc"), u"cd_data/7A0-");
+    auto check = Tool({"check", "work.rkc"});
+    EXPECT_EQ(check.exit_code, 0) << "cut at write " << n << ":\n" << check.output;
+    EXPECT_THAT(check.output, HasSubstr("ok: 2 discs in 1 buckets")) << n;
+    pending += check.output.find("a repair is pending") != std::string::npos;
+    EXPECT_EQ(StreamBytes(PathOf("work.rkc"), u"cd_data/7A0-"), before) << n;
+  }
+  EXPECT_GT(cuts, 10);
+  EXPECT_GT(pending, 0);
 }
 
 // Writers that each read, change and save a record, many on the same disc,
