@@ -381,4 +381,15 @@ bool CatalogueAccess::ImportVersion20(const std::string& path, IPluginSite* prog
   return tunebay::ImportVersion20(database_.Get(), progress, path, ui);
 }
 
+std::string CatalogueAccess::GetDiscBinary(uint32_t disc_id, const std::string& name) {
+  ICatalogueRecord* record = DiscRecord(disc_id);
+  if (record == nullptr) return {};
+  uint32_t count = 0;
+  void* data = nullptr;
+  if (FAILED(record->GetBinary(Wide(name).c_str(), &count, &data)) || data == nullptr) return {};
+  std::string bytes(static_cast<const char*>(data), count);
+  CoTaskMemFree(data);
+  return bytes;
+}
+
 }  // namespace tunebay

@@ -86,6 +86,8 @@ class CatalogueAccess {
   void SetDiscString(uint32_t disc_id, const std::string& field, const std::string& value);
   int GetDiscIntList(uint32_t disc_id, const std::string& field, int capacity, int* out);
   HRESULT SetDiscIntList(uint32_t disc_id, const std::string& field, int count, const int* values);
+  // A named byte block of a disc record ("cover"); empty when it has none.
+  std::string GetDiscBinary(uint32_t disc_id, const std::string& name);
 
   // Every distinct value of one disc-record field, integers in decimal, in
   // the catalogue's order; discs without the field add nothing.
