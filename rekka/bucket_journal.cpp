@@ -53,4 +53,12 @@ CodecStatus DecodeJournal(std::string_view bytes, JournalEntry* entry) {
   return CodecStatus::kOk;
 }
 
+CodecStatus DecodePendingWrites(std::string_view bytes, std::vector<JournalEntry>* writes) {
+  writes->clear();
+  JournalEntry entry;
+  CodecStatus status = DecodeJournal(bytes, &entry);
+  if (Ok(status)) writes->push_back(entry);
+  return status;
+}
+
 }  // namespace rekka

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rekka/codec_status.h"
 
@@ -33,6 +34,11 @@ struct JournalEntry {
 
 std::string EncodeJournal(uint32_t target, bool cut, std::string_view content);
 CodecStatus DecodeJournal(std::string_view bytes, JournalEntry* entry);
+
+// The writes that the next open completes from the journal's bytes, in the
+// order it applies them (each entry points into `bytes`). A journal that is
+// not complete gives its status and no writes: the next open drops it.
+CodecStatus DecodePendingWrites(std::string_view bytes, std::vector<JournalEntry>* writes);
 
 uint32_t Crc32(std::string_view bytes);
 
