@@ -40,7 +40,7 @@ fi
 
 cd "$root"
 [[ -f build/build.ninja ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j 6 --target tunebay tunetool rekkatool regsvr rekka discimage >/dev/null
+cmake --build build -j 6 --target tunebay tunetool rekkatool regsvr rekka discimage cdaudio_bench >/dev/null
 bin=$root/build/bin
 
 work=$(mktemp -d /tmp/tunebay-peers-XXXXXX)
@@ -108,6 +108,7 @@ done
 # audacious: ALSA output (device "pulse") instead of its own PulseAudio output.
 (exec "${as_player[@]}" "${player_env[@]}" audacious -H) >/dev/null 2>&1 &
 first=$!
+pids+=("$first")
 sleep 3
 kill "$first"; wait "$first" 2>/dev/null || true
 python3 - "$home/.config/audacious/plugin-registry" <<'EOF'
@@ -240,6 +241,11 @@ for who in "${players[@]}"; do
   line+=" $(median "$work/memory.$who" 1) / $(median "$work/memory.$who" 2) MB |"
 done
 echo "$line"
+
+resume=$("$bin/cdaudio_bench" --benchmark_filter=ResumeToSound --benchmark_format=csv 2>/dev/null |
+  awk -F, '/ResumeToSound/ {printf "%.1f ms", $3}')
+echo
+echo "Resume after a pause, from the play to the heard position moving on (tunebay's device): ${resume:-failed}"
 
 echo
 echo "While nothing plays, per minute (median of $rounds rounds):"
