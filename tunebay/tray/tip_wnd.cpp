@@ -55,7 +55,6 @@ void CTipWnd::Show(int x, int y, const std::string& text, int flags) {
   check_timer_.start();
   Place();
   show();
-  raise();
   update();
 }
 
