@@ -34,6 +34,7 @@ CTipWnd::CTipWnd(PlayerClock* clock, std::function<QPoint()> cursor)
   setAttribute(Qt::WA_QuitOnClose, false);
   setFocusPolicy(Qt::NoFocus);
   setObjectName("CTipWnd");
+  setWindowTitle(QStringLiteral("Tunebay tip"));
   resize(100, 100);
   check_timer_.setInterval(kTipCheckMs);
   connect(&check_timer_, &QTimer::timeout, this, &CTipWnd::Check);

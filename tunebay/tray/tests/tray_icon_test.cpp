@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPainter>
 #include <QSignalSpy>
 
 #include "tunebay/tests/engine_fixture.h"
@@ -242,6 +243,61 @@ TEST_F(Tray, AStoredShapeOfManyEntriesAndOddTitlesStillMakeAMenu) {
   tray_->ReloadMenuSettings();
   tray_->menu()->Fill(tray_->CurrentMenu(), true);
   EXPECT_EQ(tray_->menu()->actions().front()->text(), "&Eject");
+}
+
+}  // namespace
+}  // namespace tunebay::tray
+
+namespace tunebay::tray {
+namespace {
+
+// Each state's picture differs from the others at the smallest size, and
+// has both a dark outline and light parts, so that it reads on light and on
+// dark panels. With TUNEBAY_SHOTS set, a sheet of all pictures at 16 to 48
+// pixels on a light and a dark ground is written there to be looked at.
+TEST(TrayPictures, EveryStateReadsAtEverySizeOnLightAndDarkPanels) {
+  const TrayPicture pictures[] = {TrayPicture::kPlaying0, TrayPicture::kPlaying1, TrayPicture::kPaused0,
+                                  TrayPicture::kPaused1,  TrayPicture::kIdle,     TrayPicture::kNoDisc,
+                                  TrayPicture::kDataDisc};
+  const int sizes[] = {16, 22, 24, 32, 48};
+  std::vector<QImage> smallest;
+  for (TrayPicture picture : pictures) {
+    for (int size : sizes) {
+      const QImage image = TrayIcon(picture).pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+      ASSERT_EQ(image.size(), QSize(size, size));
+      int dark = 0, light = 0;
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (c.alpha() < 200) continue;
+          if (c.lightness() < 60) ++dark;
+          if (c.lightness() > 150) ++light;
+        }
+      }
+      EXPECT_GT(dark, size / 2) << static_cast<int>(picture) << " at " << size << ": no outline";
+      EXPECT_GT(light, size / 2) << static_cast<int>(picture) << " at " << size << ": nothing light";
+      if (size == 16) smallest.push_back(image);
+    }
+  }
+  for (size_t i = 0; i < smallest.size(); ++i) {
+    for (size_t j = i + 1; j < smallest.size(); ++j) EXPECT_NE(smallest[i], smallest[j]) << i << " and " << j;
+  }
+  if (const char* folder = std::getenv("TUNEBAY_SHOTS")) {
+    QImage sheet(12 + 7 * 56, 2 * (16 + 22 + 24 + 32 + 48 + 5 * 8), QImage::Format_ARGB32);
+    QPainter p(&sheet);
+    int y = 0;
+    for (const QColor ground : {QColor(240, 240, 240), QColor(40, 40, 44)}) {
+      for (int size : sizes) {
+        p.fillRect(0, y, sheet.width(), size + 8, ground);
+        for (size_t k = 0; k < std::size(pictures); ++k) {
+          p.drawPixmap(8 + static_cast<int>(k) * 56, y + 4, TrayIcon(pictures[k]).pixmap(size, size));
+        }
+        y += size + 8;
+      }
+    }
+    p.end();
+    sheet.save(QString::fromUtf8(folder) + "/tray-pictures.png");
+  }
 }
 
 }  // namespace
