@@ -13,6 +13,7 @@
 #include "platform/cdaudio/pacer.h"
 #include "tunebay/command_line.h"
 #include "tunebay/fatal_guard.h"
+#include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
 #include "tunebay/player_clock.h"
 #include "tunebay/tray/tray_icon.h"
@@ -72,8 +73,11 @@ int main(int argc, char** argv) {
   }
   QObject::connect(&player, &tunebay::PlayerApplication::quitRequested, &app, &QCoreApplication::quit);
   QObject::connect(tray.get(), &tunebay::tray::CTrayIcon::exitRequested, &app, &QCoreApplication::quit);
+  auto desktop = std::make_unique<tunebay::mpris::DesktopControls>(player.engine(), player.catalogue());
+  desktop->Start();
   tunebay::QuitOnTerminationSignals(&app, [] { QCoreApplication::quit(); });
   const int code = app.exec();
+  desktop.reset();  // off the bus before the engine goes
   player.Exit();
   tray.reset();
   return code != 0 ? code : player.exit_code();
