@@ -1,8 +1,6 @@
 // tunebay: the tray CD player. See player_app.h for the start and end order;
 // the tray (tray/) connects to the engine once it exists.
 #include <QApplication>
-#include <QDesktopServices>
-#include <QUrl>
 
 #include <cstdlib>
 #include <memory>
@@ -18,6 +16,8 @@
 #include "tunebay/player_clock.h"
 #include "tunebay/tray/tray_icon.h"
 #include "tunebay/windows/message_window.h"
+#include "tunebay/windows/start_logo.h"
+#include "tunelib/kit/links/open_link.h"
 
 namespace {
 
@@ -41,8 +41,9 @@ void RunOffscreenWithoutDisplay() {
   if (!chosen && !display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-bool OpenFolder(const std::string& folder, bool /*explore: the file manager is the opener of folders*/) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+// Open and explore alike: the desktop's opener of a folder is its file manager.
+bool OpenFolder(const std::string& folder, bool /*explore*/) {
+  return OpenDocument(QString::fromStdString(folder));
 }
 
 }  // namespace
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
   tunebay::StartHooks hooks;
+  hooks.show_logo = tunebay::ShowStartLogo;
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
     tunebay::tray::TrayHooks tray_hooks;
     tray_hooks.open_folder = OpenFolder;
@@ -74,7 +76,9 @@ int main(int argc, char** argv) {
   QObject::connect(&player, &tunebay::PlayerApplication::quitRequested, &app, &QCoreApplication::quit);
   QObject::connect(tray.get(), &tunebay::tray::CTrayIcon::exitRequested, &app, &QCoreApplication::quit);
   auto desktop = std::make_unique<tunebay::mpris::DesktopControls>(player.engine(), player.catalogue());
-  desktop->Start();
+  if (desktop->Start() == tunebay::mpris::Registration::kRegistered) {
+    tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
+  }
   tunebay::QuitOnTerminationSignals(&app, [] { QCoreApplication::quit(); });
   const int code = app.exec();
   desktop.reset();  // off the bus before the engine goes

@@ -94,6 +94,8 @@ void CTrayIcon::Attach() {
     tip_.reset();
   });
   connect(engine_, &CPlayerWnd::fatalEnd, this, [this] { icon_.hide(); });
+  // Once the event loop runs, when the program has set up its other controls.
+  QTimer::singleShot(0, this, &CTrayIcon::SayWhereToControlOnce);
 }
 
 // ---- icon and tooltip ----
@@ -138,18 +140,19 @@ void CTrayIcon::Refresh() {
   if (!added_) {
     added_ = true;
     icon_.show();
-    SayWhereToControlOnce();
   }
 }
 
 void CTrayIcon::SayWhereToControlOnce() {
   if (told_no_tray_ || QSystemTrayIcon::isSystemTrayAvailable()) return;
   told_no_tray_ = true;
+  std::string where = "`tunetool remote next|prev|stop|play|state` (the instance socket " +
+                      instance::SocketPath() + ")";
+  if (!other_controls_.empty()) where += " or " + other_controls_;
   std::fprintf(stderr,
                "tunebay: this desktop shows no tray; the player keeps running and its icon appears when a "
-               "tray does.\ntunebay: control it with `tunetool remote next|prev|stop|play|state` (the "
-               "instance socket %s).\n",
-               instance::SocketPath().c_str());
+               "tray does.\ntunebay: control it with %s.\n",
+               where.c_str());
 }
 
 void CTrayIcon::FindTrayWidget() {

@@ -56,6 +56,9 @@ class CTrayIcon : public QObject {
   void ReloadDisplaySettings();
   // After the Customize page: the menu shape and the click commands.
   void ReloadMenuSettings();
+  // Where else the player can be controlled, named in the message for a
+  // desktop without a tray (the instance socket is always named).
+  void SetOtherControls(std::string where) { other_controls_ = std::move(where); }
   // Opens the menu at a screen point.
   void OpenMenuAt(QPoint point);
   // The menu as it would open now.
@@ -128,6 +131,7 @@ class CTrayIcon : public QObject {
   bool menu_open_ = false;
   bool attached_ = false;
   bool told_no_tray_ = false;
+  std::string other_controls_;
   QPointer<QWidget> tray_widget_;
 };
 
