@@ -60,7 +60,7 @@ CTrayIcon::CTrayIcon(CPlayerWnd* engine, CatalogueAccess* catalogue, PlayerClock
     menu_open_ = true;
     StopHover();
     if (tip_) tip_->Hide();
-    menu_.Fill(CurrentMenu(), catalogue_->GetInt("Display", "ShowMenuBitmap", 1) != 0);
+    Guarded([this] { menu_.Fill(CurrentMenu(), catalogue_->GetInt("Display", "ShowMenuBitmap", 1) != 0); });
   });
   connect(&menu_, &QMenu::aboutToHide, this, [this] { menu_open_ = false; });
   connect(&menu_, &QMenu::triggered, this, [this](QAction* action) {
@@ -268,8 +268,12 @@ void CTrayIcon::RunClickCommand(int index) {
 }
 
 void CTrayIcon::RunCommand(int command_id) {
+  Guarded([this, command_id] { commands_.Run(command_id); });
+}
+
+void CTrayIcon::Guarded(const std::function<void()>& work) {
   try {
-    commands_.Run(command_id);
+    work();
   } catch (const CFatalException&) {
     // The catalogue failed (the message was shown): end in order.
     icon_.hide();

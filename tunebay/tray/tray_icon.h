@@ -94,6 +94,8 @@ class CTrayIcon : public QObject {
   void ShowTip(int x, int y, int flags);
   void StopHover();
   void RunCommand(int command_id);
+  // Runs work from an event of the tray; a catalogue failure ends the program.
+  void Guarded(const std::function<void()>& work);
   void RunClickCommand(int index);
   void UpdateSystemTooltip();
   void FindTrayWidget();

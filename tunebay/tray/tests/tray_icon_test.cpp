@@ -224,6 +224,38 @@ TEST_F(Tray, MenuCommandsReachTheEngine) {
   EXPECT_FALSE(tray_->icon()->isVisible());
 }
 
+// A tray host that draws menus itself (StatusNotifier) gets the actions:
+// their plain texts, pictures and check marks must be complete without our
+// drawing; and the remote-control code 0 opens the menu at its point.
+TEST_F(Tray, TheMenuActionsCarryEverythingAHostDrawsAndOpenAtARemotePoint) {
+  WriteDisc(kThreeTracks);
+  StartWithTray();
+  PlayAndPoll(0);
+  engine_->PauseResume();
+  QAction* resume = MenuAction(kCmdPause);
+  ASSERT_NE(resume, nullptr);
+  EXPECT_EQ(resume->text(), "&Resume");
+  EXPECT_TRUE(resume->isCheckable() && resume->isChecked());
+  EXPECT_FALSE(resume->icon().isNull());
+  EXPECT_TRUE(resume->font().bold() || resume->font().weight() > QFont::Normal) << "the click command";
+  QAction* track = MenuAction(kCmdFirstTrack);
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->text(), "1. Track 01\t0:10");  // the title font is ours; the text is whole
+  EXPECT_TRUE(track->isChecked());
+  QMenu* lyrics = nullptr;
+  for (QAction* action : tray_->menu()->actions()) {
+    if (action->menu() && action->text() == "Find &Lyrics") lyrics = action->menu();
+  }
+  ASSERT_NE(lyrics, nullptr);
+  EXPECT_EQ(lyrics->actions().front()->text(), "Find \"Track 01\" by Artist");
+
+  engine_->HandleMessage(kMessageRemoteControl, kRemoteMenu, (300 << 16) | 200, "");
+  ASSERT_TRUE(tunebay::testing::SpinUntil([&] { return tray_->menu()->isVisible(); }));
+  EXPECT_EQ(tray_->menu()->pos(), QPoint(200, 300));
+  EXPECT_EQ(tray_->menu()->actions().front()->text(), "&Eject");
+  tray_->menu()->hide();
+}
+
 TEST_F(Tray, AStoredShapeOfManyEntriesAndOddTitlesStillMakeAMenu) {
   std::vector<int> shape(222);
   for (size_t i = 0; i < shape.size(); ++i) shape[i] = static_cast<int>(i % kCommandCount);

@@ -63,9 +63,8 @@ start_trayer() {
   trayer_pid=$!
   pids+=("$trayer_pid")
 }
-start_trayer
-sleep 0.5
-
+# The player starts on a desktop without a tray: it plays and says where it
+# can be controlled; the icon docks once a tray host appears.
 "$bin/tunebay" /nologo "/db:$cat" "$disc" >"$work/player.log" 2>&1 &
 player=$!
 pids+=("$player")
@@ -91,6 +90,10 @@ shoot_icon() {
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
 wait_state Playing
+sleep 0.3
+grep -q "shows no tray" "$work/player.log" || fail "no word about the missing tray"
+grep -q "tunetool remote" "$work/player.log" || fail "the no-tray message names no way to control the player"
+start_trayer
 wait_icon
 read -r ix iy iw ih <<<"$geometry"
 cx=$((ix + iw / 2)) cy=$((iy + ih / 2))
