@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 
 #include "tunebay/tests/engine_fixture.h"
@@ -275,6 +276,28 @@ TEST_F(Tray, AStoredShapeOfManyEntriesAndOddTitlesStillMakeAMenu) {
   tray_->ReloadMenuSettings();
   tray_->menu()->Fill(tray_->CurrentMenu(), true);
   EXPECT_EQ(tray_->menu()->actions().front()->text(), "&Eject");
+}
+
+// Tips wrap at 300 pixels (also inside a word too long for a line), put
+// "\n" lines one under the other and never leave the screen.
+TEST(TipWindow, LongAndManyLinedTextsWrapAndStayOnScreen) {
+  ManualClock clock;
+  CTipWnd tip(&clock, [] { return QPoint(1000, 20); });
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  tip.Show(1000, 20, "Track 01 - 0:01", kTipHideAfterTimeout);
+  const QSize one_line = tip.size();
+  tip.Show(1000, 20, "Track 01\n0:01", kTipHideAfterTimeout);
+  EXPECT_GT(tip.height(), one_line.height() * 3 / 2);
+  EXPECT_LT(tip.width(), one_line.width());
+  for (const std::string& text : {std::string(1024, 'W'), std::string(200, 'x') + " " + std::string(300, 'y')}) {
+    tip.Show(1000, 20, text, kTipHideAfterTimeout);
+    EXPECT_LE(tip.width(), kTipTextWidth + 12);
+    EXPECT_TRUE(screen.contains(tip.geometry())) << text.size();
+  }
+  // A set text keeps the place's rules: still on screen, sized afresh.
+  tip.SetText("short");
+  EXPECT_LT(tip.width(), one_line.width());
+  EXPECT_TRUE(screen.contains(tip.geometry()));
 }
 
 }  // namespace
