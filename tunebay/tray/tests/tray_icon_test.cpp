@@ -228,6 +228,23 @@ TEST_F(Tray, MenuCommandsReachTheEngine) {
 // A tray host that draws menus itself (StatusNotifier) gets the actions:
 // their plain texts, pictures and check marks must be complete without our
 // drawing; and the remote-control code 0 opens the menu at its point.
+TEST_F(Tray, OpenAndExploreNeedAMountedDataDisc) {
+  int opened = 0;
+  TrayHooks hooks;
+  hooks.open_folder = [&](const std::string&, bool) { return ++opened > 0; };
+  WriteDisc("track silence 2\ntrack data 2\n");
+  StartWithTray(std::move(hooks));
+  ASSERT_TRUE(engine_->hasDataTrack());
+  QAction* open = MenuAction(kCmdOpen);
+  ASSERT_NE(open, nullptr);
+  open->trigger();
+  // A disc image has no mount point: the reason, and no opener started.
+  EXPECT_EQ(opened, 0);
+  ASSERT_EQ(messages_.Texts().size(), 1u);
+  EXPECT_NE(messages_.Texts()[0].find("is not mounted"), std::string::npos) << messages_.Texts()[0];
+  EXPECT_NE(messages_.Texts()[0].find(cue_), std::string::npos) << "the device path is named";
+}
+
 TEST_F(Tray, TheMenuActionsCarryEverythingAHostDrawsAndOpenAtARemotePoint) {
   WriteDisc(kThreeTracks);
   StartWithTray();
