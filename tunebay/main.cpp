@@ -15,6 +15,7 @@
 #include "tunebay/player_app.h"
 #include "tunebay/player_clock.h"
 #include "tunebay/tray/tray_icon.h"
+#include "tunebay/tray/tray_pictures.h"
 #include "tunebay/windows/message_window.h"
 #include "tunebay/windows/start_logo.h"
 #include "tunelib/kit/links/open_link.h"
@@ -32,13 +33,15 @@ void UseRealTimeOutputWhereNeeded() {
   vantrel::cdaudio::DeviceManager::Instance().SetOutput(config);
 }
 
-// Without a display the player still plays (controlled through the instance
-// socket): Qt then runs on its offscreen platform instead of giving up.
-void RunOffscreenWithoutDisplay() {
-  const bool chosen = std::getenv("QT_QPA_PLATFORM") && *std::getenv("QT_QPA_PLATFORM");
-  const bool display = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
-                       (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
-  if (!chosen && !display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+// Without a display (none named, or one that cannot be reached) the player
+// still plays, controlled through the instance socket: Qt then falls back to
+// its offscreen platform instead of giving up.
+void FallBackToOffscreen() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen && *chosen) return;
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
+  const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+  setenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : x11 ? "xcb;offscreen" : "offscreen", 1);
 }
 
 // Open and explore alike: the desktop's opener of a folder is its file manager.
@@ -51,9 +54,10 @@ bool OpenFolder(const std::string& folder, bool /*explore*/) {
 int main(int argc, char** argv) {
   // Our own parameters, before the framework looks at them.
   const std::vector<std::string> args(argv + 1, argv + argc);
-  RunOffscreenWithoutDisplay();
+  FallBackToOffscreen();
   tunebay::FatalGuardedApplication<QApplication> app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(tunebay::tray::TrayIcon(tunebay::tray::TrayPicture::kProgram));
   tunebay::InstallMessageWindows();
   UseRealTimeOutputWhereNeeded();
   const auto clock = tunebay::MakeSystemClock();
