@@ -35,14 +35,19 @@ int main(int argc, char** argv) {
   tunebay::FatalGuardedApplication<QCoreApplication> app(argc, argv);
   UseRealTimeOutputWhereNeeded();
   const auto clock = tunebay::MakeSystemClock();
-  tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get());
+  std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
+  tunebay::StartHooks hooks;
+  hooks.engine_starting = [&desktop](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
+    desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
+    desktop->Start();
+  };
+  tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
   if (!player.Start()) {
+    desktop.reset();
     player.Exit();
     return player.exit_code();
   }
   QObject::connect(&player, &tunebay::PlayerApplication::quitRequested, &app, &QCoreApplication::quit);
-  auto desktop = std::make_unique<tunebay::mpris::DesktopControls>(player.engine(), player.catalogue());
-  desktop->Start();
   tunebay::QuitOnTerminationSignals(&app, [] { QCoreApplication::quit(); });
   const int code = app.exec();
   desktop.reset();  // off the bus before the engine goes

@@ -89,6 +89,7 @@ bool PlayerApplication::Start() {
   InstallIdleWriteBack(catalogue_.get(), this);
   if (command_line_.show_logo && hooks_.show_logo) hooks_.show_logo();
 
+  if (hooks_.engine_starting) hooks_.engine_starting(engine_.get(), catalogue_.get());
   // Until the engine runs, the socket answers "starting".
   try {
     if (!engine_->Start()) return false;

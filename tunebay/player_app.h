@@ -25,6 +25,9 @@ struct StartHooks {
   std::function<void()> ask_default_player;
   // Shows the start-up logo (when the command line allows it).
   std::function<void()> show_logo;
+  // The engine is about to start, with the catalogue open: what follows the
+  // engine's signals connects here, so that it sees the first poll.
+  std::function<void(CPlayerWnd*, CatalogueAccess*)> engine_starting;
 };
 
 class PlayerApplication : public QObject {

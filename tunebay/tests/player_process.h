@@ -21,13 +21,23 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cdaudio/position.h"
 #include "platform/cdaudio/tests/disc_fixture.h"
 #include "platform/com/tests/run_process.h"
 #include "platform/com/tests/temp_config_dir.h"
 #include "tunebay/catalogue_access.h"
 #include "tunebay/instance_protocol.h"
+#include "tunelib/discid/disc_id.h"
 
 namespace tunebay::testing {
+
+// The id of the three-track disc of the fixture (30 s tracks from 0:02:00).
+inline uint32_t FixtureDiscId() {
+  namespace cd = vantrel::cdaudio;
+  const uint32_t positions[] = {cd::PackMsf(0, 2, 0), cd::PackMsf(0, 32, 0), cd::PackMsf(1, 2, 0),
+                                cd::PackMsf(1, 32, 0)};
+  return ComputeDiscId(3, positions);
+}
 
 struct Spawned {
   pid_t pid = -1;
