@@ -89,9 +89,9 @@ bool PlayerApplication::Start() {
   InstallIdleWriteBack(catalogue_.get(), this);
   if (command_line_.show_logo && hooks_.show_logo) hooks_.show_logo();
 
-  if (hooks_.engine_starting) hooks_.engine_starting(engine_.get(), catalogue_.get());
   // Until the engine runs, the socket answers "starting".
   try {
+    if (hooks_.engine_ready) hooks_.engine_ready(engine_.get(), catalogue_.get());
     if (!engine_->Start()) return false;
   } catch (const CFatalException&) {
     return false;

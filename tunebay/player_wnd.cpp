@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/cdaudio/cd_errors.h"
 #include "platform/cdaudio/device_manager.h"
 #include "platform/cdaudio/position.h"
 #include "platform/cdaudio/stream_volume.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr char kGeneral[] = "General";
 constexpr int kToggleMarker = 1778;  // "the disc record has no value of its own"
+// The cause reported for a range that ended with a failure notice.
+constexpr HRESULT kPlayingBrokeOff = E_FAIL;
 
 // Cuts a text to at most 79 bytes without splitting a UTF-8 character.
 std::string CutText(std::string text) {
@@ -43,6 +46,17 @@ std::string Numbered(const char* prefix, int number) { return prefix + std::to_s
 uint32_t TmsfFromFrames(int track_number, int frames) {
   const uint32_t msf = cd::FramesToMsf(frames);
   return cd::PackTmsf(track_number, cd::MsfMinutes(msf), cd::MsfSeconds(msf), cd::MsfFrames(msf));
+}
+
+std::string PlayFailureText(HRESULT cause) {
+  if (cause == kPlayingBrokeOff) {
+    return "Playing stopped: the disc could not be read or the sound output failed.";
+  }
+  if (cause == cd::CDAUDIO_E_OUTPUT) {
+    return "Cannot play the disc: the sound output cannot be opened (no sound device, or it is "
+           "busy).\nTo play without sound, start Tunebay with VANTREL_CD_OUTPUT=null.";
+  }
+  return std::string("Cannot play the disc: ") + cd::CdErrorText(cause) + ".";
 }
 
 int TmsfOffsetFrames(uint32_t tmsf) {
@@ -187,8 +201,12 @@ void CPlayerWnd::Shutdown() {
 // ---- settings ----
 
 int CPlayerWnd::Preference(const std::string& key, int fallback) {
+  if (state_ == kStateNotReady || !disc_loaded_) return catalogue_->GetInt(kGeneral, key, fallback);
+  return DiscPreference(key, fallback);
+}
+
+int CPlayerWnd::DiscPreference(const std::string& key, int fallback) {
   const int general = catalogue_->GetInt(kGeneral, key, fallback);
-  if (state_ == kStateNotReady || !disc_loaded_) return general;
   return catalogue_->GetDiscInt(disc_.table.disc_id, key, general);
 }
 
@@ -252,9 +270,10 @@ void CPlayerWnd::BuildPlayOrder() {
   play_list_count_ =
       catalogue_->GetDiscIntList(disc_.table.disc_id, "PlayList", kMaxPlayList, play_list_);
   if (play_list_count_ == 0) play_list_count_ = DefaultPlayList(disc_.table, play_list_);
-  std::copy(play_list_, play_list_ + play_list_count_, play_order_);
-  play_order_count_ = play_list_count_;
-  if (Preference("RandomPlay", 0)) ShuffleOrder(play_order_, play_order_count_, clock_->TickCount());
+  play_order_count_ = PlayableEntries(play_list_, play_list_count_, disc_.table, play_order_);
+  // The order is built for the disc in the table, also while it is being
+  // recognised (before it counts as loaded): its own preference holds.
+  if (DiscPreference("RandomPlay", 0)) ShuffleOrder(play_order_, play_order_count_, clock_->TickCount());
 }
 
 void CPlayerWnd::RecordDepartedDisc(int old_state, uint32_t old_disc) {
@@ -380,12 +399,21 @@ void CPlayerWnd::NoDiscExit() {
 // ---- playing ----
 
 void CPlayerWnd::PlayTrack(int track_number) {
-  CdPlay(cd::PackTmsf(track_number, 0, 0, 0), range_end_ == kNoPosition ? 0 : range_end_, &notices_);
+  const HRESULT hr =
+      CdPlay(cd::PackTmsf(track_number, 0, 0, 0), range_end_ == kNoPosition ? 0 : range_end_, &notices_);
+  if (FAILED(hr)) ReportPlayFailure(hr);
 }
 
 void CPlayerWnd::PlayFrom(uint32_t tmsf) {
   if (range_end_ == kNoPosition) range_end_ = 0;
-  CdPlay(tmsf, range_end_, &notices_);
+  const HRESULT hr = CdPlay(tmsf, range_end_, &notices_);
+  if (FAILED(hr)) ReportPlayFailure(hr);
+}
+
+void CPlayerWnd::ReportPlayFailure(HRESULT cause) {
+  // Once per cause: a player retrying every track must not repeat itself.
+  if (!reported_play_failures_.insert(cause).second) return;
+  PlayerMessageBox(0, PlayFailureText(cause));
 }
 
 void CPlayerWnd::SetRange(int order_index) {
@@ -583,10 +611,13 @@ void CPlayerWnd::Load() {
 }
 
 void CPlayerWnd::PlayDone(uint32_t code) {
+  if (code == cd::kNoticeFailure) ReportPlayFailure(kPlayingBrokeOff);
   if (code != cd::kNoticeSuccessful) {
     emit noticeHandled(code);
     return;
   }
+  // A range played to its end: the output works, later failures are news.
+  reported_play_failures_.clear();
   if (next_order_position_ != -1) {
     PlayOrderEntry(next_order_position_);
   } else if (play_order_count_ > 0 && Preference("ContinuousPlay", 0)) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/cdaudio/notice_queue.h"
@@ -173,6 +174,9 @@ class CPlayerWnd : public QObject {
   int playOrderCount() const { return play_order_count_; }
   // Value in force of a per-disc preference of section General.
   int Preference(const std::string& key, int fallback);
+  // The disc record's value of a per-disc preference, the general value as
+  // its default, whether or not the disc counts as loaded yet.
+  int DiscPreference(const std::string& key, int fallback);
 
  signals:
   void stateChanged(int state);
@@ -224,6 +228,8 @@ class CPlayerWnd : public QObject {
   void StoreFetchedInformation(AcquisitionRunner* runner);
   int CurrentTrackForSkip(uint32_t* position, bool* ok);
   void PlayOrderEntry(int order_index);
+  // Tells the user why playing did not start or broke off.
+  void ReportPlayFailure(HRESULT cause);
   // Runs an event-loop entry point; a catalogue failure ends the program.
   void Guarded(const std::function<void()>& work);
   vantrel::cddb::MemorySettings LookupSettings();
@@ -260,6 +266,7 @@ class CPlayerWnd : public QObject {
   int next_order_position_ = -1;
   int drive_;
   int requested_track_;
+  std::set<HRESULT> reported_play_failures_;  // since a range last played to its end
 };
 
 }  // namespace tunebay

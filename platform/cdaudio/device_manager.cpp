@@ -55,7 +55,7 @@ HRESULT DeviceManager::Open(const std::string& element, uint32_t* id) {
     medium = OpenDriveMedium(entry->path, options);
   } else {
     options.paranoia = output_.image_paranoia;
-    medium = OpenImageMedium(entry->path, options);
+    medium = OpenImageMedium(entry->path, options, drives_.ImageDoor(entry->path));
   }
   std::unique_ptr<PcmSink> sink = WithStreamVolume(
       output_.make_sink ? output_.make_sink() : MakeAlsaSink("default"), volume_);

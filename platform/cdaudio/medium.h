@@ -3,6 +3,7 @@
 // AudioReader, which the reading thread owns while a range plays.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,7 +54,10 @@ struct MediumOptions {
 // A CD drive by device path (/dev/sr0).
 std::unique_ptr<Medium> OpenDriveMedium(const std::string& device, MediumOptions options);
 // A disc image (.cue with its .bin, .toc, .nrg); door open and close remove
-// and re-insert it, reading the file again.
-std::unique_ptr<Medium> OpenImageMedium(const std::string& image, MediumOptions options);
+// and re-insert it, reading the file again. door_open is the drive's door
+// (see DriveTable::ImageDoor); without one the medium has a door of its own,
+// closed at first.
+std::unique_ptr<Medium> OpenImageMedium(const std::string& image, MediumOptions options,
+                                        std::shared_ptr<std::atomic<bool>> door_open = nullptr);
 
 }  // namespace vantrel::cdaudio
