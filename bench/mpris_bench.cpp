@@ -70,14 +70,8 @@ class Player : public BusFixture {
   TrackChanges& changes() { return *changes_; }
   QDBusConnection bus() const { return Bus(); }
   static QDBusMessage Next() { return PlayerCall("Next", {}); }
-  pid_t SpawnPlayerctlNext() {
-    std::vector<std::string> args = {PLAYERCTL_PATH, "--player=tunebay", "next"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    return pid;
+  static pid_t SpawnPlayerctlNext() {
+    return tunebay::testing::SpawnWithOutput({PLAYERCTL_PATH, "--player=tunebay", "next"}, "/dev/null");
   }
 
  private:

@@ -28,6 +28,7 @@ namespace tunebay::mpris::testing {
 
 using tunebay::testing::FixtureDiscId;
 using tunebay::testing::Spawned;
+using tunebay::testing::SpawnWithOutput;
 using vantrel::testing::ProcessResult;
 using vantrel::testing::RunProcess;
 
@@ -135,16 +136,8 @@ class BusFixture : public tunebay::testing::PlayerProcessTest {
   void StartBus() {
     const std::string socket = folder_.File("bus");
     address_ = "unix:path=" + socket;
-    std::string address_arg = "--address=" + address_;
-    std::vector<char*> argv = {const_cast<char*>(DBUS_DAEMON_PATH), const_cast<char*>("--session"),
-                               const_cast<char*>("--nofork"), address_arg.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&bus_pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
+    bus_pid_ = SpawnWithOutput({DBUS_DAEMON_PATH, "--session", "--nofork", "--address=" + address_}, "/dev/null");
+    ASSERT_GT(bus_pid_, 0);
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(socket); }));
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     bus_name_ = QStringLiteral("test-bus-%1").arg(bus_pid_);
@@ -245,19 +238,9 @@ class BusFixture : public tunebay::testing::PlayerProcessTest {
 // playerctl --follow in the background, its output in a file.
 class FollowProcess {
  public:
-  FollowProcess(BusFixture* fixture, std::vector<std::string> args, const std::string& file) : file_(file) {
-    std::vector<std::string> all = {PLAYERCTL_PATH, "--player=tunebay"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    (void)fixture;
+  FollowProcess(std::vector<std::string> args, const std::string& file) : file_(file) {
+    args.insert(args.begin(), {PLAYERCTL_PATH, "--player=tunebay"});
+    pid_ = SpawnWithOutput(std::move(args), file_);
   }
   ~FollowProcess() {
     if (pid_ <= 0) return;

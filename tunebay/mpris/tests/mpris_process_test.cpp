@@ -99,8 +99,8 @@ TEST_F(MprisProcess, FollowSeesTheChangesInOrderAndAnIdlePlayerSendsNothing) {
   StartPlayer({image_});
   ASSERT_TRUE(WaitForName());
   SignalCounter changes(Bus(), "org.freedesktop.DBus.Properties", "PropertiesChanged");
-  FollowProcess status(this, {"--follow", "status"}, folder_.File("status.txt"));
-  FollowProcess track(this, {"--follow", "metadata", "--format", "{{xesam:trackNumber}}"}, folder_.File("track.txt"));
+  FollowProcess status({"--follow", "status"}, folder_.File("status.txt"));
+  FollowProcess track({"--follow", "metadata", "--format", "{{xesam:trackNumber}}"}, folder_.File("track.txt"));
   ASSERT_TRUE(status.WaitForLines(1));
   ASSERT_TRUE(track.WaitForLines(1));
   Playerctl({"play"});
