@@ -52,26 +52,29 @@ int main(int argc, char** argv) {
   const auto clock = tunebay::MakeSystemClock();
 
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
+  std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
+    desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
+    const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
     tunebay::tray::TrayHooks tray_hooks;
     tray_hooks.open_folder = OpenFolder;
     tray = std::make_unique<tunebay::tray::CTrayIcon>(engine, catalogue, clock.get(), std::move(tray_hooks));
+    if (on_bus) {
+      tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
+    }
     tray->Attach();
   };
   tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
   if (!player.Start()) {
+    desktop.reset();
     tray.reset();
     player.Exit();
     return player.exit_code();
   }
   QObject::connect(&player, &tunebay::PlayerApplication::quitRequested, &app, &QCoreApplication::quit);
   QObject::connect(tray.get(), &tunebay::tray::CTrayIcon::exitRequested, &app, &QCoreApplication::quit);
-  auto desktop = std::make_unique<tunebay::mpris::DesktopControls>(player.engine(), player.catalogue());
-  if (desktop->Start() == tunebay::mpris::Registration::kRegistered) {
-    tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
-  }
   tunebay::QuitOnTerminationSignals(&app, [] { QCoreApplication::quit(); });
   const int code = app.exec();
   desktop.reset();  // off the bus before the engine goes
