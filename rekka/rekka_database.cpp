@@ -128,7 +128,9 @@ HRESULT CRekkaDatabase::FinalUnlock() {
   depth_ = 0;
   HRESULT hr = S_OK;
   if (file_) {
-    hr = file_->WriteRoot();
+    // The changes of the whole access go to the file together here.
+    hr = file_->Flush();
+    if (SUCCEEDED(hr)) hr = file_->WriteRoot();
     if (SUCCEEDED(hr)) hr = file_->MakeDurable();
     time_stamp_ = file_->time_stamp();
     file_.reset();

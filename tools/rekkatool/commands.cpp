@@ -473,24 +473,23 @@ void CheckBucket(const std::u16string& name, std::string_view bytes, Findings* f
   }
 }
 
-// The writes a complete pending journal will make at the next open, by
-// target; empty when there is none. Notes what the next open will do.
-std::map<uint32_t, rekka::JournalEntry> PendingWrites(rekka::CatalogueFile* file,
-                                                      std::string* journal, Findings* f) {
-  std::map<uint32_t, rekka::JournalEntry> pending;
-  vantrel::storage::StreamPtr stream;
-  HRESULT hr = file->root()->OpenStream(rekka::kJournalName, &stream);
-  if (SUCCEEDED(hr)) hr = rekka::CatalogueFile::ReadAll(stream.get(), journal);
-  std::vector<rekka::JournalEntry> writes;
-  if (FAILED(hr) || !rekka::Ok(rekka::DecodePendingWrites(*journal, &writes))) {
+// The writes a pending journal will make at the next open, by target (a
+// batch that was cut off is replayed as the open will); empty when there is
+// none. Notes what the next open will do.
+std::map<uint32_t, rekka::CatalogueFile::PendingTarget> PendingWrites(rekka::CatalogueFile* file,
+                                                                      Findings* f) {
+  std::map<uint32_t, rekka::CatalogueFile::PendingTarget> pending;
+  bool committed = false;
+  HRESULT hr = file->ReadPendingJournal(&committed, &pending);
+  if (FAILED(hr) || hr == S_FALSE || pending.empty()) {
+    pending.clear();
     f->notes.push_back("an interrupted write is pending, incomplete: the next open drops it");
     return pending;
   }
-  for (const rekka::JournalEntry& w : writes) {
-    pending[w.target] = w;
-    std::string what = w.target == rekka::kJournalTargetGlobal
+  for (const auto& [target, w] : pending) {
+    std::string what = target == rekka::kJournalTargetGlobal
                            ? std::string("the global record")
-                           : "bucket " + vantrel::text::Utf16ToUtf8(rekka::BucketNameOfIndex(w.target));
+                           : "bucket " + vantrel::text::Utf16ToUtf8(rekka::BucketNameOfIndex(target));
     f->notes.push_back("a repair is pending: the next open completes the write of " + what +
                        " (checked as it will be)");
   }
@@ -510,7 +509,7 @@ uint32_t BucketIndexOfName(const std::u16string& name) {
 }
 
 // A stream's bytes after the journal's write over them.
-std::string WithPendingWrite(std::string bytes, const rekka::JournalEntry& w) {
+std::string WithPendingWrite(std::string bytes, const rekka::CatalogueFile::PendingTarget& w) {
   if (w.cut || bytes.size() <= w.content.size()) return std::string(w.content);
   bytes.replace(0, w.content.size(), w.content);
   return bytes;
@@ -529,9 +528,8 @@ int CmdCheck(const CommandLine& c) {
     if (stored.stamp_missing()) f.damage.push_back("root: time stamp missing");
     // The file as the next Lock sees it: a complete journal's content stands
     // in for what the interrupted write left half done.
-    std::string journal;
-    std::map<uint32_t, rekka::JournalEntry> pending;
-    if (file->journal_pending()) pending = PendingWrites(file, &journal, &f);
+    std::map<uint32_t, rekka::CatalogueFile::PendingTarget> pending;
+    if (file->journal_pending()) pending = PendingWrites(file, &f);
     auto global_write = pending.find(rekka::kJournalTargetGlobal);
     if (global_write != pending.end()) {
       vantrel::storage::StreamPtr stream;
