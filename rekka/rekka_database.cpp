@@ -11,6 +11,7 @@
 #include "rekka/catalogue_record.h"
 #include "rekka/lookup_builder.h"
 #include "rekka/lookup_form.h"
+#include "rekka/open_waiting.h"
 #include "rekka/wide_name.h"
 
 namespace rekka {
@@ -63,7 +64,10 @@ HRESULT CRekkaDatabase::Open(const OLECHAR* path, uint32_t /*reserved*/) {
       return STG_E_FILENOTFOUND;
     }
     hr = LockPath();
-    if (SUCCEEDED(hr)) return Unlock();
+    // The unlock rewrites "root" (and completes an interrupted write): when
+    // that fails the file is not usable either, and the object stays free.
+    if (SUCCEEDED(hr)) hr = Unlock();
+    if (SUCCEEDED(hr)) return S_OK;
     path_.clear();
     mutex_.reset();
     return hr;
@@ -94,7 +98,8 @@ HRESULT CRekkaDatabase::LockPath() {
   HRESULT hr = mutex_->Lock();
   if (FAILED(hr)) return hr;
   bool stamp_missing = false;
-  hr = CatalogueFile::Open(path_, {}, &file_, &stamp_missing);
+  // Held twice by this thread: another object of this thread has the file.
+  hr = OpenCatalogueWaiting(path_, mutex_->Depth() == 1, &file_, &stamp_missing);
   if (FAILED(hr)) {
     file_.reset();
     mutex_->Unlock();
@@ -123,7 +128,9 @@ HRESULT CRekkaDatabase::FinalUnlock() {
   depth_ = 0;
   HRESULT hr = S_OK;
   if (file_) {
-    hr = file_->WriteRoot();
+    // The changes of the whole access go to the file together here.
+    hr = file_->Flush();
+    if (SUCCEEDED(hr)) hr = file_->WriteRoot();
     if (SUCCEEDED(hr)) hr = file_->MakeDurable();
     time_stamp_ = file_->time_stamp();
     file_.reset();
@@ -173,7 +180,7 @@ HRESULT CRekkaDatabase::DeleteRecord(uint32_t kind, uint32_t key) {
     if (!attached()) return E_UNEXPECTED;
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return file_->DeleteDisc(key);
+    return lock.Finish(file_->DeleteDisc(key));
   });
 }
 
@@ -182,7 +189,8 @@ HRESULT CRekkaDatabase::StoreRecord(uint32_t kind, uint32_t key, const FieldList
     if (!attached()) return E_UNEXPECTED;
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return kind == kRecordKindGlobal ? file_->WriteGlobal(fields) : file_->SaveDisc(key, fields);
+    return lock.Finish(kind == kRecordKindGlobal ? file_->WriteGlobal(fields)
+                                                 : file_->SaveDisc(key, fields));
   });
 }
 
@@ -191,7 +199,7 @@ HRESULT CRekkaDatabase::PutAttachment(uint32_t key, std::u16string_view name, co
   return Guarded([&]() -> HRESULT {
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return file_->PutAttachment(key, name, data, count);
+    return lock.Finish(file_->PutAttachment(key, name, data, count));
   });
 }
 
@@ -208,7 +216,7 @@ HRESULT CRekkaDatabase::DeleteAttachment(uint32_t key, std::u16string_view name)
   return Guarded([&]() -> HRESULT {
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return file_->DeleteAttachment(key, name);
+    return lock.Finish(file_->DeleteAttachment(key, name));
   });
 }
 
@@ -328,6 +336,8 @@ HRESULT CRekkaDatabase::GetLookup(uint32_t kind, uint32_t flags, uint32_t count,
         stale.push_back(std::move(name));
       }
     }
+    // The tables are a cache: one that did not reach the disk is found
+    // stale and rebuilt at its next use, so the unlock's result is not ours.
     if (!stale.empty()) {
       HRESULT hr = RebuildLookupTables(file_.get(), stale);
       if (FAILED(hr)) return hr;

@@ -8,6 +8,7 @@
 #include "platform/cdaudio/cd_errors.h"
 #include "platform/cdaudio/device_manager.h"
 #include "platform/cdaudio/position.h"
+#include "platform/cdaudio/stream_volume.h"
 #include "tunebay/fatal_exception.h"
 #include "tunebay/message_box.h"
 #include "tunelib/discid/disc_recognition.h"
@@ -527,6 +528,7 @@ void CPlayerWnd::SkipForwards() {
   if (i < 0) return;
   SetRange(i);
   PlayFrom(TmsfFromFrames(track, offset));
+  emit jumped();
 }
 
 void CPlayerWnd::SkipBackwards() {
@@ -538,6 +540,67 @@ void CPlayerWnd::SkipBackwards() {
   if (i < 0) return;
   SetRange(i);
   PlayFrom(TmsfFromFrames(track, offset));
+  emit jumped();
+}
+
+void CPlayerWnd::JumpInTrack(int offset_frames) {
+  if (state_ != kStatePlaying && state_ != kStatePaused) return;
+  const int track = CurrentTrackNumber(CurrentPosition());
+  const int i = FindInOrder(play_order_, play_order_count_, track - 1);
+  if (track < 1 || i < 0) return;
+  const int last_frame = std::max(TrackFrames(disc_.table, track - 1) - 1, 0);
+  const uint32_t to = TmsfFromFrames(track, std::clamp(offset_frames, 0, last_frame));
+  SetRange(i);
+  if (state_ == kStatePaused) {
+    paused_position_ = to;
+  } else {
+    PlayFrom(to);
+    last_position_ = to;
+  }
+  emit jumped();
+}
+
+uint32_t CPlayerWnd::CurrentPosition() {
+  if (state_ == kStatePaused) return paused_position_;
+  if (state_ != kStatePlaying) return 0;
+  uint32_t mode = 0, position = 0, length = 0;
+  if (FAILED(CdGetStatus(&mode, &position, &length)) || mode != cd::kModePlaying) return last_position_;
+  return position;
+}
+
+int CPlayerWnd::CurrentTrackNumber(uint32_t position) const {
+  if (state_ == kStatePlaying || state_ == kStatePaused) return cd::TmsfTrack(position);
+  if (state_ == kStateIdle && play_order_count_ > 0) return play_order_[0] + 1;
+  return 0;
+}
+
+void CPlayerWnd::SetVolume(int left, int right) {
+  cd::StreamVolume& volume = cd::DeviceManager::Instance().volume();
+  if (volume.left() == left && volume.right() == right) return;
+  volume.Set(left, right);
+  emit volumeChanged();
+}
+
+int CPlayerWnd::volumeLeft() const { return cd::DeviceManager::Instance().volume().left(); }
+int CPlayerWnd::volumeRight() const { return cd::DeviceManager::Instance().volume().right(); }
+
+void CPlayerWnd::RequestOptions() {
+  QMetaObject::invokeMethod(this, &CPlayerWnd::optionsRequested, Qt::QueuedConnection);
+}
+
+void CPlayerWnd::Exit() {
+  if (open_dialog_) {
+    emit raiseDialogRequested();
+    return;
+  }
+  RequestQuit();
+}
+
+void CPlayerWnd::RunCommand(const std::function<void()>& command) {
+  Guarded([&] {
+    command();
+    if (!quitting_) Poll();
+  });
 }
 
 void CPlayerWnd::Eject() {
@@ -609,12 +672,10 @@ int CPlayerWnd::RemoteControl(int code, int point) {
       else if (state_ == kStateIdle && play_order_count_ > 0) PlayOrderEntry(0);
       else if (state_ != kStateIdle) PauseResume();
       break;
-    case kRemoteOptions: {
+    case kRemoteOptions:
       // The answer goes out first; the sheet opens from the event loop.
-      const int state = state_;
-      QMetaObject::invokeMethod(this, &CPlayerWnd::optionsRequested, Qt::QueuedConnection);
-      return state;
-    }
+      RequestOptions();
+      break;
     default:
       break;
   }
@@ -660,6 +721,7 @@ void CPlayerWnd::ToggleContinuous() {
     catalogue_->SetInt(kGeneral, "ContinuousPlay", !catalogue_->GetInt(kGeneral, "ContinuousPlay", 0));
   }
   if (disc_loaded_) ReadContinuousPlay();
+  emit playPreferencesChanged();
 }
 
 void CPlayerWnd::ToggleRandom() {
@@ -671,6 +733,7 @@ void CPlayerWnd::ToggleRandom() {
     catalogue_->SetInt(kGeneral, "RandomPlay", !catalogue_->GetInt(kGeneral, "RandomPlay", 0));
   }
   RebuildOrder();
+  emit playPreferencesChanged();
 }
 
 void CPlayerWnd::ReloadTitles() {

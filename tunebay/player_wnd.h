@@ -13,6 +13,7 @@
 // catch it and end the program in order (fatalEnd, then quitRequested).
 #pragma once
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -116,6 +117,35 @@ class CPlayerWnd : public QObject {
   // Starts a lookup of the loaded disc (command or automatic), unless a
   // dialog is open, which is raised instead.
   void Acquire();
+  // Jumps to an offset (frames from the track's start, kept inside the
+  // track) in the current track; a paused disc stays paused there. Playing
+  // or paused only.
+  void JumpInTrack(int offset_frames);
+  // The player's own stream volume, per channel 0..65535 (not stored).
+  void SetVolume(int left, int right);
+  int volumeLeft() const;
+  int volumeRight() const;
+  // The Disc Options sheet is asked for (from the event loop, so that the
+  // caller's answer goes out first).
+  void RequestOptions();
+  // Whether anything answers that request (the sheet is connected).
+  bool OptionsAnswered() const { return isSignalConnected(QMetaMethod::fromSignal(&CPlayerWnd::optionsRequested)); }
+  // The Exit command: ends the program, unless a dialog is open, which is
+  // raised instead.
+  void Exit();
+  // Runs work as the event loop's entry points run theirs: a catalogue
+  // failure ends the program.
+  void RunGuarded(const std::function<void()>& work) { Guarded(work); }
+  // A command of another program: guarded, then a poll, so that the state
+  // reports the command's effect at once.
+  void RunCommand(const std::function<void()>& command);
+
+  // Where the disc stands: the device's position while playing, the paused
+  // position while paused, 0 otherwise (TMSF).
+  uint32_t CurrentPosition();
+  // The track a position is in, the current one (playing or paused), or
+  // while idle the first of the play order; 0 when there is none.
+  int CurrentTrackNumber(uint32_t position) const;
 
   // The one dialog the player may have open (deleted at shutdown).
   QObject* openDialog() const { return open_dialog_; }
@@ -172,6 +202,11 @@ class CPlayerWnd : public QObject {
   void acquisitionFinished(HRESULT result);
   // A completion notice was handled.
   void noticeHandled(uint32_t code);
+  // The disc jumped inside a track (skip, or a jump to a position).
+  void jumped();
+  void volumeChanged();
+  // Continuous or random play was toggled.
+  void playPreferencesChanged();
 
  public slots:
   // Drains the device's notice queue (the socket notifier's slot).

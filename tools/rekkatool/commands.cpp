@@ -54,15 +54,31 @@ std::string Hex(uint32_t v) {
   return text;
 }
 
-// The catalogue attached to a database object made by class id.
+// The catalogue attached to a database object made by class id. A command
+// that reads a record to change it holds one Lock from the read to the save,
+// so that writers in other processes cannot slip in between.
 struct Session {
   Ref<ICatalogue> db;
+  bool locked = false;
   HRESULT Open(const std::string& path) {
     HRESULT hr = CreateDatabase(&db);
     if (FAILED(hr)) return hr;
     return db->Open(Wide(path).c_str(), 0);
   }
+  HRESULT Lock() {
+    HRESULT hr = db->Lock();
+    locked = SUCCEEDED(hr);
+    return hr;
+  }
+  // The outermost Unlock makes the changes durable; its failure is the
+  // command's.
+  HRESULT Unlock() {
+    if (!locked) return S_OK;
+    locked = false;
+    return db->Unlock();
+  }
   ~Session() {
+    if (locked) db->Unlock();
     if (db) db->Close();
   }
 };
@@ -204,14 +220,11 @@ int CmdList(const CommandLine& c) {
   Session s;
   HRESULT hr = s.Open(c.catalogue);
   if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
-  hr = s.db->Lock();
+  hr = s.Lock();
   if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
   std::vector<uint32_t> keys;
   hr = AllKeys(s.db.Get(), &keys);
-  if (FAILED(hr)) {
-    s.db->Unlock();
-    return Fail("cannot list the discs", hr);
-  }
+  if (FAILED(hr)) return Fail("cannot list the discs", hr);
   std::string json = "[";
   int result = kOk;
   for (uint32_t key : keys) {
@@ -231,7 +244,7 @@ int CmdList(const CommandLine& c) {
       std::printf("%s\t%s\t%s\n", Hex(key).c_str(), artist.c_str(), title.c_str());
     }
   }
-  s.db->Unlock();
+  s.Unlock();
   if (c.json) std::printf("%s]\n", json.c_str());
   return result;
 }
@@ -262,11 +275,13 @@ int CmdShow(const CommandLine& c) {
 }
 
 // Opens the catalogue and the record of the command line; for put on a disc
-// that is not stored yet, creates the record. Returns kOk, or prints what
-// failed and returns the exit status.
-int OpenRecordOf(const CommandLine& c, const RecordId& id, bool create, Session* s,
+// that is not stored yet, creates the record. With `lock` the catalogue stays
+// locked until the session unlocks. Returns kOk, or prints what failed and
+// returns the exit status.
+int OpenRecordOf(const CommandLine& c, const RecordId& id, bool create, bool lock, Session* s,
                  Ref<ICatalogueRecord>* r) {
   HRESULT hr = s->Open(c.catalogue);
+  if (SUCCEEDED(hr) && lock) hr = s->Lock();
   if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
   hr = s->db->OpenRecord(id.kind, id.key, 0, r->Put());
   if (hr == E_FAIL && create && id.kind == kRecordKindDisc) {
@@ -283,7 +298,7 @@ int CmdGet(const CommandLine& c) {
   if (!RecordIdArgument(c.arguments[0], &id, &status)) return status;
   Session s;
   Ref<ICatalogueRecord> r;
-  if ((status = OpenRecordOf(c, id, false, &s, &r)) != kOk) return status;
+  if ((status = OpenRecordOf(c, id, false, false, &s, &r)) != kOk) return status;
   VARIANT v;
   VariantInit(&v);
   HRESULT hr = r->GetField(Wide(c.arguments[1]).c_str(), &v);
@@ -320,7 +335,7 @@ int CmdPut(const CommandLine& c) {
   }
   Session s;
   Ref<ICatalogueRecord> r;
-  if ((status = OpenRecordOf(c, id, true, &s, &r)) != kOk) {
+  if ((status = OpenRecordOf(c, id, true, true, &s, &r)) != kOk) {
     VariantClear(&v);
     return status;
   }
@@ -328,6 +343,7 @@ int CmdPut(const CommandLine& c) {
   VariantClear(&v);
   if (FAILED(hr)) return Fail("cannot put " + c.arguments[1], hr);
   hr = r->Save();
+  if (SUCCEEDED(hr)) hr = s.Unlock();
   if (FAILED(hr)) return Fail("cannot save " + FormatRecordId(id), hr);
   return kOk;
 }
@@ -339,7 +355,7 @@ int CmdDeleteField(const CommandLine& c) {
   if (!RecordIdArgument(c.arguments[0], &id, &status)) return status;
   Session s;
   Ref<ICatalogueRecord> r;
-  if ((status = OpenRecordOf(c, id, false, &s, &r)) != kOk) return status;
+  if ((status = OpenRecordOf(c, id, false, true, &s, &r)) != kOk) return status;
   HRESULT hr = r->DeleteField(Wide(c.arguments[1]).c_str());
   if (hr == S_FALSE) {
     std::fprintf(stderr, "rekkatool: %s has no field %s\n", FormatRecordId(id).c_str(),
@@ -348,6 +364,7 @@ int CmdDeleteField(const CommandLine& c) {
   }
   if (FAILED(hr)) return Fail("cannot delete field " + c.arguments[1], hr);
   hr = r->Save();
+  if (SUCCEEDED(hr)) hr = s.Unlock();
   if (FAILED(hr)) return Fail("cannot save " + FormatRecordId(id), hr);
   return kOk;
 }
@@ -360,6 +377,7 @@ int CmdDelete(const CommandLine& c) {
   if (id.kind != kRecordKindDisc) return UsageError("the global record cannot be deleted");
   Session s;
   HRESULT hr = s.Open(c.catalogue);
+  if (SUCCEEDED(hr)) hr = s.Lock();
   if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
   Ref<ICatalogueRecord> r;
   hr = s.db->OpenRecord(id.kind, id.key, 0, r.Put());
@@ -369,6 +387,7 @@ int CmdDelete(const CommandLine& c) {
   }
   if (FAILED(hr)) return Fail("cannot read disc " + Hex(id.key), hr);
   hr = s.db->DeleteRecord(id.kind, id.key);
+  if (SUCCEEDED(hr)) hr = s.Unlock();
   if (FAILED(hr)) return Fail("cannot delete disc " + Hex(id.key), hr);
   return kOk;
 }
@@ -454,6 +473,48 @@ void CheckBucket(const std::u16string& name, std::string_view bytes, Findings* f
   }
 }
 
+// The writes a pending journal will make at the next open, by target (a
+// batch that was cut off is replayed as the open will); empty when there is
+// none. Notes what the next open will do.
+std::map<uint32_t, rekka::CatalogueFile::PendingTarget> PendingWrites(rekka::CatalogueFile* file,
+                                                                      Findings* f) {
+  std::map<uint32_t, rekka::CatalogueFile::PendingTarget> pending;
+  bool committed = false;
+  HRESULT hr = file->ReadPendingJournal(&committed, &pending);
+  if (FAILED(hr) || hr == S_FALSE || pending.empty()) {
+    pending.clear();
+    f->notes.push_back("an interrupted write is pending, incomplete: the next open drops it");
+    return pending;
+  }
+  for (const auto& [target, w] : pending) {
+    std::string what = target == rekka::kJournalTargetGlobal
+                           ? std::string("the global record")
+                           : "bucket " + vantrel::text::Utf16ToUtf8(rekka::BucketNameOfIndex(target));
+    f->notes.push_back("a repair is pending: the next open completes the write of " + what +
+                       " (checked as it will be)");
+  }
+  return pending;
+}
+
+// 0x7A0 for the bucket "7A0-"; no bucket index for another name.
+uint32_t BucketIndexOfName(const std::u16string& name) {
+  uint32_t index = 0;
+  for (size_t i = 0; i < 3 && i < name.size(); ++i) {
+    const char16_t ch = name[i];
+    const int digit = ch >= u'0' && ch <= u'9' ? ch - u'0' : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : -1;
+    if (digit < 0) return 0xFFFFFFFFu;
+    index = index * 16 + static_cast<uint32_t>(digit);
+  }
+  return index;
+}
+
+// A stream's bytes after the journal's write over them.
+std::string WithPendingWrite(std::string bytes, const rekka::CatalogueFile::PendingTarget& w) {
+  if (w.cut || bytes.size() <= w.content.size()) return std::string(w.content);
+  bytes.replace(0, w.content.size(), w.content);
+  return bytes;
+}
+
 int CmdCheck(const CommandLine& c) {
   int status = kOk;
   if (!NeedArguments(c, 0, "check CATALOGUE", &status)) return status;
@@ -465,12 +526,29 @@ int CmdCheck(const CommandLine& c) {
   } else {
     rekka::CatalogueFile* file = stored.file();
     if (stored.stamp_missing()) f.damage.push_back("root: time stamp missing");
-    if (file->journal_pending()) {
-      f.notes.push_back("an interrupted write is pending; the next open completes or drops it");
+    // The file as the next Lock sees it: a complete journal's content stands
+    // in for what the interrupted write left half done.
+    std::map<uint32_t, rekka::CatalogueFile::PendingTarget> pending;
+    if (file->journal_pending()) pending = PendingWrites(file, &f);
+    auto global_write = pending.find(rekka::kJournalTargetGlobal);
+    if (global_write != pending.end()) {
+      vantrel::storage::StreamPtr stream;
+      std::string bytes;
+      if (SUCCEEDED(file->root()->OpenStream(u"global", &stream))) {
+        rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
+      }
+      bytes = WithPendingWrite(std::move(bytes), global_write->second);
+      rekka::ByteReader r(bytes);
+      rekka::FieldList global;
+      if (!rekka::Ok(rekka::DecodeRecord(&r, &global))) {
+        f.damage.push_back("global record (pending write): record form damaged");
+      }
+      pending.erase(global_write);
+    } else {
+      rekka::FieldList global;
+      hr = file->ReadGlobal(&global);
+      if (FAILED(hr)) f.damage.push_back("global record: " + DescribeResult(hr));
     }
-    rekka::FieldList global;
-    hr = file->ReadGlobal(&global);
-    if (FAILED(hr)) f.damage.push_back("global record: " + DescribeResult(hr));
     std::vector<vantrel::storage::ElementInfo> elements;
     hr = file->records()->Enumerate(&elements);
     if (FAILED(hr)) f.damage.push_back("cd_data: " + DescribeResult(hr));
@@ -484,16 +562,26 @@ int CmdCheck(const CommandLine& c) {
       std::string bytes;
       hr = file->records()->OpenStream(e.name, &stream);
       if (SUCCEEDED(hr)) hr = rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
-      if (FAILED(hr) || bytes.size() != e.size) {
+      const bool bucket = rekka::IsBucketName(e.name);
+      auto write = bucket ? pending.find(BucketIndexOfName(e.name)) : pending.end();
+      if (write != pending.end()) {
+        bytes = WithPendingWrite(SUCCEEDED(hr) ? std::move(bytes) : std::string(), write->second);
+        pending.erase(write);
+      } else if (FAILED(hr) || bytes.size() != e.size) {
         f.damage.push_back("cd_data/" + name + ": unreadable: " + DescribeResult(FAILED(hr) ? hr : E_FAIL));
         continue;
       }
-      if (rekka::IsBucketName(e.name)) {
+      if (bucket) {
         ++f.buckets;
         CheckBucket(e.name, bytes, &f);
       } else {
         ++f.attachments;
       }
+    }
+    // Buckets the pending write creates.
+    for (const auto& [target, w] : pending) {
+      ++f.buckets;
+      CheckBucket(rekka::BucketNameOfIndex(target), WithPendingWrite({}, w), &f);
     }
     std::vector<vantrel::storage::ElementInfo> top;
     hr = file->root()->Enumerate(&top);
