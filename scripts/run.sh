@@ -4,8 +4,8 @@
 # Without a sound device (and without VANTREL_CD_OUTPUT set) it plays to the
 # null output: silently, but in real time, so that everything else behaves
 # as with sound.
-# The tray icon and menus are still to come: control the running player from
-# another terminal with `build/bin/tunetool remote next|prev|stop|play|state`,
+# It lives in the tray (Exit in its menu ends it); without a tray, control it
+# from another terminal with `build/bin/tunetool remote next|prev|stop|play|state`,
 # and end it with Ctrl+C (it records the position and closes the catalogue).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
