@@ -12,20 +12,13 @@
 
 #include "platform/cdaudio/position.h"
 #include "tunebay/tests/player_process.h"
-#include "tunelib/discid/disc_id.h"
 
 namespace tunebay {
 namespace {
 
 namespace cd = vantrel::cdaudio;
 
-// The id of the three-track disc of the fixture (30 s tracks from 0:02:00).
-uint32_t FixtureDiscId() {
-  const uint32_t positions[] = {cd::PackMsf(0, 2, 0), cd::PackMsf(0, 32, 0), cd::PackMsf(1, 2, 0),
-                                cd::PackMsf(1, 32, 0)};
-  return ComputeDiscId(3, positions);
-}
-
+using testing::FixtureDiscId;
 using testing::PlayerProcessTest;
 
 TEST_F(PlayerProcessTest, ASecondStartHandsItsRequestToTheFirstAndEnds) {
