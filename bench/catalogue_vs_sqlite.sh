@@ -1,8 +1,9 @@
 #!/bin/sh
 # Process-level comparison of the catalogue with SQLite 3 on the same discs,
 # the way a person builds a catalogue: generated CDDB disc files imported with
-# `rekkatool import-xmcd`, against sqlite3 loading the same discs in one
-# transaction. For each size it prints one row per measure of the table:
+# `rekkatool import-xmcd`, against the sqlite3 program loading the same discs
+# in one transaction into one table (the track titles in one text column, as
+# rekka_bench's SQLite side holds them) indexed by id and artist. For each size it prints one row per measure of the table:
 # import time against SQLite, import time per disc, `show ID` against a
 # select by id, the letter page against the letter query, file size against
 # SQLite's.
@@ -29,9 +30,7 @@ for n in $sizes; do
   awk -v n="$n" -v xmcd="$d/discs.xmcd" -v sql="$d/discs.sql" 'BEGIN {
     srand(7);
     print "BEGIN;" > sql;
-    print "CREATE TABLE disc(id INTEGER PRIMARY KEY, artist TEXT, title TEXT, category TEXT, tracks INTEGER);" > sql;
-    print "CREATE TABLE track(disc INTEGER, n INTEGER, title TEXT, time INTEGER);" > sql;
-    print "CREATE INDEX track_disc ON track(disc);" > sql;
+    print "CREATE TABLE disc(id INTEGER PRIMARY KEY, artist TEXT, title TEXT, category TEXT, track_count INTEGER, tracks TEXT);" > sql;
     print "CREATE INDEX disc_artist ON disc(artist);" > sql;
     for (i = 0; i < n; i++) {
       # Built from two halves: awk prints %x of 32-bit values only up to 2^31.
@@ -44,11 +43,12 @@ for n in $sizes; do
       off = 150;
       for (t = 0; t < 12; t++) { printf "#\t%d\n", off > xmcd; off += 15000 + int(rand() * 5000); }
       printf "#\n# Disc length: %d seconds\n#\nDISCID=%s\nDTITLE=%s / %s\n", int(off / 75) + 2, hex, artist, title > xmcd;
-      printf "INSERT INTO disc VALUES(%s,'\''%s'\'','\''%s'\'','\''rock'\'',12);\n", id, artist, title > sql;
+      tracks = "";
       for (t = 0; t < 12; t++) {
         printf "TTITLE%d=Song number %d of %s\n", t, t + 1, title > xmcd;
-        printf "INSERT INTO track VALUES(%s,%d,'\''Song number %d of %s'\'',%d);\n", id, t + 1, t + 1, title, 15000 > sql;
+        tracks = tracks sprintf("Song number %d of %s\t%d\n", t + 1, title, 15000);
       }
+      printf "INSERT INTO disc VALUES(%s,'\''%s'\'','\''%s'\'','\''rock'\'',12,'\''%s'\'');\n", id, artist, title, tracks > sql;
       print "EXTD=\nPLAYORDER=\n." > xmcd;
       if (i == int(n / 2)) print hex > (xmcd ".probe");
     }
@@ -61,7 +61,7 @@ for n in $sizes; do
   t_sqlite=$(timed 1 sh -c "sqlite3 '$d/cat.db' < '$d/discs.sql'")
   runs=20
   t_show=$(timed $runs "$tool" show "$d/cat.rkc" "$probe")
-  t_select=$(timed $runs sqlite3 "$d/cat.db" "SELECT * FROM disc WHERE id=$probe_dec; SELECT * FROM track WHERE disc=$probe_dec ORDER BY n;")
+  t_select=$(timed $runs sqlite3 "$d/cat.db" "SELECT * FROM disc WHERE id=$probe_dec;")
   t_page=$(timed 5 "$tool" page "rekka:$d/cat.rkc?alpha=A")
   t_letter=$(timed 5 sqlite3 "$d/cat.db" "SELECT id, artist, title FROM disc WHERE artist LIKE 'A%' ORDER BY artist, title;")
   s_cat=$(stat -c %s "$d/cat.rkc")

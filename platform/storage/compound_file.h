@@ -122,7 +122,9 @@ class Storage {
 // Creates a new compound file; STG_E_FILEALREADYEXISTS when `path` exists.
 HRESULT CreateCompoundFile(const std::string& path, StoragePtr* root, const OpenOptions& options = {});
 
-// Opens an existing compound file read-write and exclusively.
+// Opens an existing compound file read-write and exclusively. A file renamed
+// over `path` while this call waited for the lock of the one it replaced is
+// opened instead.
 // STG_E_FILENOTFOUND when it does not exist; STG_E_SHAREVIOLATION when it is
 // open elsewhere; STG_E_INVALIDHEADER when it is not a version 3 compound
 // file; STG_E_DOCFILECORRUPT when its header counts or root entry are
