@@ -1,16 +1,26 @@
 # vantrel_fuzz_target(NAME SOURCE LIBS... CORPUS dir)
 #
-# With VANTREL_FUZZ=ON (clang) the target is a libFuzzer binary. Otherwise it
-# is linked with a small driver that runs every file of its seed corpus once,
-# registered as a test, so that the ordinary and the sanitizer builds replay
-# the corpus and every crash file kept in it.
+# With VANTREL_FUZZ=ON (clang) the whole build is instrumented for coverage
+# and checked by AddressSanitizer and UndefinedBehaviorSanitizer, so that the
+# libraries a target drives give the fuzzer its feedback and every ordinary
+# program still links; each target is then a libFuzzer binary. Otherwise the
+# target is linked with a small driver that runs every file of its seed
+# corpus once, registered as a test, so that the ordinary and the sanitizer
+# builds replay the corpus and every crash file kept in it.
+if(VANTREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VANTREL_FUZZ needs clang (configure with CXX=clang++ CC=clang)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 function(vantrel_fuzz_target name source)
   cmake_parse_arguments(F "" "CORPUS" "LIBS" ${ARGN})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   if(VANTREL_FUZZ)
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     if(F_CORPUS)

@@ -1,7 +1,6 @@
 # Warnings on for every target of the project; sanitizers when asked for.
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-                    -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
-                    -Wformat=2)
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wcast-align -Wunused -Wformat=2
+                    "$<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor;-Wold-style-cast;-Woverloaded-virtual>")
 # -Wnull-dereference is left out: with optimisation g++ 12 reports false
 # positives inside the standard library.
 if(VANTREL_WERROR)

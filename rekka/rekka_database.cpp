@@ -63,7 +63,10 @@ HRESULT CRekkaDatabase::Open(const OLECHAR* path, uint32_t /*reserved*/) {
       return STG_E_FILENOTFOUND;
     }
     hr = LockPath();
-    if (SUCCEEDED(hr)) return Unlock();
+    // The unlock rewrites "root" (and completes an interrupted write): when
+    // that fails the file is not usable either, and the object stays free.
+    if (SUCCEEDED(hr)) hr = Unlock();
+    if (SUCCEEDED(hr)) return S_OK;
     path_.clear();
     mutex_.reset();
     return hr;
@@ -173,7 +176,7 @@ HRESULT CRekkaDatabase::DeleteRecord(uint32_t kind, uint32_t key) {
     if (!attached()) return E_UNEXPECTED;
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return file_->DeleteDisc(key);
+    return lock.Finish(file_->DeleteDisc(key));
   });
 }
 
@@ -182,7 +185,8 @@ HRESULT CRekkaDatabase::StoreRecord(uint32_t kind, uint32_t key, const FieldList
     if (!attached()) return E_UNEXPECTED;
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return kind == kRecordKindGlobal ? file_->WriteGlobal(fields) : file_->SaveDisc(key, fields);
+    return lock.Finish(kind == kRecordKindGlobal ? file_->WriteGlobal(fields)
+                                                 : file_->SaveDisc(key, fields));
   });
 }
 
@@ -191,7 +195,7 @@ HRESULT CRekkaDatabase::PutAttachment(uint32_t key, std::u16string_view name, co
   return Guarded([&]() -> HRESULT {
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return file_->PutAttachment(key, name, data, count);
+    return lock.Finish(file_->PutAttachment(key, name, data, count));
   });
 }
 
@@ -208,7 +212,7 @@ HRESULT CRekkaDatabase::DeleteAttachment(uint32_t key, std::u16string_view name)
   return Guarded([&]() -> HRESULT {
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    return file_->DeleteAttachment(key, name);
+    return lock.Finish(file_->DeleteAttachment(key, name));
   });
 }
 
@@ -328,6 +332,8 @@ HRESULT CRekkaDatabase::GetLookup(uint32_t kind, uint32_t flags, uint32_t count,
         stale.push_back(std::move(name));
       }
     }
+    // The tables are a cache: one that did not reach the disk is found
+    // stale and rebuilt at its next use, so the unlock's result is not ours.
     if (!stale.empty()) {
       HRESULT hr = RebuildLookupTables(file_.get(), stale);
       if (FAILED(hr)) return hr;

@@ -60,20 +60,33 @@ class CRekkaDatabase final
   std::unique_ptr<CatalogueFile> file_;  // while depth_ > 0
 };
 
-// Takes the lock for one operation and gives it back at scope exit.
+// Takes the lock for one operation. An operation that wrote ends it with
+// Finish, so that a failing outermost unlock (the rewrite of "root", the
+// flush to the disk) is its result; otherwise the lock is given back at
+// scope exit.
 class ScopedLock {
  public:
   explicit ScopedLock(CRekkaDatabase* db) : db_(db), hr_(db->Lock()) {}
   ~ScopedLock() {
-    if (SUCCEEDED(hr_)) db_->Unlock();
+    if (SUCCEEDED(hr_) && !finished_) db_->Unlock();
   }
   ScopedLock(const ScopedLock&) = delete;
   ScopedLock& operator=(const ScopedLock&) = delete;
   HRESULT result() const { return hr_; }
 
+  // Unlocks and returns `work` when it failed, else the unlock's failure,
+  // else `work`.
+  HRESULT Finish(HRESULT work) {
+    if (FAILED(hr_) || finished_) return FAILED(work) ? work : hr_;
+    finished_ = true;
+    HRESULT unlocked = db_->Unlock();
+    return FAILED(work) || SUCCEEDED(unlocked) ? work : unlocked;
+  }
+
  private:
   CRekkaDatabase* db_;
   HRESULT hr_;
+  bool finished_ = false;
 };
 
 }  // namespace rekka

@@ -59,9 +59,18 @@ class FieldValue {
   VARIANT value_;
 };
 
-void PutValue(ICatalogueRecord* record, const std::string& name, VARIANT value) {
-  if (record) record->PutField(Wide(name).c_str(), &value);
+// The value of `name` in `from` put into `to`; a value that `from` does not
+// hold is removed from `to` too.
+HRESULT CopyValue(ICatalogueRecord* from, ICatalogueRecord* to, const std::string& name) {
+  const std::u16string wide = Wide(name);
+  VARIANT value;
+  VariantInit(&value);
+  if (FAILED(from->GetField(wide.c_str(), &value))) {
+    return SUCCEEDED(to->DeleteField(wide.c_str())) ? S_OK : E_FAIL;
+  }
+  const HRESULT hr = to->PutField(wide.c_str(), &value);
   VariantClear(&value);
+  return hr;
 }
 
 int ReadList(ICatalogueRecord* record, const std::string& name, int capacity, int* out) {
@@ -143,27 +152,62 @@ bool CatalogueAccess::OfferBrowse(const std::string& path, int flags) {
 
 void CatalogueAccess::Close() {
   if (!database_) return;
-  WriteBack();
+  try {
+    WriteBack();
+  } catch (const CFatalException&) {
+    // The message has been shown; the catalogue is closed all the same.
+  }
   database_->Close();
   database_.Reset();
   path_.clear();
 }
 
-bool CatalogueAccess::HasOpenRecords() const { return settings_ || cache_count_ > 0; }
+bool CatalogueAccess::HasOpenRecords() const { return settings_.record || cache_count_ > 0; }
+
+void CatalogueAccess::CachedRecord::NoteChanged(const std::string& name) {
+  for (const std::string& known : changed) {
+    if (known == name) return;
+  }
+  changed.push_back(name);
+}
+
+HRESULT CatalogueAccess::StoreChanges(uint32_t kind, const CachedRecord& cached) {
+  if (cached.changed.empty() && !cached.created) return S_FALSE;
+  Ref<ICatalogueRecord> stored;
+  HRESULT hr = database_->OpenRecord(kind, cached.disc_id, 0, stored.Put());
+  if (hr == E_FAIL && kind == kRecordKindDisc) {
+    hr = database_->CreateRecord(kind, cached.disc_id, stored.Put());
+  }
+  if (FAILED(hr)) return hr;
+  for (const std::string& name : cached.changed) {
+    hr = CopyValue(cached.record.Get(), stored.Get(), name);
+    if (FAILED(hr)) return hr;
+  }
+  return stored->Save();
+}
 
 void CatalogueAccess::WriteBack() {
   if (!database_ || !HasOpenRecords()) return;
+  // One Lock from reading each record again to saving it: writers in other
+  // programs wait, and nothing they stored in between is overwritten.
   const bool locked = SUCCEEDED(database_->Lock());
-  if (settings_) {
-    settings_->Save();
-    settings_.Reset();
-  }
+  std::string failed;   // the first record that could not be stored
+  std::string written;  // the first record that was stored
+  auto store = [&](uint32_t kind, CachedRecord* cached, const std::string& what) {
+    const HRESULT hr = locked ? StoreChanges(kind, *cached) : E_FAIL;
+    const bool had_changes = !cached->changed.empty() || cached->created;
+    if (FAILED(hr) && had_changes && failed.empty()) failed = what;
+    if (hr == S_OK && written.empty()) written = what;
+    *cached = CachedRecord{};
+  };
+  if (settings_.record) store(kRecordKindGlobal, &settings_, "[Global Settings]");
   for (int i = 0; i < cache_count_; ++i) {
-    cache_[i].record->Save();
-    cache_[i] = CachedRecord{};
+    store(kRecordKindDisc, &cache_[i], "[Record " + FormatDiscKey(cache_[i].disc_id) + "]");
   }
   cache_count_ = 0;
-  if (locked) database_->Unlock();
+  // The outermost Unlock makes the saves durable.
+  if (locked && FAILED(database_->Unlock()) && failed.empty()) failed = written;
+  if (!failed.empty()) RecordFailed(failed);
 }
 
 void CatalogueAccess::NoteRecordOpened() {
@@ -179,28 +223,35 @@ void CatalogueAccess::RecordFailed(const std::string& what) {
   throw CFatalException();
 }
 
-ICatalogueRecord* CatalogueAccess::SettingsRecord() {
-  if (settings_) return settings_.Get();
+CatalogueAccess::CachedRecord* CatalogueAccess::SettingsEntry() {
+  if (settings_.record) return &settings_;
   if (fatal_shown_) return nullptr;
-  if (database_ && SUCCEEDED(database_->OpenRecord(kRecordKindGlobal, 0, 0, settings_.Put())) &&
-      settings_) {
+  if (database_ &&
+      SUCCEEDED(database_->OpenRecord(kRecordKindGlobal, 0, 0, settings_.record.Put())) &&
+      settings_.record) {
     if (cache_count_ == 0) NoteRecordOpened();
-    return settings_.Get();
+    return &settings_;
   }
-  settings_.Reset();
+  settings_ = CachedRecord{};
   RecordFailed("[Global Settings]");
   return nullptr;
 }
 
-ICatalogueRecord* CatalogueAccess::DiscRecord(uint32_t disc_id) {
+ICatalogueRecord* CatalogueAccess::SettingsRecord() {
+  CachedRecord* entry = SettingsEntry();
+  return entry ? entry->record.Get() : nullptr;
+}
+
+CatalogueAccess::CachedRecord* CatalogueAccess::DiscEntry(uint32_t disc_id) {
   for (int i = 0; i < cache_count_; ++i) {
-    if (cache_[i].disc_id == disc_id) return cache_[i].record.Get();
+    if (cache_[i].disc_id == disc_id) return &cache_[i];
   }
   if (fatal_shown_) return nullptr;
   Ref<ICatalogueRecord> record;
+  bool created = false;
   if (database_ && cache_count_ < kRecordCacheSize) {
     if (FAILED(database_->OpenRecord(kRecordKindDisc, disc_id, 0, record.Put())) || !record) {
-      database_->CreateRecord(kRecordKindDisc, disc_id, record.Put());
+      created = SUCCEEDED(database_->CreateRecord(kRecordKindDisc, disc_id, record.Put()));
     }
   }
   if (!record) {
@@ -208,9 +259,21 @@ ICatalogueRecord* CatalogueAccess::DiscRecord(uint32_t disc_id) {
     return nullptr;
   }
   const bool first = !HasOpenRecords();
-  cache_[cache_count_++] = CachedRecord{disc_id, std::move(record)};
+  cache_[cache_count_++] = CachedRecord{disc_id, std::move(record), {}, created};
   if (first) NoteRecordOpened();
-  return cache_[cache_count_ - 1].record.Get();
+  return &cache_[cache_count_ - 1];
+}
+
+ICatalogueRecord* CatalogueAccess::DiscRecord(uint32_t disc_id) {
+  CachedRecord* entry = DiscEntry(disc_id);
+  return entry ? entry->record.Get() : nullptr;
+}
+
+void CatalogueAccess::Put(CachedRecord* entry, const std::string& name, VARIANT value) {
+  if (entry && SUCCEEDED(entry->record->PutField(Wide(name).c_str(), &value))) {
+    entry->NoteChanged(name);
+  }
+  VariantClear(&value);
 }
 
 std::optional<int> CatalogueAccess::FindInt(const std::string& section, const std::string& key) {
@@ -232,14 +295,14 @@ std::string CatalogueAccess::GetString(const std::string& section, const std::st
 }
 
 void CatalogueAccess::SetInt(const std::string& section, const std::string& key, int value) {
-  ICatalogueRecord* record = SettingsRecord();  // first: it may throw
-  PutValue(record, SettingName(section, key), vantrel::com::MakeInt32Variant(value));
+  CachedRecord* entry = SettingsEntry();  // first: it may throw
+  Put(entry, SettingName(section, key), vantrel::com::MakeInt32Variant(value));
 }
 
 void CatalogueAccess::SetString(const std::string& section, const std::string& key,
                                 const std::string& value) {
-  ICatalogueRecord* record = SettingsRecord();  // first: it may throw
-  PutValue(record, SettingName(section, key), vantrel::com::MakeUtf8Variant(value));
+  CachedRecord* entry = SettingsEntry();  // first: it may throw
+  Put(entry, SettingName(section, key), vantrel::com::MakeUtf8Variant(value));
 }
 
 int CatalogueAccess::GetIntList(const std::string& section, const std::string& key, int capacity,
@@ -251,8 +314,8 @@ HRESULT CatalogueAccess::SetIntList(const std::string& section, const std::strin
                                     const int* values) {
   std::u16string text;
   if (FAILED(EncodeIntList(count, values, &text))) return E_INVALIDARG;
-  ICatalogueRecord* record = SettingsRecord();  // first: it may throw
-  PutValue(record, SettingName(section, key), vantrel::com::MakeTextVariant(text));
+  CachedRecord* entry = SettingsEntry();  // first: it may throw
+  Put(entry, SettingName(section, key), vantrel::com::MakeTextVariant(text));
   return S_OK;
 }
 
@@ -266,14 +329,14 @@ std::string CatalogueAccess::GetDiscString(uint32_t disc_id, const std::string& 
 }
 
 void CatalogueAccess::SetDiscInt(uint32_t disc_id, const std::string& field, int value) {
-  ICatalogueRecord* record = DiscRecord(disc_id);  // first: it may throw
-  PutValue(record, field, vantrel::com::MakeInt32Variant(value));
+  CachedRecord* entry = DiscEntry(disc_id);  // first: it may throw
+  Put(entry, field, vantrel::com::MakeInt32Variant(value));
 }
 
 void CatalogueAccess::SetDiscString(uint32_t disc_id, const std::string& field,
                                     const std::string& value) {
-  ICatalogueRecord* record = DiscRecord(disc_id);  // first: it may throw
-  PutValue(record, field, vantrel::com::MakeUtf8Variant(value));
+  CachedRecord* entry = DiscEntry(disc_id);  // first: it may throw
+  Put(entry, field, vantrel::com::MakeUtf8Variant(value));
 }
 
 int CatalogueAccess::GetDiscIntList(uint32_t disc_id, const std::string& field, int capacity,
@@ -285,8 +348,8 @@ HRESULT CatalogueAccess::SetDiscIntList(uint32_t disc_id, const std::string& fie
                                         const int* values) {
   std::u16string text;
   if (FAILED(EncodeIntList(count, values, &text))) return E_INVALIDARG;
-  ICatalogueRecord* record = DiscRecord(disc_id);  // first: it may throw
-  PutValue(record, field, vantrel::com::MakeTextVariant(text));
+  CachedRecord* entry = DiscEntry(disc_id);  // first: it may throw
+  Put(entry, field, vantrel::com::MakeTextVariant(text));
   return S_OK;
 }
 
@@ -316,6 +379,17 @@ bool CatalogueAccess::ImportVersion20(const std::string& path, IPluginSite* prog
   Version20ImportUi ui;
   ui.message_box = [](const std::string& text) { PlayerMessageBox(0, text); };
   return tunebay::ImportVersion20(database_.Get(), progress, path, ui);
+}
+
+std::string CatalogueAccess::GetDiscBinary(uint32_t disc_id, const std::string& name) {
+  ICatalogueRecord* record = DiscRecord(disc_id);
+  if (record == nullptr) return {};
+  uint32_t count = 0;
+  void* data = nullptr;
+  if (FAILED(record->GetBinary(Wide(name).c_str(), &count, &data)) || data == nullptr) return {};
+  std::string bytes(static_cast<const char*>(data), count);
+  CoTaskMemFree(data);
+  return bytes;
 }
 
 }  // namespace tunebay

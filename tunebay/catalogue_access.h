@@ -49,7 +49,9 @@ class CatalogueAccess {
   bool Open(const std::string& path, int flags);
   // Writes back, closes and releases the database, forgets the path.
   void Close();
-  // Saves and releases every open record, inside one write-back.
+  // Saves and releases every open record, inside one write-back. A record
+  // that cannot be stored (or a write-back that does not reach the disk)
+  // shows the fatal message once and throws CFatalException.
   void WriteBack();
   bool HasOpenRecords() const;
   // Called whenever a record is opened while none was open: the program
@@ -84,6 +86,8 @@ class CatalogueAccess {
   void SetDiscString(uint32_t disc_id, const std::string& field, const std::string& value);
   int GetDiscIntList(uint32_t disc_id, const std::string& field, int capacity, int* out);
   HRESULT SetDiscIntList(uint32_t disc_id, const std::string& field, int count, const int* values);
+  // A named byte block of a disc record ("cover"); empty when it has none.
+  std::string GetDiscBinary(uint32_t disc_id, const std::string& name);
 
   // Every distinct value of one disc-record field, integers in decimal, in
   // the catalogue's order; discs without the field add nothing.
@@ -95,9 +99,15 @@ class CatalogueAccess {
   bool ImportVersion20(const std::string& path, IPluginSite* progress);
 
  private:
+  // A record as the player reads and changes it between two write-backs.
+  // The write-back stores only the values put here, over the record as the
+  // file holds it then, so that other programs' changes meanwhile stay.
   struct CachedRecord {
     uint32_t disc_id = 0;
     vantrel::com::Ref<ICatalogueRecord> record;
+    std::vector<std::string> changed;  // names put since it was opened
+    bool created = false;              // the file had no such record
+    void NoteChanged(const std::string& name);
   };
 
   bool TryOpen(const std::string& path, int flags);
@@ -109,13 +119,23 @@ class CatalogueAccess {
   ICatalogueRecord* DiscRecord(uint32_t disc_id);
   // Shows the fatal message and throws, unless it was shown before.
   void RecordFailed(const std::string& what);
+  // Inside the write-back's Lock: reads the record again and saves it with
+  // the changed values of `cached`. S_FALSE when there is nothing to store.
+  HRESULT StoreChanges(uint32_t kind, const CachedRecord& cached);
+  // The cache entry of a disc record for putting a value; null after the
+  // fatal message. May throw CFatalException.
+  CachedRecord* DiscEntry(uint32_t disc_id);
+  CachedRecord* SettingsEntry();
+  // Puts a value into a cached record and remembers its name for the
+  // write-back; does nothing without a record. Frees the value.
+  void Put(CachedRecord* entry, const std::string& name, VARIANT value);
   void NoteRecordOpened();
 
   DatabaseFactory factory_;
   std::string program_dir_;
   vantrel::com::Ref<ICatalogue> database_;
   std::string path_;
-  vantrel::com::Ref<ICatalogueRecord> settings_;
+  CachedRecord settings_;
   CachedRecord cache_[kRecordCacheSize];
   int cache_count_ = 0;
   bool fatal_shown_ = false;

@@ -17,6 +17,14 @@ int DefaultPlayList(const DiscTable& table, int* list) {
   return count;
 }
 
+int PlayableEntries(const int* list, int count, const DiscTable& table, int* order) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (list[i] >= 0 && list[i] < table.track_count) order[kept++] = list[i];
+  }
+  return kept;
+}
+
 void SortByKeys(int* entries, unsigned* keys, int count) {
   for (int i = 0; i < count; ++i) {
     int smallest = i;
@@ -50,7 +58,10 @@ uint32_t TrackEnd(const DiscTable& table, int track_index) {
 
 TrackRun ComputeRun(const int* order, int order_count, int i, const DiscTable& table) {
   int length = 1;
-  while (i + length < order_count && order[i + length] == order[i] + length) ++length;
+  while (i + length < order_count && order[i + length] == order[i] + length &&
+         order[i + length] < table.track_count) {
+    ++length;
+  }
   TrackRun run;
   run.next_order_position = i + length == order_count ? -1 : i + length;
   run.range_end = TrackEnd(table, order[i + length - 1]);

@@ -16,6 +16,10 @@ inline constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
 // Every track index whose audio flag is set, in disc order. Returns the count.
 int DefaultPlayList(const DiscTable& table, int* list);
 
+// Copies the entries of a play list that name a track of the disc; a stale
+// entry (a track the disc does not have) is left out. Returns the count.
+int PlayableEntries(const int* list, int count, const DiscTable& table, int* order);
+
 // Sorts entries by ascending key with a selection sort that keeps the first
 // of equal keys in place, so equal keys leave the order as it was.
 void SortByKeys(int* entries, unsigned* keys, int count);
@@ -23,7 +27,8 @@ void SortByKeys(int* entries, unsigned* keys, int count);
 void ShuffleOrder(int* order, int count, uint32_t seed);
 
 // The run that starts at order position i: the entries from i holding
-// consecutive track indexes t, t+1, ..., never past the order count.
+// consecutive track indexes t, t+1, ..., never past the order count nor past
+// the disc's last track.
 struct TrackRun {
   int next_order_position = -1;  // i + run length, -1 when that is the count
   uint32_t range_end = 0;        // TMSF end of the run's last track

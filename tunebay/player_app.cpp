@@ -91,6 +91,7 @@ bool PlayerApplication::Start() {
 
   // Until the engine runs, the socket answers "starting".
   try {
+    if (hooks_.engine_ready) hooks_.engine_ready(engine_.get(), catalogue_.get());
     if (!engine_->Start()) return false;
   } catch (const CFatalException&) {
     return false;

@@ -1,7 +1,7 @@
 // The player program's start and end: the single instance, the engine, the
 // catalogue, in the order the program needs them. The window-bound steps
-// (introduction wizard, default-player question, start-up logo) are hooks
-// that the windowed parts fill in; until then they do nothing.
+// (introduction wizard, default-player question, start-up logo, the tray)
+// are hooks that the windowed parts fill in; an empty hook does nothing.
 #pragma once
 
 #include <QObject>
@@ -25,6 +25,9 @@ struct StartHooks {
   std::function<void()> ask_default_player;
   // Shows the start-up logo (when the command line allows it).
   std::function<void()> show_logo;
+  // The engine exists and the catalogue is open; the engine starts next
+  // (the tray connects to it here, so that it sees the first poll).
+  std::function<void(CPlayerWnd*, CatalogueAccess*)> engine_ready;
 };
 
 class PlayerApplication : public QObject {

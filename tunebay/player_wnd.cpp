@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/cdaudio/cd_errors.h"
 #include "platform/cdaudio/device_manager.h"
 #include "platform/cdaudio/position.h"
+#include "platform/cdaudio/stream_volume.h"
 #include "tunebay/fatal_exception.h"
 #include "tunebay/message_box.h"
 #include "tunelib/discid/disc_recognition.h"
@@ -21,6 +23,8 @@ namespace {
 
 constexpr char kGeneral[] = "General";
 constexpr int kToggleMarker = 1778;  // "the disc record has no value of its own"
+// The cause reported for a range that ended with a failure notice.
+constexpr HRESULT kPlayingBrokeOff = E_FAIL;
 
 // Cuts a text to at most 79 bytes without splitting a UTF-8 character.
 std::string CutText(std::string text) {
@@ -42,6 +46,17 @@ std::string Numbered(const char* prefix, int number) { return prefix + std::to_s
 uint32_t TmsfFromFrames(int track_number, int frames) {
   const uint32_t msf = cd::FramesToMsf(frames);
   return cd::PackTmsf(track_number, cd::MsfMinutes(msf), cd::MsfSeconds(msf), cd::MsfFrames(msf));
+}
+
+std::string PlayFailureText(HRESULT cause) {
+  if (cause == kPlayingBrokeOff) {
+    return "Playing stopped: the disc could not be read or the sound output failed.";
+  }
+  if (cause == cd::CDAUDIO_E_OUTPUT) {
+    return "Cannot play the disc: the sound output cannot be opened (no sound device, or it is "
+           "busy).\nTo play without sound, start Tunebay with VANTREL_CD_OUTPUT=null.";
+  }
+  return std::string("Cannot play the disc: ") + cd::CdErrorText(cause) + ".";
 }
 
 int TmsfOffsetFrames(uint32_t tmsf) {
@@ -186,8 +201,12 @@ void CPlayerWnd::Shutdown() {
 // ---- settings ----
 
 int CPlayerWnd::Preference(const std::string& key, int fallback) {
+  if (state_ == kStateNotReady || !disc_loaded_) return catalogue_->GetInt(kGeneral, key, fallback);
+  return DiscPreference(key, fallback);
+}
+
+int CPlayerWnd::DiscPreference(const std::string& key, int fallback) {
   const int general = catalogue_->GetInt(kGeneral, key, fallback);
-  if (state_ == kStateNotReady || !disc_loaded_) return general;
   return catalogue_->GetDiscInt(disc_.table.disc_id, key, general);
 }
 
@@ -251,9 +270,10 @@ void CPlayerWnd::BuildPlayOrder() {
   play_list_count_ =
       catalogue_->GetDiscIntList(disc_.table.disc_id, "PlayList", kMaxPlayList, play_list_);
   if (play_list_count_ == 0) play_list_count_ = DefaultPlayList(disc_.table, play_list_);
-  std::copy(play_list_, play_list_ + play_list_count_, play_order_);
-  play_order_count_ = play_list_count_;
-  if (Preference("RandomPlay", 0)) ShuffleOrder(play_order_, play_order_count_, clock_->TickCount());
+  play_order_count_ = PlayableEntries(play_list_, play_list_count_, disc_.table, play_order_);
+  // The order is built for the disc in the table, also while it is being
+  // recognised (before it counts as loaded): its own preference holds.
+  if (DiscPreference("RandomPlay", 0)) ShuffleOrder(play_order_, play_order_count_, clock_->TickCount());
 }
 
 void CPlayerWnd::RecordDepartedDisc(int old_state, uint32_t old_disc) {
@@ -379,12 +399,21 @@ void CPlayerWnd::NoDiscExit() {
 // ---- playing ----
 
 void CPlayerWnd::PlayTrack(int track_number) {
-  CdPlay(cd::PackTmsf(track_number, 0, 0, 0), range_end_ == kNoPosition ? 0 : range_end_, &notices_);
+  const HRESULT hr =
+      CdPlay(cd::PackTmsf(track_number, 0, 0, 0), range_end_ == kNoPosition ? 0 : range_end_, &notices_);
+  if (FAILED(hr)) ReportPlayFailure(hr);
 }
 
 void CPlayerWnd::PlayFrom(uint32_t tmsf) {
   if (range_end_ == kNoPosition) range_end_ = 0;
-  CdPlay(tmsf, range_end_, &notices_);
+  const HRESULT hr = CdPlay(tmsf, range_end_, &notices_);
+  if (FAILED(hr)) ReportPlayFailure(hr);
+}
+
+void CPlayerWnd::ReportPlayFailure(HRESULT cause) {
+  // Once per cause: a player retrying every track must not repeat itself.
+  if (!reported_play_failures_.insert(cause).second) return;
+  PlayerMessageBox(0, PlayFailureText(cause));
 }
 
 void CPlayerWnd::SetRange(int order_index) {
@@ -494,6 +523,7 @@ void CPlayerWnd::SkipForwards() {
   if (i < 0) return;
   SetRange(i);
   PlayFrom(TmsfFromFrames(track, offset));
+  emit jumped();
 }
 
 void CPlayerWnd::SkipBackwards() {
@@ -505,6 +535,67 @@ void CPlayerWnd::SkipBackwards() {
   if (i < 0) return;
   SetRange(i);
   PlayFrom(TmsfFromFrames(track, offset));
+  emit jumped();
+}
+
+void CPlayerWnd::JumpInTrack(int offset_frames) {
+  if (state_ != kStatePlaying && state_ != kStatePaused) return;
+  const int track = CurrentTrackNumber(CurrentPosition());
+  const int i = FindInOrder(play_order_, play_order_count_, track - 1);
+  if (track < 1 || i < 0) return;
+  const int last_frame = std::max(TrackFrames(disc_.table, track - 1) - 1, 0);
+  const uint32_t to = TmsfFromFrames(track, std::clamp(offset_frames, 0, last_frame));
+  SetRange(i);
+  if (state_ == kStatePaused) {
+    paused_position_ = to;
+  } else {
+    PlayFrom(to);
+    last_position_ = to;
+  }
+  emit jumped();
+}
+
+uint32_t CPlayerWnd::CurrentPosition() {
+  if (state_ == kStatePaused) return paused_position_;
+  if (state_ != kStatePlaying) return 0;
+  uint32_t mode = 0, position = 0, length = 0;
+  if (FAILED(CdGetStatus(&mode, &position, &length)) || mode != cd::kModePlaying) return last_position_;
+  return position;
+}
+
+int CPlayerWnd::CurrentTrackNumber(uint32_t position) const {
+  if (state_ == kStatePlaying || state_ == kStatePaused) return cd::TmsfTrack(position);
+  if (state_ == kStateIdle && play_order_count_ > 0) return play_order_[0] + 1;
+  return 0;
+}
+
+void CPlayerWnd::SetVolume(int left, int right) {
+  cd::StreamVolume& volume = cd::DeviceManager::Instance().volume();
+  if (volume.left() == left && volume.right() == right) return;
+  volume.Set(left, right);
+  emit volumeChanged();
+}
+
+int CPlayerWnd::volumeLeft() const { return cd::DeviceManager::Instance().volume().left(); }
+int CPlayerWnd::volumeRight() const { return cd::DeviceManager::Instance().volume().right(); }
+
+void CPlayerWnd::RequestOptions() {
+  QMetaObject::invokeMethod(this, &CPlayerWnd::optionsRequested, Qt::QueuedConnection);
+}
+
+void CPlayerWnd::Exit() {
+  if (open_dialog_) {
+    emit raiseDialogRequested();
+    return;
+  }
+  RequestQuit();
+}
+
+void CPlayerWnd::RunCommand(const std::function<void()>& command) {
+  Guarded([&] {
+    command();
+    if (!quitting_) Poll();
+  });
 }
 
 void CPlayerWnd::Eject() {
@@ -520,10 +611,13 @@ void CPlayerWnd::Load() {
 }
 
 void CPlayerWnd::PlayDone(uint32_t code) {
+  if (code == cd::kNoticeFailure) ReportPlayFailure(kPlayingBrokeOff);
   if (code != cd::kNoticeSuccessful) {
     emit noticeHandled(code);
     return;
   }
+  // A range played to its end: the output works, later failures are news.
+  reported_play_failures_.clear();
   if (next_order_position_ != -1) {
     PlayOrderEntry(next_order_position_);
   } else if (play_order_count_ > 0 && Preference("ContinuousPlay", 0)) {
@@ -573,12 +667,10 @@ int CPlayerWnd::RemoteControl(int code, int point) {
       else if (state_ == kStateIdle && play_order_count_ > 0) PlayOrderEntry(0);
       else if (state_ != kStateIdle) PauseResume();
       break;
-    case kRemoteOptions: {
+    case kRemoteOptions:
       // The answer goes out first; the sheet opens from the event loop.
-      const int state = state_;
-      QMetaObject::invokeMethod(this, &CPlayerWnd::optionsRequested, Qt::QueuedConnection);
-      return state;
-    }
+      RequestOptions();
+      break;
     default:
       break;
   }
@@ -623,6 +715,7 @@ void CPlayerWnd::ToggleContinuous() {
   } else {
     catalogue_->SetInt(kGeneral, "ContinuousPlay", !catalogue_->GetInt(kGeneral, "ContinuousPlay", 0));
   }
+  emit playPreferencesChanged();
 }
 
 void CPlayerWnd::ToggleRandom() {
@@ -634,6 +727,7 @@ void CPlayerWnd::ToggleRandom() {
     catalogue_->SetInt(kGeneral, "RandomPlay", !catalogue_->GetInt(kGeneral, "RandomPlay", 0));
   }
   RebuildOrder();
+  emit playPreferencesChanged();
 }
 
 void CPlayerWnd::ReloadTitles() {

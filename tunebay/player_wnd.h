@@ -13,6 +13,7 @@
 // catch it and end the program in order (fatalEnd, then quitRequested).
 #pragma once
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/cdaudio/notice_queue.h"
@@ -115,6 +117,35 @@ class CPlayerWnd : public QObject {
   // Starts a lookup of the loaded disc (command or automatic), unless a
   // dialog is open, which is raised instead.
   void Acquire();
+  // Jumps to an offset (frames from the track's start, kept inside the
+  // track) in the current track; a paused disc stays paused there. Playing
+  // or paused only.
+  void JumpInTrack(int offset_frames);
+  // The player's own stream volume, per channel 0..65535 (not stored).
+  void SetVolume(int left, int right);
+  int volumeLeft() const;
+  int volumeRight() const;
+  // The Disc Options sheet is asked for (from the event loop, so that the
+  // caller's answer goes out first).
+  void RequestOptions();
+  // Whether anything answers that request (the sheet is connected).
+  bool OptionsAnswered() const { return isSignalConnected(QMetaMethod::fromSignal(&CPlayerWnd::optionsRequested)); }
+  // The Exit command: ends the program, unless a dialog is open, which is
+  // raised instead.
+  void Exit();
+  // Runs work as the event loop's entry points run theirs: a catalogue
+  // failure ends the program.
+  void RunGuarded(const std::function<void()>& work) { Guarded(work); }
+  // A command of another program: guarded, then a poll, so that the state
+  // reports the command's effect at once.
+  void RunCommand(const std::function<void()>& command);
+
+  // Where the disc stands: the device's position while playing, the paused
+  // position while paused, 0 otherwise (TMSF).
+  uint32_t CurrentPosition();
+  // The track a position is in, the current one (playing or paused), or
+  // while idle the first of the play order; 0 when there is none.
+  int CurrentTrackNumber(uint32_t position) const;
 
   // The one dialog the player may have open (deleted at shutdown).
   QObject* openDialog() const { return open_dialog_; }
@@ -143,6 +174,9 @@ class CPlayerWnd : public QObject {
   int playOrderCount() const { return play_order_count_; }
   // Value in force of a per-disc preference of section General.
   int Preference(const std::string& key, int fallback);
+  // The disc record's value of a per-disc preference, the general value as
+  // its default, whether or not the disc counts as loaded yet.
+  int DiscPreference(const std::string& key, int fallback);
 
  signals:
   void stateChanged(int state);
@@ -168,6 +202,11 @@ class CPlayerWnd : public QObject {
   void acquisitionFinished(HRESULT result);
   // A completion notice was handled.
   void noticeHandled(uint32_t code);
+  // The disc jumped inside a track (skip, or a jump to a position).
+  void jumped();
+  void volumeChanged();
+  // Continuous or random play was toggled.
+  void playPreferencesChanged();
 
  public slots:
   // Drains the device's notice queue (the socket notifier's slot).
@@ -189,6 +228,8 @@ class CPlayerWnd : public QObject {
   void StoreFetchedInformation(AcquisitionRunner* runner);
   int CurrentTrackForSkip(uint32_t* position, bool* ok);
   void PlayOrderEntry(int order_index);
+  // Tells the user why playing did not start or broke off.
+  void ReportPlayFailure(HRESULT cause);
   // Runs an event-loop entry point; a catalogue failure ends the program.
   void Guarded(const std::function<void()>& work);
   vantrel::cddb::MemorySettings LookupSettings();
@@ -225,6 +266,7 @@ class CPlayerWnd : public QObject {
   int next_order_position_ = -1;
   int drive_;
   int requested_track_;
+  std::set<HRESULT> reported_play_failures_;  // since a range last played to its end
 };
 
 }  // namespace tunebay

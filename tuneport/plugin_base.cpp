@@ -52,6 +52,7 @@ HRESULT CPluginBase::Run(int kind, ICatalogue* database, IPluginSite* site, uint
   site_ = vantrel::com::Ref<IPluginSite>::Share(site);
   processed_ = created_ = updated_ = skipped_ = 0;
   remembered_answer_ = 0;
+  write_failure_ = S_OK;
   path_.clear();
 
   // One series of changes keeps the catalogue file open for the whole
@@ -67,8 +68,12 @@ HRESULT CPluginBase::Run(int kind, ICatalogue* database, IPluginSite* site, uint
     } catch (...) {
       hr = E_FAIL;
     }
-    // Ended only when begun: a failed Lock left nothing to end.
-    database_->Unlock();
+    // Ended only when begun: a failed Lock left nothing to end. The
+    // outermost Unlock makes the import durable, so its failure (and any
+    // save that failed on the way) is the import's result.
+    HRESULT unlocked = database_->Unlock();
+    if (SUCCEEDED(hr) && FAILED(write_failure_)) hr = write_failure_;
+    if (SUCCEEDED(hr) && FAILED(unlocked)) hr = unlocked;
   }
   if (processed_ != 0) ReportResult();
   database_.Reset();
@@ -114,9 +119,15 @@ StoreOutcome CPluginBase::StoreDisc(uint32_t disc_id,
     }
   }
   write(record.Get());
-  record->Save();
+  if (FAILED(SaveRecord(record.Get()))) return StoreOutcome::kFailed;
   ++processed_;
   return StoreOutcome::kStored;
+}
+
+HRESULT CPluginBase::SaveRecord(ICatalogueRecord* record) {
+  HRESULT hr = record->Save();
+  if (FAILED(hr) && SUCCEEDED(write_failure_)) write_failure_ = hr;
+  return hr;
 }
 
 void CPluginBase::SetStatusText(const std::u16string& text) {

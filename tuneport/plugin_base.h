@@ -28,7 +28,7 @@ enum class StoreOutcome {
   kStored,   // created or overwritten, saved
   kSkipped,  // it existed and the answer was skip
   kAborted,  // it existed and the answer was abort
-  kFailed,   // it could neither be opened nor created
+  kFailed,   // it could neither be opened nor created, or not saved
 };
 
 class CPluginBase : public IPlugin {
@@ -79,6 +79,9 @@ class CPluginBase : public IPlugin {
   // skipped and processed). write puts the fields; then the record is saved
   // and processed is counted.
   StoreOutcome StoreDisc(uint32_t disc_id, const std::function<void(ICatalogueRecord*)>& write);
+  // Saves a record; a failure is remembered and becomes the result of the
+  // whole import or export.
+  HRESULT SaveRecord(ICatalogueRecord* record);
   // The answer for an existing record: the remembered one, else the site's
   // (kOverwriteUpdate without a site or when it fails).
   uint32_t DecideOverwrite(ICatalogueRecord* record);
@@ -148,6 +151,7 @@ class CPluginBase : public IPlugin {
   uint32_t updated_ = 0;
   uint32_t skipped_ = 0;
   uint32_t remembered_answer_ = 0;
+  HRESULT write_failure_ = S_OK;  // the first save that failed
   uint32_t flags_ = 0;
   std::string path_;
 };

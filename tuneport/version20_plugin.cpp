@@ -104,8 +104,7 @@ bool C20Plugin::ImportSettingsSection(const IniFile& ini, const std::string& nam
   for (const std::string& key : ini.KeyNames(name)) {
     PutTyped(global.Get(), name + "\\" + key, ini.Value(name, key));
   }
-  global->Save();
-  return true;
+  return SUCCEEDED(SaveRecord(global.Get()));
 }
 
 }  // namespace tuneport

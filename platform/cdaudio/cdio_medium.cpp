@@ -96,15 +96,17 @@ class DriveMedium : public Medium {
 // (and at first look); while the door is open there is no disc.
 class ImageMedium : public Medium {
  public:
-  ImageMedium(std::string image, MediumOptions options)
-      : image_(std::move(image)), options_(options) {}
+  ImageMedium(std::string image, MediumOptions options, std::shared_ptr<std::atomic<bool>> door_open)
+      : image_(std::move(image)),
+        options_(options),
+        door_open_(door_open ? std::move(door_open) : std::make_shared<std::atomic<bool>>(false)) {}
 
   std::string Path() const override { return image_; }
   HRESULT LastError() const override { return error_; }
   const DiscToc& Toc() const override { return toc_; }
 
   MediumState Probe() override {
-    if (door_open_) {
+    if (*door_open_) {
       error_ = CDAUDIO_E_DOOR_OPEN;
       return MediumState::kDoorOpen;
     }
@@ -113,18 +115,18 @@ class ImageMedium : public Medium {
   }
 
   std::unique_ptr<AudioReader> OpenReader() override {
-    if (door_open_ || !loaded_ || FAILED(error_)) return nullptr;
+    if (*door_open_ || !loaded_ || FAILED(error_)) return nullptr;
     return MakeCdioReader(OpenCdioImage(image_), options_.paranoia);
   }
 
   HRESULT OpenDoor() override {
-    door_open_ = true;
+    *door_open_ = true;
     loaded_ = false;
     return S_OK;
   }
 
   HRESULT CloseDoor() override {
-    door_open_ = false;
+    *door_open_ = false;
     loaded_ = false;
     return S_OK;
   }
@@ -148,7 +150,7 @@ class ImageMedium : public Medium {
   std::string image_;
   MediumOptions options_;
   DiscToc toc_;
-  bool door_open_ = false;
+  std::shared_ptr<std::atomic<bool>> door_open_;  // the drive's, outlives this medium
   bool loaded_ = false;
   HRESULT error_ = S_OK;
 };
@@ -159,8 +161,9 @@ std::unique_ptr<Medium> OpenDriveMedium(const std::string& device, MediumOptions
   return std::make_unique<DriveMedium>(device, options);
 }
 
-std::unique_ptr<Medium> OpenImageMedium(const std::string& image, MediumOptions options) {
-  return std::make_unique<ImageMedium>(image, options);
+std::unique_ptr<Medium> OpenImageMedium(const std::string& image, MediumOptions options,
+                                        std::shared_ptr<std::atomic<bool>> door_open) {
+  return std::make_unique<ImageMedium>(image, options, std::move(door_open));
 }
 
 }  // namespace vantrel::cdaudio

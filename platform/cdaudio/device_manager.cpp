@@ -55,9 +55,10 @@ HRESULT DeviceManager::Open(const std::string& element, uint32_t* id) {
     medium = OpenDriveMedium(entry->path, options);
   } else {
     options.paranoia = output_.image_paranoia;
-    medium = OpenImageMedium(entry->path, options);
+    medium = OpenImageMedium(entry->path, options, drives_.ImageDoor(entry->path));
   }
-  std::unique_ptr<PcmSink> sink = output_.make_sink ? output_.make_sink() : MakeAlsaSink("default");
+  std::unique_ptr<PcmSink> sink = WithStreamVolume(
+      output_.make_sink ? output_.make_sink() : MakeAlsaSink("default"), volume_);
   std::shared_ptr<Pacer> pacer =
       output_.make_pacer ? output_.make_pacer() : std::shared_ptr<Pacer>(MakeFreeRunPacer());
   const uint32_t new_id = next_id_++;

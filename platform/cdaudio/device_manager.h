@@ -12,6 +12,7 @@
 
 #include "platform/cdaudio/cd_device.h"
 #include "platform/cdaudio/drive_table.h"
+#include "platform/cdaudio/stream_volume.h"
 
 namespace vantrel::cdaudio {
 
@@ -35,6 +36,9 @@ class DeviceManager {
   DriveTable& drives();
   // For devices opened from now on.
   void SetOutput(OutputConfig output);
+  // The player's own stream volume, applied by every device, open or opened
+  // later, whatever the output.
+  StreamVolume& volume() { return *volume_; }
 
   // Opens the drive named by `element` ("D:"), as DriveTable::Resolve reads
   // it. CDAUDIO_E_NO_DRIVE when the table has no such drive or its device
@@ -51,6 +55,7 @@ class DeviceManager {
   bool detected_ = false;
   DriveTable drives_;
   OutputConfig output_;
+  std::shared_ptr<StreamVolume> volume_ = std::make_shared<StreamVolume>();
   uint32_t next_id_ = 1;
   std::map<uint32_t, std::unique_ptr<CdAudioDevice>> open_;
 };

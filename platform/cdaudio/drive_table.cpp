@@ -47,10 +47,19 @@ std::optional<int> DriveTable::AddImage(const std::string& image_path) {
   if (it != images_.end()) return static_cast<int>(devices_.size() + static_cast<size_t>(it - images_.begin()));
   if (devices_.size() + images_.size() >= kMaxDrives) return std::nullopt;
   images_.push_back(image);
+  doors_.emplace(image, std::make_shared<std::atomic<bool>>(false));
   return static_cast<int>(devices_.size() + images_.size() - 1);
 }
 
-void DriveTable::RemoveImages() { images_.clear(); }
+void DriveTable::RemoveImages() {
+  images_.clear();
+  doors_.clear();
+}
+
+std::shared_ptr<std::atomic<bool>> DriveTable::ImageDoor(const std::string& image_path) const {
+  const auto it = doors_.find(Canonical(image_path));
+  return it == doors_.end() ? nullptr : it->second;
+}
 
 std::vector<DriveEntry> DriveTable::Entries() const {
   std::vector<DriveEntry> entries;

@@ -5,6 +5,9 @@
 // device path beside it.
 #pragma once
 
+#include <atomic>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +38,12 @@ class DriveTable {
   std::optional<int> AddImage(const std::string& image_path);
   void RemoveImages();
 
+  // The door of an image drive, shared by every device opened on it: open
+  // or closed as it was last left, for the life of the process (an ejected
+  // image stays out after the device was closed and opened again). nullptr
+  // for a path that is not an image drive of the table.
+  std::shared_ptr<std::atomic<bool>> ImageDoor(const std::string& image_path) const;
+
   std::vector<DriveEntry> Entries() const;
   std::optional<DriveEntry> Find(int number) const;
   // The drive named by a letter ("D", "d:", "D:"), a number, or a device or
@@ -47,6 +56,7 @@ class DriveTable {
  private:
   std::vector<std::string> devices_;
   std::vector<std::string> images_;
+  std::map<std::string, std::shared_ptr<std::atomic<bool>>> doors_;  // by image path
 };
 
 }  // namespace vantrel::cdaudio

@@ -66,7 +66,10 @@ struct MediumOptions {
 // A CD drive by device path (/dev/sr0).
 std::unique_ptr<Medium> OpenDriveMedium(const std::string& device, MediumOptions options);
 // A disc image (.cue with its .bin, .toc, .nrg); door open and close remove
-// and re-insert it, reading the file again.
-std::unique_ptr<Medium> OpenImageMedium(const std::string& image, MediumOptions options);
+// and re-insert it, reading the file again. door_open is the drive's door
+// (see DriveTable::ImageDoor); without one the medium has a door of its own,
+// closed at first.
+std::unique_ptr<Medium> OpenImageMedium(const std::string& image, MediumOptions options,
+                                        std::shared_ptr<std::atomic<bool>> door_open = nullptr);
 
 }  // namespace vantrel::cdaudio

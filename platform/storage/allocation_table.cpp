@@ -28,7 +28,8 @@ void AllocationTable::InitNew() {
   block->fill(kFreeSector);
   (*block)[0] = cfb::kFatSector;
   blocks_.push_back(std::move(block));
-  free_hint_ = 1;
+  free_.Clear();
+  indexed_ = false;
 }
 
 HRESULT AllocationTable::Load() {
@@ -45,7 +46,8 @@ HRESULT AllocationTable::Load() {
   difat_damage_ = S_OK;
   blocks_.clear();
   blocks_.resize(count);
-  free_hint_ = 0;
+  free_.Clear();
+  indexed_ = false;
   return S_OK;
 }
 
@@ -134,39 +136,65 @@ HRESULT AllocationTable::Chain(uint32_t start, uint64_t limit, std::vector<uint3
   return S_OK;
 }
 
-HRESULT AllocationTable::Allocate(uint32_t count, std::vector<uint32_t>* out) {
-  out->clear();
-  out->reserve(count);
-  uint64_t index = free_hint_;
-  while (out->size() < count) {
-    if (index >= cfb::kMaxRegularSector - 2) return STG_E_MEDIUMFULL;
-    if (index >= coverage()) {
-      if (HRESULT hr = Grow(); FAILED(hr)) return hr;
-      continue;
-    }
+HRESULT AllocationTable::BuildFreeIndex() {
+  if (indexed_) return S_OK;
+  free_.Clear();
+  for (uint32_t b = 0; b < blocks_.size(); ++b) {
     Block* block = nullptr;
-    const uint32_t block_index = static_cast<uint32_t>(index / kFatEntriesPerSector);
-    if (HRESULT hr = GetBlock(block_index, &block); FAILED(hr)) return hr;
-    for (uint32_t j = static_cast<uint32_t>(index % kFatEntriesPerSector);
-         j < kFatEntriesPerSector && out->size() < count; ++j, ++index) {
-      if ((*block)[j] != kFreeSector) continue;
-      (*block)[j] = kEndOfChain;
-      dirty_.insert(block_index);
-      const auto sector = static_cast<uint32_t>(index);
-      if (!out->empty()) {
-        if (HRESULT hr = Set(out->back(), sector); FAILED(hr)) return hr;
+    if (HRESULT hr = GetBlock(b, &block); FAILED(hr)) return hr;
+    const uint32_t base = b * kFatEntriesPerSector;
+    for (uint32_t j = 0; j < kFatEntriesPerSector;) {
+      if ((*block)[j] != kFreeSector) {
+        ++j;
+        continue;
       }
-      out->push_back(sector);
+      uint32_t end = j;
+      while (end < kFatEntriesPerSector && (*block)[end] == kFreeSector) ++end;
+      free_.AddRun(base + j, end - j);
+      j = end;
     }
   }
-  free_hint_ = index;
+  indexed_ = true;
+  return S_OK;
+}
+
+HRESULT AllocationTable::CountFree(uint64_t* free) {
+  if (HRESULT hr = BuildFreeIndex(); FAILED(hr)) return hr;
+  *free = free_.free_units();
+  return S_OK;
+}
+
+HRESULT AllocationTable::Allocate(uint32_t count, std::vector<uint32_t>* out, uint32_t after) {
+  out->clear();
+  out->reserve(count);
+  if (HRESULT hr = BuildFreeIndex(); FAILED(hr)) return hr;
+  uint32_t near = after == cfb::kNoEntry ? FreeSpaceIndex::kNone : after;
+  while (out->size() < count) {
+    const size_t before = out->size();
+    free_.Take(count - static_cast<uint32_t>(before), near, file_->sector_count(), out);
+    for (size_t i = before; i < out->size(); ++i) {
+      if ((*out)[i] >= cfb::kMaxRegularSector - 2) return STG_E_MEDIUMFULL;
+    }
+    if (out->size() < count) {
+      if (HRESULT hr = Grow(); FAILED(hr)) return hr;
+      // Carry on right after what was taken, so the run goes on in new space.
+      if (!out->empty()) near = out->back();
+    }
+  }
+  for (size_t i = 0; i < out->size(); ++i) {
+    const uint32_t next = i + 1 < out->size() ? (*out)[i + 1] : kEndOfChain;
+    if (HRESULT hr = Set((*out)[i], next); FAILED(hr)) return hr;
+  }
   return S_OK;
 }
 
 HRESULT AllocationTable::Free(const std::vector<uint32_t>& sectors, size_t from) {
   for (size_t i = from; i < sectors.size(); ++i) {
+    uint32_t old = 0;
+    if (HRESULT hr = Get(sectors[i], &old); FAILED(hr)) return hr;
+    if (old == kFreeSector) continue;  // a damaged file may list it twice
     if (HRESULT hr = Set(sectors[i], kFreeSector); FAILED(hr)) return hr;
-    free_hint_ = std::min<uint64_t>(free_hint_, sectors[i]);
+    if (indexed_) free_.Add(sectors[i]);
   }
   return S_OK;
 }
@@ -265,6 +293,7 @@ HRESULT AllocationTable::Grow() {
   if (old_difat == 0 && !difat_sectors_.empty()) header_->first_difat_sector = difat_sectors_.front();
   header_->num_difat_sectors = static_cast<uint32_t>(difat_sectors_.size());
   header_->num_fat_sectors = static_cast<uint32_t>(fat_sectors_.size());
+  if (indexed_) free_.AddRun(static_cast<uint32_t>(base + used), static_cast<uint32_t>(kGrowBatch * kFatEntriesPerSector - used));
   return WriteHeader();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/storage/cfb_format.h"
+#include "platform/storage/free_space_index.h"
 #include "platform/storage/sector_file.h"
 
 namespace vantrel::storage {
@@ -39,11 +40,15 @@ class AllocationTable {
   // table, special values inside a chain and chains that visit a sector twice.
   HRESULT Chain(uint32_t start, uint64_t limit, std::vector<uint32_t>* out);
 
-  // Takes `count` free sectors (lowest first, growing the table and its DIFAT
-  // when all are used), linking them to each other in memory and ending the
-  // last with end-of-chain. Growing writes the new FAT and DIFAT sectors and
-  // the header at once; they hold only free entries, so that is safe.
-  HRESULT Allocate(uint32_t count, std::vector<uint32_t>* out);
+  // Takes `count` free sectors, linking them to each other in memory and
+  // ending the last with end-of-chain: the sectors right after `after` (the
+  // last sector of a growing stream) when free, else the smallest free run
+  // that holds them all, else free runs from the lowest up, growing the
+  // table and its DIFAT when all are used. The first allocation reads the
+  // whole table once to index its free runs. Growing writes the new FAT and
+  // DIFAT sectors and the header at once; they hold only free entries, so
+  // that is safe.
+  HRESULT Allocate(uint32_t count, std::vector<uint32_t>* out, uint32_t after = cfb::kNoEntry);
   // Marks `sectors` free in memory (written by the next Flush).
   HRESULT Free(const std::vector<uint32_t>& sectors, size_t from = 0);
 
@@ -57,6 +62,8 @@ class AllocationTable {
   uint64_t coverage() const { return static_cast<uint64_t>(blocks_.size()) * cfb::kFatEntriesPerSector; }
   // For tests and the benchmark: how many FAT sectors were read from the file.
   size_t loaded_sectors() const { return loaded_count_; }
+  // Free sectors the table covers (reads the whole table once).
+  HRESULT CountFree(uint64_t* free);
 
  private:
   using Block = std::array<uint32_t, cfb::kFatEntriesPerSector>;
@@ -67,6 +74,7 @@ class AllocationTable {
   HRESULT WriteBlock(uint32_t index);
   HRESULT Grow();
   HRESULT WriteHeader();
+  HRESULT BuildFreeIndex();
 
   SectorFile* file_;
   cfb::Header* header_;
@@ -76,7 +84,8 @@ class AllocationTable {
   HRESULT difat_damage_ = S_OK;
   std::vector<std::unique_ptr<Block>> blocks_;  // loaded FAT sectors
   std::set<uint32_t> dirty_;
-  uint64_t free_hint_ = 0;  // no free sector below this one
+  bool indexed_ = false;  // free_ holds every free entry of the table
+  FreeSpaceIndex free_;
   size_t loaded_count_ = 0;
 };
 

@@ -167,7 +167,7 @@ HRESULT Directory::Grow(uint32_t count) {
   uint32_t last = 0;
   if (known == 0 || chain_.At(known - 1, &last) != S_OK) return STG_E_DOCFILECORRUPT;
   std::vector<uint32_t> added;
-  if (HRESULT hr = fat_->Allocate(count, &added); FAILED(hr)) return hr;
+  if (HRESULT hr = fat_->Allocate(count, &added, last); FAILED(hr)) return hr;
   sectors_.resize(known);
   for (size_t i = 0; i < added.size(); ++i) {
     sectors_.push_back(std::make_unique<Sector>());

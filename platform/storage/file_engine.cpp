@@ -387,7 +387,8 @@ HRESULT FileEngine::Destroy(Element* parent, const std::u16string& name) {
   if (any_mini) {
     if (HRESULT hr = Broken(mini_fat_.Flush()); FAILED(hr)) return hr;
   }
-  return Broken(fat_.Flush());
+  if (HRESULT hr = Broken(fat_.Flush()); FAILED(hr)) return hr;
+  return any_mini ? Broken(TrimMiniStream()) : S_OK;
 }
 
 // ---- stream bytes ----------------------------------------------------------
@@ -488,9 +489,10 @@ HRESULT FileEngine::WriteUnits(bool mini, const std::vector<uint32_t>& units, ui
   return S_OK;
 }
 
-HRESULT FileEngine::AllocateUnits(bool mini, uint32_t count, std::vector<uint32_t>* out) {
-  if (!mini) return fat_.Allocate(count, out);
-  if (HRESULT hr = mini_fat_.Allocate(count, out); FAILED(hr)) return hr;
+HRESULT FileEngine::AllocateUnits(bool mini, uint32_t count, std::vector<uint32_t>* out, uint32_t after) {
+  if (!mini) return fat_.Allocate(count, out, after);
+  const auto end = static_cast<uint32_t>(dir_.entry(0).size / kMiniSectorSize);
+  if (HRESULT hr = mini_fat_.Allocate(count, out, after, end); FAILED(hr)) return hr;
   if (out->empty()) return S_OK;
   return EnsureMiniCapacity(static_cast<uint64_t>(*std::max_element(out->begin(), out->end())) + 1);
 }
@@ -510,7 +512,9 @@ HRESULT FileEngine::EnsureMiniCapacity(uint64_t units) {
     const uint64_t step = std::clamp<uint64_t>(chain.size() / 4, 4, 256);
     const uint64_t count = std::max<uint64_t>(sectors - chain.size(), step);
     std::vector<uint32_t> added;
-    if (HRESULT hr = fat_.Allocate(static_cast<uint32_t>(count), &added); FAILED(hr)) return hr;
+    if (HRESULT hr = fat_.Allocate(static_cast<uint32_t>(count), &added, chain.empty() ? kNoEntry : chain.back());
+        FAILED(hr))
+      return hr;
     if (HRESULT hr = WriteUnits(false, added, 0, Content{}); FAILED(hr)) return hr;
     if (!chain.empty()) {
       if (HRESULT hr = fat_.Set(chain.back(), added.front()); FAILED(hr)) return hr;
@@ -603,7 +607,8 @@ HRESULT FileEngine::GrowTo(Element* e, uint64_t size, const Content& content) {
     e->chain = std::move(units);
     if (old_chain.empty()) return S_OK;
     if (HRESULT hr = mini_fat_.Free(old_chain); FAILED(hr)) return hr;
-    return mini_fat_.Flush();
+    if (HRESULT hr = mini_fat_.Flush(); FAILED(hr)) return hr;
+    return TrimMiniStream();
   }
   const bool mini = new_mini;
   const uint64_t unit = mini ? kMiniSectorSize : kSectorSize;
@@ -625,7 +630,10 @@ HRESULT FileEngine::GrowTo(Element* e, uint64_t size, const Content& content) {
   uint32_t start = entry.start;
   if (need > have) {
     std::vector<uint32_t> added;
-    if (HRESULT hr = AllocateUnits(mini, static_cast<uint32_t>(need - have), &added); FAILED(hr)) return hr;
+    if (HRESULT hr = AllocateUnits(mini, static_cast<uint32_t>(need - have), &added,
+                                   have > 0 ? e->chain.back() : kNoEntry);
+        FAILED(hr))
+      return hr;
     if (HRESULT hr = WriteUnits(mini, added, capacity, content); FAILED(hr)) return hr;
     HRESULT hr = S_OK;
     if (have > 0) {
@@ -680,7 +688,35 @@ HRESULT FileEngine::ShrinkTo(Element* e, uint64_t size) {
   const uint32_t cut = keep > 0 ? e->chain[keep - 1] : kNoEntry;
   if (SUCCEEDED(hr)) hr = mini ? mini_fat_.Flush(cut) : fat_.Flush(cut);
   e->chain.resize(keep);
+  if (SUCCEEDED(hr) && mini) hr = TrimMiniStream();
   return hr;
+}
+
+// Cuts free mini sectors off the end of the mini stream once they make up
+// a good part of it (so that it does not shrink and grow by turns): the
+// root entry's size first, then the end-of-chain mark, then the freed
+// sectors; then the mini FAT sectors wholly past the end.
+HRESULT FileEngine::TrimMiniStream() {
+  std::vector<uint32_t>& chain = root_->chain;
+  if (!root_->chain_loaded || chain.empty()) return S_OK;
+  uint64_t used = 0;
+  if (HRESULT hr = mini_fat_.UsedExtent(&used); FAILED(hr)) return hr;
+  const uint64_t units_per_sector = kSectorSize / kMiniSectorSize;
+  const size_t keep = static_cast<size_t>(UnitsFor(used, units_per_sector));
+  const size_t spare = chain.size() - std::min(keep, chain.size());
+  if (spare < std::max<size_t>(8, chain.size() / 4)) return S_OK;
+  cfb::DirEntry root = dir_.entry(0);
+  root.size = static_cast<uint64_t>(keep) * kSectorSize;
+  if (keep == 0) root.start = kEndOfChain;
+  dir_.Set(0, root);
+  if (HRESULT hr = dir_.Write({0}); FAILED(hr)) return hr;
+  if (keep > 0) {
+    if (HRESULT hr = fat_.Set(chain[keep - 1], kEndOfChain); FAILED(hr)) return hr;
+  }
+  if (HRESULT hr = fat_.Free(chain, keep); FAILED(hr)) return hr;
+  if (HRESULT hr = fat_.Flush(keep > 0 ? chain[keep - 1] : kNoEntry); FAILED(hr)) return hr;
+  chain.resize(keep);
+  return mini_fat_.CutAt(keep * units_per_sector);
 }
 
 HRESULT FileEngine::Sync() {

@@ -68,6 +68,8 @@ class FileEngine {
 
   // For tests and the benchmark.
   size_t loaded_fat_sectors() const { return fat_.loaded_sectors(); }
+  size_t loaded_mini_fat_sectors() const { return mini_fat_.loaded_sectors(); }
+  uint64_t mini_stream_size() const { return dir_.entry(0).size; }
 
  private:
   // Bytes a new unit run is filled with: `base` for stream bytes
@@ -106,7 +108,8 @@ class FileEngine {
   HRESULT Transfer(bool mini, const std::vector<uint32_t>& chain, uint64_t pos, uint8_t* buffer, size_t n,
                    bool write);
   HRESULT WriteUnits(bool mini, const std::vector<uint32_t>& units, uint64_t first_offset, const Content& content);
-  HRESULT AllocateUnits(bool mini, uint32_t count, std::vector<uint32_t>* out);
+  HRESULT AllocateUnits(bool mini, uint32_t count, std::vector<uint32_t>* out, uint32_t after = cfb::kNoEntry);
+  HRESULT TrimMiniStream();
   HRESULT EnsureMiniCapacity(uint64_t units);
   HRESULT UpdateEntry(Element* e, uint32_t start, uint64_t size);
   HRESULT GrowTo(Element* e, uint64_t size, const Content& content);

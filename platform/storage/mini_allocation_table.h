@@ -1,7 +1,9 @@
 // The mini FAT: one "next mini sector" entry per 64-byte mini sector of the
 // mini stream. It lives in a chain of regular sectors (start and count in the
-// header) and is read whole on first use; it is small, since only streams
-// under 4096 bytes live in the mini stream.
+// header). Like the FAT, its sectors are read only when an entry in them is
+// needed (runs that follow each other in the file in one read), so opening
+// a file and reading a small stream cost a few reads however large the mini
+// stream is; the first allocation reads it whole to index its free runs.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include "platform/storage/allocation_table.h"
 #include "platform/storage/cfb_format.h"
+#include "platform/storage/free_space_index.h"
 #include "platform/storage/sector_file.h"
 
 namespace vantrel::storage {
@@ -17,11 +20,12 @@ namespace vantrel::storage {
 class MiniAllocationTable {
  public:
   // All three outlive the table; the table updates and writes the header's
-  // mini FAT fields when it grows.
+  // mini FAT fields when it grows or shrinks.
   MiniAllocationTable(SectorFile* file, AllocationTable* fat, cfb::Header* header)
       : file_(file), fat_(fat), header_(header) {}
 
-  // Reads the table once; later calls return the first result.
+  // Learns the chain of the table's sectors once; later calls return the
+  // first result.
   HRESULT Load();
 
   // Follows a mini chain for at most `limit` entries, refusing mini sectors
@@ -29,18 +33,35 @@ class MiniAllocationTable {
   // repeats.
   HRESULT Chain(uint32_t start, uint64_t limit, uint64_t unit_limit, std::vector<uint32_t>* out);
 
-  // Takes `count` free mini sectors (lowest first), linked to each other in
-  // memory; grows the table by a sector when none is free (that sector, then
-  // the FAT, then its link, then the header are written at once).
-  HRESULT Allocate(uint32_t count, std::vector<uint32_t>* out);
+  // Takes `count` free mini sectors (right after `after` when free, else
+  // the smallest run inside the mini stream's first `end` units that holds
+  // them, else the lowest), linked to each other in memory; grows the table by a sector when none is free (that
+  // sector, then the FAT, then its link, then the header are written at
+  // once).
+  HRESULT Allocate(uint32_t count, std::vector<uint32_t>* out, uint32_t after, uint32_t end);
   HRESULT Set(uint32_t unit, uint32_t value);
   HRESULT Free(const std::vector<uint32_t>& units, size_t from = 0);
   // As AllocationTable::Flush.
   HRESULT Flush(uint32_t first_entry = cfb::kNoEntry, uint32_t last_entry = cfb::kNoEntry);
 
+  // The number of mini sectors up to the last one in use (0 when all are
+  // free), for cutting the mini stream.
+  HRESULT UsedExtent(uint64_t* units);
+  // Forgets free entries at or past `units` and drops the table sectors
+  // wholly past it: the header's count first, then the FAT frees them.
+  HRESULT CutAt(uint64_t units);
+  uint64_t free_units() const { return free_.free_units(); }
+
+  // For tests and the benchmark: how many table sectors were read.
+  size_t loaded_sectors() const { return loaded_count_; }
+
  private:
   HRESULT Grow();
   HRESULT WriteSector(uint32_t index);
+  HRESULT LoadSector(uint32_t index);
+  HRESULT Entry(uint32_t unit, uint32_t* value);
+  HRESULT BuildFreeIndex();
+  HRESULT WriteHeader();
 
   SectorFile* file_;
   AllocationTable* fat_;
@@ -49,8 +70,11 @@ class MiniAllocationTable {
   HRESULT load_result_ = S_OK;
   std::vector<uint32_t> sectors_;  // chain of the table
   std::vector<uint32_t> entries_;
+  std::vector<bool> sector_loaded_;
   std::set<uint32_t> dirty_;
-  uint64_t free_hint_ = 0;
+  bool indexed_ = false;
+  FreeSpaceIndex free_;
+  size_t loaded_count_ = 0;
 };
 
 }  // namespace vantrel::storage

@@ -2,29 +2,17 @@
 // runs on it (open with journal recovery, global record, listing, every
 // disc, lookup rebuild and load, attachments). Damage must come back as
 // result codes.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_file.h"
 #include "rekka/catalogue_file.h"
 #include "rekka/lookup_builder.h"
 #include "rekka/lookup_form.h"
 
 namespace {
-
-std::string TempFile() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/rekka-fuzz-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd >= 0) close(fd);
-    return std::string(pattern);
-  }();
-  return path;
-}
 
 void ReadEverything(rekka::CatalogueFile* file) {
   rekka::FieldList fields;
@@ -54,11 +42,9 @@ void ReadEverything(rekka::CatalogueFile* file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string path = TempFile();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  vantrel::fuzz::ScratchFile scratch("rekka-file-fuzz", data, size);
+  if (!scratch.ok()) return 0;
+  const std::string& path = scratch.path();
   for (bool recover : {false, true}) {
     std::unique_ptr<rekka::CatalogueFile> file;
     bool stamp_missing = false;

@@ -136,9 +136,10 @@ HRESULT GenerateRecordPage(const PageAddress& address, FileTemplates* templates,
     *page = expander.Expand(track ? "track" : "disc", true);
   }
   record.Reset();
-  db->Unlock();
+  // The outermost Unlock rewrites "root"; a disk that fails it gets no page.
+  const HRESULT unlocked = db->Unlock();
   db->Close();
-  return SUCCEEDED(hr) ? S_OK : INET_E_DATA_NOT_AVAILABLE;
+  return SUCCEEDED(hr) && SUCCEEDED(unlocked) ? S_OK : INET_E_DATA_NOT_AVAILABLE;
 }
 
 HRESULT GenerateListPage(const PageAddress& address, FileTemplates* templates,

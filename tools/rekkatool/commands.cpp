@@ -54,15 +54,31 @@ std::string Hex(uint32_t v) {
   return text;
 }
 
-// The catalogue attached to a database object made by class id.
+// The catalogue attached to a database object made by class id. A command
+// that reads a record to change it holds one Lock from the read to the save,
+// so that writers in other processes cannot slip in between.
 struct Session {
   Ref<ICatalogue> db;
+  bool locked = false;
   HRESULT Open(const std::string& path) {
     HRESULT hr = CreateDatabase(&db);
     if (FAILED(hr)) return hr;
     return db->Open(Wide(path).c_str(), 0);
   }
+  HRESULT Lock() {
+    HRESULT hr = db->Lock();
+    locked = SUCCEEDED(hr);
+    return hr;
+  }
+  // The outermost Unlock makes the changes durable; its failure is the
+  // command's.
+  HRESULT Unlock() {
+    if (!locked) return S_OK;
+    locked = false;
+    return db->Unlock();
+  }
   ~Session() {
+    if (locked) db->Unlock();
     if (db) db->Close();
   }
 };
@@ -204,14 +220,11 @@ int CmdList(const CommandLine& c) {
   Session s;
   HRESULT hr = s.Open(c.catalogue);
   if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
-  hr = s.db->Lock();
+  hr = s.Lock();
   if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
   std::vector<uint32_t> keys;
   hr = AllKeys(s.db.Get(), &keys);
-  if (FAILED(hr)) {
-    s.db->Unlock();
-    return Fail("cannot list the discs", hr);
-  }
+  if (FAILED(hr)) return Fail("cannot list the discs", hr);
   std::string json = "[";
   int result = kOk;
   for (uint32_t key : keys) {
@@ -231,7 +244,7 @@ int CmdList(const CommandLine& c) {
       std::printf("%s\t%s\t%s\n", Hex(key).c_str(), artist.c_str(), title.c_str());
     }
   }
-  s.db->Unlock();
+  s.Unlock();
   if (c.json) std::printf("%s]\n", json.c_str());
   return result;
 }
@@ -262,11 +275,13 @@ int CmdShow(const CommandLine& c) {
 }
 
 // Opens the catalogue and the record of the command line; for put on a disc
-// that is not stored yet, creates the record. Returns kOk, or prints what
-// failed and returns the exit status.
-int OpenRecordOf(const CommandLine& c, const RecordId& id, bool create, Session* s,
+// that is not stored yet, creates the record. With `lock` the catalogue stays
+// locked until the session unlocks. Returns kOk, or prints what failed and
+// returns the exit status.
+int OpenRecordOf(const CommandLine& c, const RecordId& id, bool create, bool lock, Session* s,
                  Ref<ICatalogueRecord>* r) {
   HRESULT hr = s->Open(c.catalogue);
+  if (SUCCEEDED(hr) && lock) hr = s->Lock();
   if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
   hr = s->db->OpenRecord(id.kind, id.key, 0, r->Put());
   if (hr == E_FAIL && create && id.kind == kRecordKindDisc) {
@@ -283,7 +298,7 @@ int CmdGet(const CommandLine& c) {
   if (!RecordIdArgument(c.arguments[0], &id, &status)) return status;
   Session s;
   Ref<ICatalogueRecord> r;
-  if ((status = OpenRecordOf(c, id, false, &s, &r)) != kOk) return status;
+  if ((status = OpenRecordOf(c, id, false, false, &s, &r)) != kOk) return status;
   VARIANT v;
   VariantInit(&v);
   HRESULT hr = r->GetField(Wide(c.arguments[1]).c_str(), &v);
@@ -320,7 +335,7 @@ int CmdPut(const CommandLine& c) {
   }
   Session s;
   Ref<ICatalogueRecord> r;
-  if ((status = OpenRecordOf(c, id, true, &s, &r)) != kOk) {
+  if ((status = OpenRecordOf(c, id, true, true, &s, &r)) != kOk) {
     VariantClear(&v);
     return status;
   }
@@ -328,6 +343,7 @@ int CmdPut(const CommandLine& c) {
   VariantClear(&v);
   if (FAILED(hr)) return Fail("cannot put " + c.arguments[1], hr);
   hr = r->Save();
+  if (SUCCEEDED(hr)) hr = s.Unlock();
   if (FAILED(hr)) return Fail("cannot save " + FormatRecordId(id), hr);
   return kOk;
 }
@@ -339,7 +355,7 @@ int CmdDeleteField(const CommandLine& c) {
   if (!RecordIdArgument(c.arguments[0], &id, &status)) return status;
   Session s;
   Ref<ICatalogueRecord> r;
-  if ((status = OpenRecordOf(c, id, false, &s, &r)) != kOk) return status;
+  if ((status = OpenRecordOf(c, id, false, true, &s, &r)) != kOk) return status;
   HRESULT hr = r->DeleteField(Wide(c.arguments[1]).c_str());
   if (hr == S_FALSE) {
     std::fprintf(stderr, "rekkatool: %s has no field %s\n", FormatRecordId(id).c_str(),
@@ -348,6 +364,7 @@ int CmdDeleteField(const CommandLine& c) {
   }
   if (FAILED(hr)) return Fail("cannot delete field " + c.arguments[1], hr);
   hr = r->Save();
+  if (SUCCEEDED(hr)) hr = s.Unlock();
   if (FAILED(hr)) return Fail("cannot save " + FormatRecordId(id), hr);
   return kOk;
 }
@@ -360,6 +377,7 @@ int CmdDelete(const CommandLine& c) {
   if (id.kind != kRecordKindDisc) return UsageError("the global record cannot be deleted");
   Session s;
   HRESULT hr = s.Open(c.catalogue);
+  if (SUCCEEDED(hr)) hr = s.Lock();
   if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
   Ref<ICatalogueRecord> r;
   hr = s.db->OpenRecord(id.kind, id.key, 0, r.Put());
@@ -369,6 +387,7 @@ int CmdDelete(const CommandLine& c) {
   }
   if (FAILED(hr)) return Fail("cannot read disc " + Hex(id.key), hr);
   hr = s.db->DeleteRecord(id.kind, id.key);
+  if (SUCCEEDED(hr)) hr = s.Unlock();
   if (FAILED(hr)) return Fail("cannot delete disc " + Hex(id.key), hr);
   return kOk;
 }

@@ -121,7 +121,7 @@ TEST_F(AccessTest, RecordsAreOpenedOnceAndWrittenBackTogether) {
   EXPECT_EQ(store_->saves, 0);
   EXPECT_TRUE(access_.HasOpenRecords());
   access_.WriteBack();
-  EXPECT_EQ(store_->saves, 2);
+  EXPECT_EQ(store_->saves, 1);  // the disc; the settings were only read
   EXPECT_EQ(store_->locks, 1);
   EXPECT_EQ(store_->unlocks, 1);
   EXPECT_EQ(store_->live_records, 0);
@@ -146,6 +146,43 @@ TEST_F(AccessTest, AFifthDiscBeforeIdleEndsWithTheRecordMessageThenFailuresAreSi
   access_.WriteBack();
   EXPECT_FALSE(store_->Has(kRecordKindDisc, 0xF, "Status"));
   EXPECT_EQ(store_->DiscInt(4, "Status"), 1);
+}
+
+TEST_F(AccessTest, WriteBackKeepsWhatOtherProgramsStoredMeanwhile) {
+  store_->SetText(kRecordKindDisc, 0xA, "Artist", u"Old");
+  access_.SetDiscString(0xA, "Title", "Mine");
+  access_.SetInt("General", "SkipTime", 20);
+  // Another program changes the same records before the player is idle.
+  store_->SetText(kRecordKindDisc, 0xA, "Artist", u"Theirs");
+  store_->SetSetting("General\\Drive", "F");
+  access_.WriteBack();
+  EXPECT_EQ(store_->Disc(0xA, "Artist"), "Theirs");
+  EXPECT_EQ(store_->Disc(0xA, "Title"), "Mine");
+  EXPECT_EQ(store_->Text(kRecordKindGlobal, 0, "General\\Drive"), u"F");
+  EXPECT_EQ(store_->Text(kRecordKindGlobal, 0, "General\\SkipTime"), u"20");
+  EXPECT_EQ(store_->locks, 1);
+}
+
+TEST_F(AccessTest, AWriteBackThatDoesNotReachTheFileShowsTheRecordMessage) {
+  struct Case {
+    const char* name;
+    HRESULT save, unlock;
+  };
+  for (const Case& c : {Case{"save", STG_E_MEDIUMFULL, S_OK}, Case{"unlock", S_OK, STG_E_WRITEFAULT}}) {
+    SCOPED_TRACE(c.name);
+    auto store = std::make_shared<testing::FakeStore>();
+    CatalogueAccess access(testing::FakeFactory(store), "/opt/tunebay/");
+    ASSERT_TRUE(access.Open("/discs/test.rkc", 0));
+    access.SetDiscInt(0x1502fb03, "Status", 2);
+    store->fail_save = c.save;
+    store->fail_unlock = c.unlock;
+    EXPECT_THROW(access.WriteBack(), CFatalException);
+    EXPECT_FALSE(access.HasOpenRecords());
+    EXPECT_EQ(store->unlocks, 1);
+    access.Close();  // silent from now on
+  }
+  ASSERT_EQ(messages_.Texts().size(), 2u);
+  EXPECT_NE(messages_.Texts()[0].find("/discs/test.rkc [Record 1502fb03]"), std::string::npos);
 }
 
 TEST_F(AccessTest, AnUnopenableSettingsRecordIsFatalOnce) {

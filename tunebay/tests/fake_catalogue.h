@@ -24,6 +24,8 @@ struct FakeStore {
   std::set<std::pair<uint32_t, uint32_t>> failing;          // OpenRecord and CreateRecord fail
   bool fail_open_catalogue = false;
   bool fail_disc_records = false;  // every disc record fails
+  HRESULT fail_save = S_OK;        // what Save and Unlock answer
+  HRESULT fail_unlock = S_OK;
   int opens = 0, saves = 0, locks = 0, unlocks = 0, live_records = 0;
   std::string opened_path;
 
@@ -99,6 +101,7 @@ class FakeRecord final
   HRESULT GetBinary(const OLECHAR*, uint32_t*, void**) override { return E_NOTIMPL; }
   HRESULT DeleteBinary(const OLECHAR*) override { return E_NOTIMPL; }
   HRESULT Save() override {
+    if (FAILED(store_->fail_save)) return store_->fail_save;
     ++store_->saves;
     store_->records[{kind_, key_}] = fields_;
     return S_OK;
@@ -155,7 +158,7 @@ class FakeCatalogue final
   }
   HRESULT Unlock() override {
     ++store_->unlocks;
-    return S_OK;
+    return store_->fail_unlock;
   }
   HRESULT EnumKeys(uint32_t, uint32_t, uint32_t*, uint32_t*) override { return E_NOTIMPL; }
   HRESULT GetLookup(uint32_t, uint32_t, uint32_t, const OLECHAR* const*, uint32_t*, VARIANT**,

@@ -34,6 +34,11 @@ TEST(PlayOrder, ARunStopsAtTheOrderCountAndIgnoresStaleEntriesBehindIt) {
   const TrackRun last = ComputeRun(list, 4, 3, table);
   EXPECT_EQ(last.next_order_position, -1);
   EXPECT_EQ(last.range_end, cd::PackTmsf(10, 0, 2, 0));
+  // A stale list running past the last track: the run ends with the disc.
+  const int past_the_end[] = {8, 9, 10, 11};
+  const TrackRun cut = ComputeRun(past_the_end, 4, 0, table);
+  EXPECT_EQ(cut.next_order_position, 2);
+  EXPECT_EQ(cut.range_end, cd::PackTmsf(10, 0, 2, 0));
 }
 
 TEST(PlayOrder, EqualKeysKeepThePlayListOrder) {

@@ -52,6 +52,24 @@ TEST_F(Engine, APlayListIsPlayedAsRunsOfConsecutiveTracks) {
   EXPECT_EQ(DeviceStatus().mode, cd::kModeStopped);
 }
 
+// Entries naming tracks the disc does not have are left out of the order, so
+// the valid ones still play, as one run up to the disc's last track.
+TEST_F(Engine, AStalePlayListStillPlaysItsValidTracks) {
+  store_->SetSetting("General\\AutoStart", 0);
+  WriteDisc(kThreeTracks);
+  StartEngine();
+  SetPlayList({1, 2, 3, 4, 0});
+  EXPECT_EQ(engine_->playOrderCount(), 3);
+  engine_->PlayPlayListEntry(0);
+  EXPECT_EQ(engine_->rangeEnd(), Tmsf(3, 0, 10, 0));
+  EXPECT_EQ(DeviceStatus().mode, cd::kModePlaying);
+  EXPECT_EQ(DeviceStatus().position, Tmsf(2, 0, 0, 0));
+  PlayToEnd();
+  EXPECT_EQ(DeviceStatus().position, Tmsf(1, 0, 0, 0));  // then the last valid entry
+  PlayToEnd();
+  EXPECT_EQ(engine_->state(), kStateIdle);
+}
+
 TEST_F(Engine, ContinuousPlayStartsTheOrderAgainAndEjectAtEndOpensTheDoor) {
   store_->SetSetting("General\\ContinuousPlay", 1);
   WriteDisc("track silence 1\ntrack silence 1\n");
@@ -180,6 +198,35 @@ TEST_F(Engine, APausedDiscIsRecalledWithinRecallHoursUnlessRandom) {
   EXPECT_EQ(store_->DiscInt(id, "Status"), kStatePlaying);
 }
 
+// The first order built for an inserted disc already follows the disc's own
+// "RandomPlay", whichever way it differs from the general one.
+TEST_F(Engine, ADiscsOwnRandomPlayShapesItsFirstOrder) {
+  store_->SetSetting("General\\AutoStart", 0);
+  WriteDisc(kTenShortTracks);
+  StartEngine();
+  const uint32_t id = DiscId();
+  const std::vector<int> disc_order = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  auto order = [&] {
+    return std::vector<int>(engine_->playOrder(), engine_->playOrder() + engine_->playOrderCount());
+  };
+  for (const int general : {0, 1}) {
+    SCOPED_TRACE(general);
+    store_->SetSetting("General\\RandomPlay", general);
+    access_->SetDiscInt(id, "RandomPlay", !general);
+    for (int insertion = 0; insertion < 3; ++insertion) {
+      EjectAndPoll();
+      clock_.AdvanceMs(1234);  // another seed for every shuffle
+      LoadAndPoll();
+      ASSERT_EQ(engine_->state(), kStateIdle);
+      if (general) {
+        EXPECT_EQ(order(), disc_order);
+      } else {
+        EXPECT_NE(order(), disc_order);
+      }
+    }
+  }
+}
+
 TEST_F(Engine, ExitNoDiscCountsOnlyAfterADiscCameAndWentAndStopsForAnOpenDialog) {
   store_->SetSetting("General\\ExitNoDisc", 1);
   store_->SetSetting("General\\ExitNoDiscSecs", 60);
@@ -268,6 +315,31 @@ TEST_F(Engine, ADataDiscIsAnEmptyDriveAndReleaseDeviceClosesTheDeviceAfterEachPo
   EXPECT_TRUE(engine_->deviceOpen());
   EXPECT_EQ(engine_->playOrderCount(), 2);
   EXPECT_EQ(engine_->rangeEnd(), Tmsf(2, 0, 2, 0));
+}
+
+// An image drive's door outlives the device: a released device and a new
+// engine find the image ejected as it was left.
+TEST_F(Engine, AnEjectedImageStaysOutWhenTheDeviceIsReleasedOrTheEngineEnds) {
+  store_->SetSetting("System\\ReleaseDevice", 1);
+  store_->SetSetting("General\\AutoStart", 0);
+  WriteDisc(kThreeTracks);
+  StartEngine();
+  ASSERT_EQ(engine_->state(), kStateIdle);
+  EjectAndPoll();
+  EXPECT_FALSE(engine_->deviceOpen());
+  for (int i = 0; i < 3; ++i) {
+    engine_->TimedPoll();  // opens the device again each time
+    EXPECT_EQ(engine_->state(), kStateNotReady);
+  }
+  LoadAndPoll();
+  EXPECT_EQ(engine_->state(), kStateIdle);
+
+  store_->SetSetting("General\\EjectOnExit", 1);
+  engine_.reset();  // ends with the door open
+  StartEngine();
+  EXPECT_EQ(engine_->state(), kStateNotReady);
+  LoadAndPoll();
+  EXPECT_EQ(engine_->state(), kStateIdle);
 }
 
 TEST_F(Engine, AVanishedImageIsAnEmptyDrive) {

@@ -1,7 +1,7 @@
-// The player's sound stream in a real sound server: a tunebay process plays
-// into a private PulseAudio null sink through ALSA's pulse plugin, and the
-// server's list of streams and a recording of the sink show what a person
-// would hear and what the server has to mix.
+// Real tunebay processes and their sound output: an output that cannot be
+// opened is reported; and in a real sound server (a private PulseAudio null
+// sink reached through ALSA's pulse plugin) the player holds a stream only
+// while it plays, and a recording of the sink shows what a person would hear.
 #include "platform/cdaudio/position.h"
 #include "platform/cdaudio/tests/pulse_server.h"
 #include "tunebay/player_wnd.h"
@@ -12,12 +12,29 @@ namespace {
 
 namespace cd = vantrel::cdaudio;
 using cd::test::Frame;
+using testing::PlayerProcessTest;
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(PlayerProcessTest, AnOutputThatCannotBeOpenedIsReportedOncePerCause) {
+  setenv("VANTREL_CD_OUTPUT", "alsa:no-such-sound-device", 1);
+  testing::Spawned& player = StartPlayer({image_});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Remote(4), 1);  // play: nothing starts
+  const std::string log = Log(player);
+  EXPECT_EQ(Count(log, "Cannot play the disc: the sound output cannot be opened"), 1u) << log;
+  EXPECT_NE(log.find("VANTREL_CD_OUTPUT=null"), std::string::npos);
+}
 
 // What went wrong with a recording of the pattern sectors [start, end), or ""
 // when it holds each of their sample frames in order, nothing lost or added,
 // except at most `repeat` frames heard twice where playing resumed after a
-// pause: the sound server renders a few milliseconds ahead, and what it has
-// rendered when the stream goes cannot be told through ALSA.
+// pause: what a sound server has played when the stream goes is its estimate
+// (it renders a few milliseconds ahead, and runs late on a busy machine), so
+// the player resumes a little early rather than skip anything.
 std::string CheckPattern(const std::vector<Frame>& got, int start, int end, long repeat) {
   if (got.empty()) return "nothing was recorded";
   auto sample = [](const Frame& f) {
@@ -55,7 +72,7 @@ class PlayerOutputTest : public testing::PlayerProcessTest {
   cd::test::PulseServer server_;
 };
 
-TEST_F(PlayerOutputTest, TheStreamIsHeldOnlyWhilePlayingAndTheSoundIsFrameExact) {
+TEST_F(PlayerOutputTest, TheStreamIsHeldOnlyWhilePlayingAndNoFrameIsLostOrOutOfOrder) {
   server_.StartRecording();
   StartPlayer({image_});
   ASSERT_TRUE(server_.WaitForStreams(1, std::chrono::seconds(3))) << "no stream while playing";
@@ -71,8 +88,9 @@ TEST_F(PlayerOutputTest, TheStreamIsHeldOnlyWhilePlayingAndTheSoundIsFrameExact)
   // The end of the disc: the last samples are heard, then the stream goes.
   ASSERT_TRUE(WaitForState(kStateIdle));
   EXPECT_TRUE(server_.WaitForStreams(0)) << "a stream is left after the end of the disc";
-  // Every frame of the run in order, across the track boundary and the pause.
-  EXPECT_EQ(CheckPattern(server_.StopRecording(), 150, 450, 441), "");
+  // Every frame of the run in order, across the track boundary and the pause
+  // (at most 40 ms heard twice there).
+  EXPECT_EQ(CheckPattern(server_.StopRecording(), 150, 450, 1764), "");
 
   EXPECT_EQ(Remote(kRemotePlayPause), kStateIdle);  // the answer precedes the next poll
   EXPECT_TRUE(server_.WaitForStreams(1)) << "no stream after Play";

@@ -124,16 +124,16 @@ TEST_F(PlayerProcessTest, ACatalogueLockedWhileRunningEndsThePlayerInOrderWithOn
   const int fd = open(catalogue_.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  // The server makes disc records in memory and stores them when saved, so
-  // the first record the player cannot do without is its settings record,
-  // read when the next disc arrives.
+  // Ejecting stores the disc's position at the next write-back, which cannot
+  // reach the locked file: the player says so once and ends.
   Remote(3);  // idle: eject
-  EXPECT_TRUE(WaitForState(0));
-  Remote(3);  // no disc: load
   EXPECT_EQ(WaitExit(&player), 1) << Log(player);
   close(fd);
   const std::string log = Log(player);
-  EXPECT_EQ(log.find("Fatal error opening database file:\n" + catalogue_ + " [Global Settings]"), log.find("Fatal error"));
+  char record[32];
+  std::snprintf(record, sizeof record, " [Record %08x]", FixtureDiscId());
+  EXPECT_EQ(log.find("Fatal error opening database file:\n" + catalogue_ + record),
+            log.find("Fatal error")) << log;
   EXPECT_NE(log.find("Fatal error"), std::string::npos) << log;
   EXPECT_EQ(log.find("Fatal error", log.find("Fatal error") + 1), std::string::npos);  // once
   EXPECT_FALSE(std::filesystem::exists(socket_));

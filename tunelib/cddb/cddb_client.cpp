@@ -5,6 +5,7 @@
 #include "tunelib/cddb/connection.h"
 #include "tunelib/cddb/hello_word.h"
 #include "tunelib/cddb/native_reply.h"
+#include "vantrel_version.h"
 
 using vantrel::cddb::Clock;
 using vantrel::cddb::Connection;
@@ -12,7 +13,7 @@ using vantrel::cddb::Connection;
 namespace {
 
 constexpr const char* kProgram = "Tunebay";
-constexpr const char* kVersion = "3.0";
+constexpr const char* kVersion = VANTREL_VERSION_SHORT;
 
 bool Is2xx(int code) { return code / 100 == 2; }
 

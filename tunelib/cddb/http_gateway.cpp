@@ -9,6 +9,7 @@
 #include "tunelib/cddb/lookup.h"
 #include "tunelib/cddb/native_reply.h"
 #include "tunelib/cddb/reply_text.h"
+#include "vantrel_version.h"
 
 namespace vantrel::cddb {
 namespace {
@@ -22,7 +23,7 @@ std::string HexId(uint32_t id) {
 }
 
 std::string HelloParameter(const std::string& email) {
-  return "&hello=" + PercentEncode(HelloWord(email)) + "+localhost+Tunebay+3.0&proto=1";
+  return "&hello=" + PercentEncode(HelloWord(email)) + "+localhost+Tunebay+" VANTREL_VERSION_SHORT "&proto=1";
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {

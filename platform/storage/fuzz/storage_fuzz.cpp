@@ -11,16 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_file.h"
 #include "platform/storage/compound_file.h"
 
 using namespace vantrel::storage;
 
 namespace {
-
-std::string ScratchPath() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/storage-fuzz-" + std::to_string(::getpid()) + ".cfb";
-}
 
 void Walk(Storage* storage, int depth, std::vector<uint8_t>* buffer) {
   std::vector<ElementInfo> items;
@@ -44,11 +40,9 @@ void Walk(Storage* storage, int depth, std::vector<uint8_t>* buffer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data == nullptr) return 0;
-  static const std::string path = ScratchPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  vantrel::fuzz::ScratchFile scratch("storage-fuzz", data, size);
+  if (!scratch.ok()) return 0;
+  const std::string& path = scratch.path();
   {
     StoragePtr root;
     if (SUCCEEDED(OpenCompoundFile(path, &root))) {
@@ -72,6 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Walk(root.get(), 0, &buffer);
     }
   }
-  ::unlink(path.c_str());
   return 0;
 }

@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include "rekka/tests/catalogue_fixture.h"
 
 namespace rekka::testing {
@@ -102,6 +106,104 @@ TEST_F(RekkatoolTest, CheckReportsDamageWithoutChangingAnything) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.output, HasSubstr("\"ok\": false"));
   EXPECT_EQ(StreamBytes(PathOf("my.rkc"), u"root"), before);
+}
+
+// Writers that each read, change and save a record, many on the same disc,
+// with readers in between: every put that reported success is there.
+TEST_F(RekkatoolTest, ParallelWritersLoseNoReportedWrite) {
+  Ok({"create", "my.rkc"});
+  constexpr int kWriters = 8, kPuts = 10, kReaders = 4;
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> stored;  // (disc, field) of each success
+  std::vector<std::string> failures;
+  auto writer = [&](const std::string& disc, const std::string& prefix) {
+    for (int i = 0; i < kPuts; ++i) {
+      std::string field = prefix + "_" + std::to_string(i);
+      auto r = Tool({"put", "my.rkc", disc, field, field});
+      std::lock_guard<std::mutex> lock(mutex);
+      if (r.exit_code == 0) {
+        stored.emplace_back(disc, field);
+      } else {
+        failures.push_back(field + ": " + r.output);
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back(writer, "1502fb03", "Same" + std::to_string(w));
+    threads.emplace_back(writer, "7a00000" + std::to_string(w), "Own" + std::to_string(w));
+  }
+  for (int n = 0; n < kReaders; ++n) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kPuts; ++i) {
+        auto r = Tool({"list", "my.rkc"});
+        std::lock_guard<std::mutex> lock(mutex);
+        if (r.exit_code != 0) failures.push_back("list: " + r.output);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_THAT(failures, ::testing::IsEmpty());
+  ASSERT_EQ(stored.size(), size_t{2 * kWriters * kPuts});
+  Ref<ICatalogue> db = OpenCatalogue("my.rkc");
+  std::vector<std::string> lost;
+  for (const auto& [disc, field] : stored) {
+    Ref<ICatalogueRecord> r;
+    uint32_t id = static_cast<uint32_t>(std::stoul(disc, nullptr, 16));
+    if (FAILED(db->OpenRecord(kRecordKindDisc, id, 0, r.Put())) ||
+        GetText(r.Get(), field.c_str()) != field) {
+      lost.push_back(disc + " " + field);
+    }
+  }
+  EXPECT_THAT(lost, ::testing::IsEmpty());
+}
+
+// The tool with the disk-fault library preloaded (see io_fault_shim.cpp).
+class RekkatoolDiskFaultTest : public RekkatoolTest {
+ protected:
+  vantrel::testing::ProcessResult ToolOnFailingDisk(const std::string& fault,
+                                                    std::vector<std::string> args) {
+    args.insert(args.begin(), REKKATOOL_PATH);
+    if (args.size() > 2) args[2] = PathOf(args[2]);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // A preloaded library ahead of the sanitizer runtime is on purpose here.
+    std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    return RunWithEnv(args, {"LD_PRELOAD=" IO_FAULT_SHIM_PATH, "VANTREL_IO_FAULT_PATH=.rkc",
+                             fault, "ASAN_OPTIONS=" + asan_options});
+  }
+};
+
+TEST_F(RekkatoolDiskFaultTest, CommandsThatCannotWriteFailWithAMessage) {
+  Ok({"create", "my.rkc"});
+  Ok({"put", "my.rkc", "1502fb03", "Artist", "Before"});
+  std::string xmcd = PathOf("disc.xmcd");
+  {
+    std::FILE* f = std::fopen(xmcd.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("# xmcd\nDISCID=00000001\nDTITLE=Trio / Two\nTTITLE0=b\n.\n", f);
+    std::fclose(f);
+  }
+  const std::vector<std::string> commands[] = {
+      {"put", "my.rkc", "1502fb03", "Artist", "After"},
+      {"put", "my.rkc", "global", "General\\SkipTime", "5", "--int"},
+      {"delete-field", "my.rkc", "1502fb03", "Artist"},
+      {"delete", "my.rkc", "1502fb03"},
+      {"import-xmcd", "my.rkc", "--category", "jazz", "--existing", "update", xmcd},
+  };
+  // Refused writes first: they must leave the disc as it was. A failed
+  // flush leaves it unknown whether the change is there.
+  for (const char* fault : {"VANTREL_IO_FAULT_PWRITES=0", "VANTREL_IO_FAULT_FSYNC=1"}) {
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(fault) + " " + command[0] + " " + command[2]);
+      auto r = ToolOnFailingDisk(fault, command);
+      EXPECT_EQ(r.exit_code, 1) << r.output;
+      EXPECT_THAT(r.output, HasSubstr("rekkatool: "));
+    }
+    if (std::string(fault).find("PWRITES") != std::string::npos) {
+      EXPECT_EQ(Ok({"get", "my.rkc", "1502fb03", "Artist"}), "Before\n");
+    }
+  }
+  EXPECT_THAT(Ok({"check", "my.rkc"}), HasSubstr("ok: "));
 }
 
 }  // namespace

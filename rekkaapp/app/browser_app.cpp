@@ -1,0 +1,125 @@
+#include "rekkaapp/app/browser_app.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "rekkaapp/app/browser_settings.h"
+#include "rekkaapp/app/user_message.h"
+#include "rekkaapp/document/browser_doc.h"
+#include "rekkaapp/frame/main_frame.h"
+#include "rekkaapp/tree/content_tree.h"
+#include "rekkaapp/view/content_view.h"
+#include "rekkaapp/view/page_address.h"
+
+namespace rekkaapp {
+
+CBrowserApp::CBrowserApp() : doc_(std::make_unique<CBrowserDoc>()) {
+  connect(&instance_, &BrowserInstance::requestReceived, this, &CBrowserApp::Request);
+}
+
+CBrowserApp::~CBrowserApp() {
+  frame_.reset();
+  doc_.reset();
+  SetMessageHandler({});
+}
+
+bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
+  BrowserCommandLine line = ParseBrowserCommandLine(args);
+  switch (instance_.Claim()) {
+    case BrowserInstance::Role::kFirst:
+      break;
+    case BrowserInstance::Role::kSecond:
+      BrowserInstance::HandOver(line.entry, QString::fromStdString(line.page));
+      exit_code_ = 0;
+      return false;
+    case BrowserInstance::Role::kFailed:
+      exit_code_ = 1;
+      return false;
+  }
+  SetMessageHandler([this](const std::string& text) {
+    QMessageBox::information(frame_ && frame_->isVisible() ? frame_.get() : nullptr,
+                             QStringLiteral("Rekka Browser"), QString::fromStdString(text));
+  });
+  ApplyDefaultDatabase(&line, DefaultDatabasePath());
+  if (line.shell == ShellCommand::kUnsupported) {
+    ShowMessage("Unsupported command line options were used.\nApplication will close.");
+    exit_code_ = 1;
+    return false;
+  }
+  entry_ = line.entry;
+  first_page_ = QString::fromStdString(line.page);
+
+  frame_ = std::make_unique<CMainFrame>(doc_.get());
+  frame_->view()->set_first_page_taker([this] { return TakeFirstPage(); });
+  connect(frame_.get(), &CMainFrame::openRequested, this,
+          [this](const QString& path, bool create) { OpenCatalogue(path.toStdString(), create); });
+  const FrameLayout layout = FrameLayout::Read();
+  frame_->RestoreLayout(layout);
+  if (layout.content_band_size > 0) frame_->set_band_width_wanted(layout.content_band_size);
+
+  std::string path = line.file;
+  bool create = false;
+  if (line.shell == ShellCommand::kNew) {
+    path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("New"), {},
+                                        QStringLiteral("Rekka Files (*.rkc)"), nullptr,
+                                        QFileDialog::DontConfirmOverwrite)
+               .toStdString();
+    if (path.empty()) {
+      exit_code_ = 0;
+      return false;
+    }
+    if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty()) path += ".rkc";
+    create = true;
+  }
+  if (!doc_->OpenDocument(path, create)) {
+    exit_code_ = 1;
+    return false;
+  }
+  frame_->show();
+  if (layout.show_content) frame_->ShowContentBand(true);
+  return true;
+}
+
+bool CBrowserApp::OpenCatalogue(const std::string& path, bool create) {
+  if (doc_->OpenDocument(path, create)) return true;
+  // The previous catalogue is closed: an empty tree and no page.
+  if (frame_->tree()) frame_->tree()->Build();
+  frame_->view()->RecreateBrowser();
+  frame_->UpdateTitle();
+  return false;
+}
+
+QString CBrowserApp::TakeFirstPage() {
+  QString page = std::exchange(first_page_, QString());
+  uint32_t entry = std::exchange(entry_, 0);
+  if (page.isEmpty() && entry != 0) {
+    page = QString::fromStdString(DiscPageAddress(doc_->path(), entry));
+  }
+  return page;
+}
+
+void CBrowserApp::BringForward() {
+  if (frame_->isMinimized()) frame_->showNormal();
+  frame_->show();
+  frame_->raise();
+  frame_->activateWindow();
+}
+
+void CBrowserApp::Request(quint32 entry, const QString& page) {
+  BringForward();
+  if (!page.isEmpty()) {
+    std::string path = CataloguePathOfPage(page.toStdString());
+    if (doc_->is_open() && path == doc_->path()) {
+      frame_->view()->Navigate(page);
+    } else {
+      first_page_ = page;
+      OpenCatalogue(path, false);
+    }
+  } else if (entry != 0 && doc_->is_open()) {
+    frame_->view()->ShowDisc(entry);
+  }
+}
+
+}  // namespace rekkaapp

@@ -1,0 +1,22 @@
+// The browser's own settings, kept per user under
+// HKEY_CURRENT_USER\Software\Vantrel\Rekka\<section>, and the machine-wide
+// catalogue location it falls back to. A missing value, or one of the other
+// type, gives the default.
+#pragma once
+
+#include <string>
+
+namespace rekkaapp {
+
+int GetProfileInt(const std::string& section, const std::string& key, int fallback);
+void WriteProfileInt(const std::string& section, const std::string& key, int value);
+std::string GetProfileString(const std::string& section, const std::string& key,
+                             const std::string& fallback);
+void WriteProfileString(const std::string& section, const std::string& key,
+                        const std::string& value);
+
+// HKEY_LOCAL_MACHINE\SOFTWARE\Vantrel\Rekka\Database, "DefaultDatabase";
+// empty when not set.
+std::string DefaultDatabasePath();
+
+}  // namespace rekkaapp

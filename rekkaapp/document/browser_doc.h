@@ -1,0 +1,80 @@
+// CBrowserDoc: the browser's one document, an open catalogue file. It owns
+// the catalogue's database object (one reference) while a catalogue is open
+// and offers the operations the tree, the page view and the sheets call.
+// The database object is made through the component system; the document
+// never links against the catalogue server.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "include/catalogue.h"
+#include "platform/com/ref.h"
+#include "rekkaapp/document/catalogue_watch.h"
+
+namespace rekkaapp {
+
+class CBrowserDoc : public QObject {
+  Q_OBJECT
+
+ public:
+  using DatabaseFactory = std::function<HRESULT(vantrel::com::Ref<ICatalogue>*)>;
+  // Runs a property sheet on an open record (disc id, track index or -1).
+  using SheetRunner = std::function<void(ICatalogueRecord*, uint32_t disc, int track)>;
+
+  explicit CBrowserDoc(QObject* parent = nullptr);
+  CBrowserDoc(DatabaseFactory factory, QObject* parent);
+  ~CBrowserDoc() override;
+
+  // Closes what is open, then opens (create false) or creates (true) the
+  // catalogue at path. On failure a message names the path and the document
+  // is left without a catalogue.
+  bool OpenDocument(const std::string& path, bool create);
+  // Closes and releases the catalogue, if one is open.
+  void ClearContents();
+
+  bool is_open() const { return static_cast<bool>(database_); }
+  ICatalogue* database() const { return database_.Get(); }
+  const std::string& path() const { return path_; }
+  // "default" of /home/me/default.rkc: the window title's first part.
+  QString FileTitle() const;
+
+  // Deletes the disc record; on success tells the views and the tree
+  // (discDeleted), on failure says "Error deleting record.".
+  bool DeleteDisc(uint32_t disc);
+  // Opens the disc record and hands it to the sheet runner; nothing happens
+  // when the record cannot be read.
+  void ShowDiscProperties(uint32_t disc);
+  void ShowTrackProperties(uint32_t disc, int track);
+  void set_sheet_runner(SheetRunner runner) { sheet_runner_ = std::move(runner); }
+
+  // The distinct values of a disc field, as texts in the catalogue's order
+  // (numbers as "%d"; empty values left out). For the sheets' drop-downs.
+  QStringList FillFromLookup(const std::string& field);
+
+  // The browser wrote to the catalogue itself (a sheet saved a record).
+  void NoteOwnWrite() { watch_.Rebase(); }
+  CatalogueWatch* watch() { return &watch_; }
+
+ signals:
+  void catalogueOpened();
+  void discDeleted(quint32 disc);
+  // Another program changed the catalogue file.
+  void changedOutside();
+  void statusText(const QString& text);
+
+ private:
+  void RunSheet(uint32_t disc, int track);
+
+  DatabaseFactory factory_;
+  vantrel::com::Ref<ICatalogue> database_;
+  std::string path_;
+  SheetRunner sheet_runner_;
+  CatalogueWatch watch_;
+};
+
+}  // namespace rekkaapp

@@ -1,0 +1,239 @@
+#include "rekkaapp/kit_pending/info_view.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QTextBrowser>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr qsizetype kKeptBytes = 6 * 1024 * 1024;
+// Point-size factors of the five text sizes.
+constexpr double kZoomFactors[] = {0.75, 0.875, 1.0, 1.2, 1.45};
+
+bool IsPageAddress(const QUrl& url) { return url.scheme() == QLatin1String("rekka"); }
+
+QByteArray ErrorPage(const QString& address, HRESULT result) {
+  QString why = result == static_cast<HRESULT>(0x800C0002u)
+                    ? QStringLiteral("This is not a page address of the catalogue.")
+                : result == static_cast<HRESULT>(0x800C0007u)
+                    ? QStringLiteral("The catalogue or the disc cannot be found.")
+                    : QStringLiteral("The page cannot be made (error 0x%1).")
+                          .arg(static_cast<uint32_t>(result), 8, 16, QLatin1Char('0'));
+  return QStringLiteral(
+             "<html><head><title>Page not available</title></head><body>"
+             "<h2>The page cannot be shown</h2><p>%1</p><p><tt>%2</tt></p></body></html>")
+      .arg(why, address.toHtmlEscaped())
+      .toUtf8();
+}
+
+}  // namespace
+
+// The text browser inside the view: "rekka:" documents come from the
+// view's fetches, everything else (pictures in files) from the base class.
+class CPageBrowser : public QTextBrowser {
+ public:
+  explicit CPageBrowser(CInfoView* owner) : QTextBrowser(owner), owner_(owner) {
+    setOpenLinks(false);
+    setFrameShape(QFrame::NoFrame);
+  }
+
+  // Shows a page the view holds, through the base class, so that the
+  // history and the link handling stay the browser's own.
+  void ShowKept(const QUrl& url) { QTextBrowser::doSetSource(url, QTextDocument::HtmlResource); }
+
+ protected:
+  void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override {
+    if (!IsPageAddress(url)) {
+      QTextBrowser::doSetSource(url, type);
+      return;
+    }
+    owner_->StartFetch(url, true);
+  }
+
+  QVariant loadResource(int type, const QUrl& name) override {
+    if (type == QTextDocument::HtmlResource && IsPageAddress(name)) {
+      QString address = CInfoView::AddressOf(name);
+      QByteArray page = owner_->KeptPage(address);
+      if (page.isEmpty()) {
+        // Back or forward to a page no longer kept: ask for it again.
+        owner_->StartFetch(name, false);
+        return QStringLiteral("<html><body><p>Loading...</p></body></html>");
+      }
+      return QString::fromUtf8(page);
+    }
+    return QTextBrowser::loadResource(type, name);
+  }
+
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    owner_->ContextMenuAt(e->pos(), e->globalPos());
+  }
+
+ private:
+  CInfoView* owner_;
+};
+
+CInfoView::CInfoView(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+}
+
+CInfoView::~CInfoView() = default;
+
+bool CInfoView::Create(ProtocolFactory factory) {
+  if (!factory) return false;
+  factory_ = std::move(factory);
+  MakeBrowser();
+  return true;
+}
+
+QTextBrowser* CInfoView::GetBrowser() const { return browser_; }
+
+void CInfoView::MakeBrowser() {
+  browser_ = new CPageBrowser(this);
+  layout()->addWidget(browser_);
+  connect(browser_, &QTextBrowser::anchorClicked, this, &CInfoView::LinkActivated);
+  connect(browser_, &QTextBrowser::backwardAvailable, this, [this](bool on) {
+    back_available_ = on;
+    emit commandStateChanged();
+  });
+  connect(browser_, &QTextBrowser::forwardAvailable, this, [this](bool on) {
+    forward_available_ = on;
+    emit commandStateChanged();
+  });
+  ExecZoom();
+  browser_->show();
+}
+
+void CInfoView::RecreateBrowser() {
+  delete fetch_.data();
+  if (browser_) {
+    browser_->hide();
+    browser_->deleteLater();
+    browser_ = nullptr;
+  }
+  back_available_ = false;
+  forward_available_ = false;
+  MakeBrowser();
+  emit commandStateChanged();
+}
+
+QString CInfoView::AddressOf(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
+
+void CInfoView::Navigate(const QString& address) {
+  if (browser_) browser_->setSource(QUrl(address, QUrl::TolerantMode));
+}
+
+void CInfoView::GoBack() {
+  if (browser_) browser_->backward();
+}
+
+void CInfoView::GoForward() {
+  if (browser_) browser_->forward();
+}
+
+void CInfoView::Refresh() {
+  if (!browser_ || browser_->source().isEmpty()) return;
+  QUrl shown = browser_->source();
+  if (IsPageAddress(shown)) {
+    StartFetch(shown, false);
+  } else {
+    browser_->reload();
+  }
+}
+
+QString CInfoView::LocationURL() const {
+  return browser_ ? AddressOf(browser_->source()) : QString();
+}
+
+QString CInfoView::LocationName() const { return browser_ ? browser_->documentTitle() : QString(); }
+
+void CInfoView::set_zoom(int level) { zoom_ = std::clamp(level, 0, 4); }
+
+void CInfoView::ExecZoom() {
+  if (!browser_) return;
+  QFont font = QApplication::font();
+  font.setPointSizeF(font.pointSizeF() * kZoomFactors[zoom_]);
+  if (browser_->font() != font) browser_->setFont(font);
+}
+
+void CInfoView::StartFetch(const QUrl& url, bool show_when_done) {
+  delete fetch_.data();  // a newer navigation wins
+  show_when_done_ = show_when_done;
+  auto* fetch = new CPageFetch(factory_, this);
+  fetch_ = fetch;
+  connect(fetch, &CPageFetch::finished, this, &CInfoView::FetchFinished);
+  fetch->Start(AddressOf(url));
+}
+
+void CInfoView::FetchFinished() {
+  CPageFetch* fetch = fetch_.data();
+  if (!fetch || !fetch->done() || !browser_) return;
+  fetch_ = nullptr;
+  fetch->deleteLater();
+  const QString address = fetch->address();
+  QByteArray page = fetch->page();
+  if (FAILED(fetch->result()) || page.isEmpty()) {
+    page = ErrorPage(address, FAILED(fetch->result()) ? fetch->result() : E_FAIL);
+    emit navigateFailed(address, fetch->result());
+  }
+  KeepPage(address, page);
+  const QUrl url(address, QUrl::StrictMode);
+  if (show_when_done_) {
+    browser_->ShowKept(url);
+  } else if (AddressOf(browser_->source()) == address) {
+    // Refresh, or a page come back for back/forward: same place in history.
+    int scroll = browser_->verticalScrollBar()->value();
+    browser_->setHtml(QString::fromUtf8(page));
+    browser_->verticalScrollBar()->setValue(scroll);
+  }
+  ExecZoom();
+  emit navigateComplete(address);
+}
+
+QByteArray CInfoView::KeptPage(const QString& address) const { return kept_.value(address); }
+
+void CInfoView::KeepPage(const QString& address, const QByteArray& page) {
+  if (kept_.contains(address)) {
+    kept_bytes_ -= kept_.value(address).size();
+    kept_order_.removeOne(address);
+  }
+  kept_.insert(address, page);
+  kept_order_.append(address);
+  kept_bytes_ += page.size();
+  while (kept_bytes_ > kKeptBytes && kept_order_.size() > 1) {
+    QString oldest = kept_order_.takeFirst();
+    kept_bytes_ -= kept_.take(oldest).size();
+  }
+}
+
+void CInfoView::LinkActivated(const QUrl& url) {
+  QString address = AddressOf(url);
+  if ((QApplication::keyboardModifiers() & Qt::ControlModifier) && OnCtrlNavigate(address)) return;
+  if (IsPageAddress(url)) {
+    browser_->setSource(url);
+  } else {
+    QDesktopServices::openUrl(url);
+  }
+}
+
+void CInfoView::ContextMenuAt(const QPoint& local, const QPoint& screen) {
+  QString anchor = browser_->anchorAt(local);
+  if (!anchor.isEmpty()) {
+    QUrl link = browser_->source().resolved(QUrl(anchor, QUrl::TolerantMode));
+    if (IsPageAddress(link) && OnPageContextMenu(screen, AddressOf(link))) return;
+  } else if (OnPageContextMenu(screen, LocationURL())) {
+    return;
+  }
+  std::unique_ptr<QMenu> menu(browser_->createStandardContextMenu(local));
+  menu->exec(screen);
+}
+
+bool CInfoView::OnPageContextMenu(const QPoint&, const QString&) { return false; }
+
+bool CInfoView::OnCtrlNavigate(const QString&) { return false; }

@@ -1,0 +1,60 @@
+// The content tree's window: a tree view over ContentTreeModel with the
+// tree's commands (View Topic, Refresh, Delete, Tracks, Properties), its
+// context menu, the double click, the status-bar progress of long
+// expansions with Escape to stop them, and the rebuild that keeps what was
+// open when another program changed the catalogue.
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QTreeView>
+#include <cstdint>
+
+#include "rekkaapp/tree/content_tree_model.h"
+
+namespace rekkaapp {
+
+class CBrowserDoc;
+
+class CContentTree : public QTreeView {
+  Q_OBJECT
+
+ public:
+  CContentTree(CBrowserDoc* doc, QWidget* parent = nullptr);
+
+  ContentTreeModel* tree_model() { return &model_; }
+
+  // Makes the tree afresh from the document's catalogue.
+  void Build();
+  // Builds again and opens what was open (after another program's change).
+  void Rebuild();
+
+  bool SelectionIsDisc() const;
+  uint32_t SelectedDisc() const;
+
+  void ViewTopic();
+  void ShowProperties();
+  void ShowTracks();
+  void DeleteSelected();
+  void SettingsChanged();
+
+ signals:
+  void showDisc(quint32 disc);
+  void statusText(const QString& text);
+  void commandsChanged();
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  bool Checkpoint(const QString& progress);
+  QList<QStringList> OpenPaths() const;
+  void OpenPath(const QStringList& path);
+
+  CBrowserDoc* doc_;
+  ContentTreeModel model_;
+  qint64 last_progress_ms_ = 0;
+};
+
+}  // namespace rekkaapp

@@ -1,0 +1,27 @@
+// Page addresses as the browser builds and reads them. Reading follows the
+// page server's own patterns: the catalogue path is at most 1023 characters
+// and ends at the first "?", the disc id is hexadecimal, the track index
+// decimal and counted from 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rekkaapp {
+
+struct ShownPage {
+  enum class Kind { kOther, kDisc, kTrack, kLetterList };
+  Kind kind = Kind::kOther;
+  uint32_t disc = 0;
+  int track = -1;
+};
+
+ShownPage ReadPageAddress(const std::string& address);
+
+std::string StartPageAddress(const std::string& catalogue);              // "rekka:%s"
+std::string DiscPageAddress(const std::string& catalogue, uint32_t disc);  // "rekka:%s?disc=%08lx"
+
+// A page title made fit for a file name: / \ : ? * " < > | become "_".
+std::string FileNameOfTitle(const std::string& title);
+
+}  // namespace rekkaapp

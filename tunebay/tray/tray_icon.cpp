@@ -1,0 +1,286 @@
+#include "tunebay/tray/tray_icon.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tunebay/fatal_exception.h"
+#include "tunebay/instance_protocol.h"
+#include "tunebay/tray/command_table.h"
+#include "tunebay/tray/menu_shape.h"
+#include "tunebay/tray/tip_format.h"
+#include "tunebay/tray/tip_placement.h"
+
+namespace tunebay::tray {
+
+namespace {
+
+bool Near(QPoint a, QPoint b, int distance) {
+  return std::abs(a.x() - b.x()) < distance && std::abs(a.y() - b.y()) < distance;
+}
+
+// The hover tip hides on a click and when the cursor moves away, and at the
+// latest after its 8 seconds.
+constexpr int kHoverTipFlags = kTipHideOnClick | kTipHideOnLeave | kTipHideAfterTimeout;
+
+// Qt's XEmbed tray icon is a small top-level widget of this name; its mouse
+// events are the only hover notices a tray gives.
+constexpr char kTrayWidgetName[] = "QSystemTrayIconSys";
+
+}  // namespace
+
+CTrayIcon::CTrayIcon(CPlayerWnd* engine, CatalogueAccess* catalogue, PlayerClock* clock, TrayHooks hooks,
+                     QObject* parent)
+    : QObject(parent),
+      engine_(engine),
+      catalogue_(catalogue),
+      clock_(clock),
+      commands_(engine, catalogue, std::move(hooks)),
+      click_(MakeQtClickClock(), [this] { RunClickCommand(click_index_); },
+             [this] { RunClickCommand(double_click_index_); }) {
+  for (TrayPicture picture : {TrayPicture::kPlaying0, TrayPicture::kPlaying1, TrayPicture::kPaused0,
+                              TrayPicture::kPaused1, TrayPicture::kIdle, TrayPicture::kNoDisc,
+                              TrayPicture::kDataDisc}) {
+    icons_[picture] = TrayIcon(picture);
+  }
+  hover_timer_.setInterval(kHoverTickMs);
+  connect(&hover_timer_, &QTimer::timeout, this, &CTrayIcon::HoverTick);
+  connect(&icon_, &QSystemTrayIcon::activated, this, &CTrayIcon::Activated);
+  // Qt opens the context menu itself (on the right button, or the host does
+  // for a StatusNotifier tray); it is filled afresh each time it opens.
+  icon_.setContextMenu(&menu_);
+  connect(&menu_, &QMenu::aboutToShow, this, [this] {
+    menu_open_ = true;
+    StopHover();
+    if (tip_) tip_->Hide();
+    menu_.Fill(CurrentMenu(), catalogue_->GetInt("Display", "ShowMenuBitmap", 1) != 0);
+  });
+  connect(&menu_, &QMenu::aboutToHide, this, [this] { menu_open_ = false; });
+  connect(&menu_, &QMenu::triggered, this, [this](QAction* action) {
+    const QVariant id = action->property(kCommandProperty);
+    if (id.isValid()) RunCommand(id.toInt());
+  });
+  connect(&commands_, &TrayCommands::exitRequested, this, [this] {
+    icon_.hide();
+    emit exitRequested();
+  });
+}
+
+CTrayIcon::~CTrayIcon() {
+  if (tray_widget_) tray_widget_->removeEventFilter(this);
+  icon_.setContextMenu(nullptr);
+}
+
+void CTrayIcon::Attach() {
+  if (attached_) return;
+  attached_ = true;
+  display_ = ReadDisplaySettings(catalogue_);
+  ReloadMenuSettings();
+  connect(engine_, &CPlayerWnd::refreshRequested, this, &CTrayIcon::Refresh);
+  connect(engine_, &CPlayerWnd::newDiscTip, this, [this](int) {
+    if (!PopupTip(kPopupNewDisc)) PopupTip(kPopupNewTrack);
+  });
+  connect(engine_, &CPlayerWnd::newTrackTip, this, [this](int) { PopupTip(kPopupNewTrack); });
+  connect(engine_, &CPlayerWnd::menuRequested, this, [this](int x, int y) { OpenMenuAt(QPoint(x, y)); });
+  connect(engine_, &CPlayerWnd::shuttingDown, this, [this] {
+    StopHover();
+    tip_.reset();
+  });
+  connect(engine_, &CPlayerWnd::fatalEnd, this, [this] { icon_.hide(); });
+}
+
+// ---- icon and tooltip ----
+
+bool CTrayIcon::HoverTipsAvailable() const { return tray_widget_ != nullptr; }
+
+QString CTrayIcon::SystemTooltipText() const {
+  // The tray's own tooltip when asked for it, and wherever the tray gives
+  // no hover notices for our tip (a StatusNotifier host).
+  if (!display_.use_standard_tips && HoverTipsAvailable()) return {};
+  QString text = QString::fromStdString(tooltip_text_).left(kSystemTooltipLength);
+  // Qt's tooltip would take a text that looks like markup for rich text.
+  if (HoverTipsAvailable()) text = "<p style='white-space:pre'>" + text.toHtmlEscaped() + "</p>";
+  return text;
+}
+
+void CTrayIcon::UpdateSystemTooltip() {
+  const QString text = SystemTooltipText();
+  if (text == system_tooltip_ && added_) return;
+  system_tooltip_ = text;
+  icon_.setToolTip(text);
+}
+
+void CTrayIcon::Refresh() {
+  if (display_.animation_on) phase_ ^= 1;
+  const int state = engine_->state();
+  const TrayPicture picture = PictureForState(state, engine_->hasDataTrack(), display_.animation_on ? phase_ : 0);
+  const std::string text = FormatTip(display_.formats[state & 3], TipSourceOf(*engine_));
+  const bool text_changed = text != tooltip_text_;
+  if (text_changed) {
+    tooltip_text_ = text;
+    if (tip_ && tip_->IsShown()) tip_->SetText(tooltip_text_);
+  }
+  FindTrayWidget();
+  if (!added_ || picture != last_picture_) {
+    // The panel redraws the icon only when its picture changes.
+    icon_.setIcon(icons_[picture]);
+    last_picture_ = picture;
+    ++picture_changes_;
+  }
+  if (!added_ || text_changed) UpdateSystemTooltip();
+  if (!added_) {
+    added_ = true;
+    icon_.show();
+    SayWhereToControlOnce();
+  }
+}
+
+void CTrayIcon::SayWhereToControlOnce() {
+  if (told_no_tray_ || QSystemTrayIcon::isSystemTrayAvailable()) return;
+  told_no_tray_ = true;
+  std::fprintf(stderr,
+               "tunebay: this desktop shows no tray; the player keeps running and its icon appears when a "
+               "tray does.\ntunebay: control it with `tunetool remote next|prev|stop|play|state` (the "
+               "instance socket %s).\n",
+               instance::SocketPath().c_str());
+}
+
+void CTrayIcon::FindTrayWidget() {
+  if (tray_widget_ || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() != QLatin1String(kTrayWidgetName)) continue;
+    tray_widget_ = widget;
+    widget->setMouseTracking(true);
+    widget->installEventFilter(this);
+    UpdateSystemTooltip();
+    return;
+  }
+}
+
+void CTrayIcon::ReloadDisplaySettings() {
+  display_ = ReadDisplaySettings(catalogue_);
+  if (!display_.animation_on) phase_ = 0;
+  if (added_) UpdateSystemTooltip();
+}
+
+void CTrayIcon::ReloadMenuSettings() {
+  shape_ = ReadMenuShape(catalogue_);
+  click_index_ = catalogue_->GetInt("General", "ClickCommand", 4);
+  double_click_index_ = catalogue_->GetInt("General", "DblClickCommand", 9);
+}
+
+// ---- tips ----
+
+CTipWnd* CTrayIcon::Tip() {
+  if (!tip_) tip_ = std::make_unique<CTipWnd>(clock_, cursor_);
+  return tip_.get();
+}
+
+void CTrayIcon::ShowTip(int x, int y, int flags) { Tip()->Show(x, y, tooltip_text_, flags); }
+
+bool CTrayIcon::PopupTip(int kind) {
+  if (!(display_.popup_mask & kind)) return false;
+  const QRect icon = icon_.geometry();
+  QScreen* screen = icon.isValid() ? QGuiApplication::screenAt(icon.center()) : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  const QRect available = screen ? screen->availableGeometry() : area;
+  const TipAnchor anchor = PopupAnchor(area, PanelRect(area, available, icon));
+  StopHover();
+  ShowTip(anchor.x, anchor.y, anchor.flags);
+  return true;
+}
+
+QPoint CTrayIcon::Cursor() const { return cursor_ ? cursor_() : QCursor::pos(); }
+
+void CTrayIcon::StopHover() { hover_timer_.stop(); }
+
+void CTrayIcon::MouseMoved() {
+  if (display_.use_standard_tips || menu_open_ || hover_timer_.isActive() || (tip_ && tip_->IsShown())) return;
+  hover_start_ = hover_last_ = Cursor();
+  hover_countdown_ = kHoverTicks;
+  hover_timer_.start();
+}
+
+void CTrayIcon::HoverTick() {
+  const QPoint cursor = Cursor();
+  if (Near(cursor, hover_last_, 2)) {
+    --hover_countdown_;
+    if (hover_countdown_ <= 0 && !engine_->hoverBlocked()) {
+      StopHover();
+      ShowTip(hover_last_.x(), hover_last_.y(), kHoverTipFlags);
+    }
+    if (hover_countdown_ < 0) hover_countdown_ = 0;
+    return;
+  }
+  hover_last_ = cursor;
+  if (Near(cursor, hover_start_, 8)) {
+    hover_countdown_ = kHoverTicks;
+    hover_timer_.start();
+  } else {
+    StopHover();
+  }
+}
+
+bool CTrayIcon::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tray_widget_) {
+    switch (event->type()) {
+      case QEvent::Enter:
+      case QEvent::MouseMove:
+      case QEvent::HoverMove:
+        MouseMoved();
+        break;
+      case QEvent::MouseButtonRelease:
+        // A left release counts as a move: the tip may follow a click.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) MouseMoved();
+        break;
+      default:
+        break;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+// ---- clicks and the menu ----
+
+void CTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
+  StopHover();
+  if (tip_) tip_->Hide();
+  switch (reason) {
+    case QSystemTrayIcon::Trigger: click_.LeftButtonDown(); break;
+    case QSystemTrayIcon::DoubleClick: click_.LeftDoubleClick(); break;
+    default: break;  // the context menu opens by itself; other buttons do nothing
+  }
+}
+
+void CTrayIcon::RunClickCommand(int index) {
+  if (const int id = ClickCommandId(index)) RunCommand(id);
+}
+
+void CTrayIcon::RunCommand(int command_id) {
+  try {
+    commands_.Run(command_id);
+  } catch (const CFatalException&) {
+    // The catalogue failed (the message was shown): end in order.
+    icon_.hide();
+    QCoreApplication::exit(1);
+  }
+}
+
+std::vector<MenuItem> CTrayIcon::CurrentMenu() {
+  MenuContext context = commands_.Context();
+  context.click_id = ClickCommandId(click_index_);
+  context.double_click_id = ClickCommandId(double_click_index_);
+  return BuildMenu(shape_, context);
+}
+
+void CTrayIcon::OpenMenuAt(QPoint point) { menu_.popup(point); }
+
+}  // namespace tunebay::tray

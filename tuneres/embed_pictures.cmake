@@ -1,0 +1,15 @@
+# cmake -DOUTPUT=pictures.h -DINPUTS="name=file|name=file|..." -P embed_pictures.cmake
+# Writes each file as a static array tuneres_<name> of unsigned char.
+set(text "/* Generated from tuneres/art by embed_pictures.cmake. */\n#pragma once\n")
+string(REPLACE "|" ";" inputs "${INPUTS}")
+foreach(pair IN LISTS inputs)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 name)
+  list(GET parts 1 file)
+  file(READ "${file}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n  " bytes "${bytes}")
+  string(APPEND text "static const unsigned char tuneres_${name}[] = {\n  ${bytes}\n};\n")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

@@ -1,0 +1,209 @@
+/* The JPEG decoder and encoder behind the library's entries, on libjpeg
+ * (libjpeg-turbo). Errors of the library end the call through longjmp; every
+ * allocation made before is released on that path too. */
+#include <setjmp.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+/* jpeglib.h needs size_t and FILE declared first */
+#include <jerror.h>
+#include <jpeglib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tuneres/tuneres.h"
+
+/* Files larger than this are no cover picture; they are not read at all. */
+#define MAX_FILE_BYTES (64L * 1024 * 1024)
+
+typedef struct ErrorTrap {
+  struct jpeg_error_mgr base;
+  jmp_buf escape;
+} ErrorTrap;
+
+static void Fail(j_common_ptr cinfo) {
+  ErrorTrap* trap = (ErrorTrap*)cinfo->err;
+  longjmp(trap->escape, 1);
+}
+
+/* Warnings are damage too, except stray bytes between markers, which many
+ * cameras write and which hide nothing: data cut short or out of sequence
+ * would show as a grey or garbled picture, so it gives none. */
+static void Warn(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA) Fail(cinfo);
+}
+
+static void Silent(j_common_ptr cinfo) { (void)cinfo; }
+
+static void InitTrap(ErrorTrap* trap) {
+  jpeg_std_error(&trap->base);
+  trap->base.error_exit = Fail;
+  trap->base.emit_message = Warn;
+  trap->base.output_message = Silent;
+}
+
+static TuneresPicture* NewPicture(int32_t width, int32_t height) {
+  size_t stride = (size_t)width * 4;
+  TuneresPicture* picture = malloc(sizeof(TuneresPicture) + stride * (size_t)height);
+  if (picture == NULL) return NULL;
+  picture->width = width;
+  picture->height = height;
+  picture->stride = (int32_t)stride;
+  picture->pixels = (uint32_t*)(picture + 1);
+  return picture;
+}
+
+static int SizeIsSane(JDIMENSION width, JDIMENSION height) {
+  return width > 0 && height > 0 && width <= TUNERES_MAX_SIDE && height <= TUNERES_MAX_SIDE &&
+         (unsigned long long)width * height <= TUNERES_MAX_PIXELS;
+}
+
+/* Adobe writes CMYK inverted; the usual conversion multiplies it back. */
+static void CmykRowToRgb32(const unsigned char* cmyk, uint32_t* out, JDIMENSION width) {
+  for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
+    uint32_t k = cmyk[3];
+    uint32_t r = cmyk[0] * k / 255, g = cmyk[1] * k / 255, b = cmyk[2] * k / 255;
+    out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
+}
+
+static int DecodeRows(struct jpeg_decompress_struct* cinfo, TuneresPicture* picture,
+                      unsigned char* cmyk_row) {
+  while (cinfo->output_scanline < cinfo->output_height) {
+    unsigned char* row =
+        (unsigned char*)picture->pixels + (size_t)cinfo->output_scanline * (size_t)picture->stride;
+    JSAMPROW target = cmyk_row != NULL ? cmyk_row : row;
+    if (jpeg_read_scanlines(cinfo, &target, 1) != 1) return 0;
+    if (cmyk_row != NULL) CmykRowToRgb32(cmyk_row, (uint32_t*)row, cinfo->output_width);
+  }
+  return 1;
+}
+
+TuneresPicture* TuneresDecodeJpegMemory(const unsigned char* data, unsigned long size) {
+  if (data == NULL || size == 0) return NULL;
+  struct jpeg_decompress_struct cinfo;
+  ErrorTrap trap;
+  /* volatile: changed between setjmp and a longjmp back to it */
+  TuneresPicture* volatile picture = NULL;
+  unsigned char* volatile cmyk_row = NULL;
+  cinfo.err = &trap.base;
+  InitTrap(&trap);
+  if (setjmp(trap.escape) != 0) {
+    jpeg_destroy_decompress(&cinfo);
+    free(picture);
+    free(cmyk_row);
+    return NULL;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, size);
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !SizeIsSane(cinfo.image_width, cinfo.image_height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return NULL;
+  }
+  int cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  jpeg_start_decompress(&cinfo);
+  picture = NewPicture((int32_t)cinfo.output_width, (int32_t)cinfo.output_height);
+  if (cmyk) cmyk_row = malloc((size_t)cinfo.output_width * 4);
+  if (picture == NULL || (cmyk && cmyk_row == NULL) || !DecodeRows(&cinfo, picture, cmyk_row)) {
+    longjmp(trap.escape, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  free(cmyk_row);
+  return picture;
+}
+
+/* The whole file in one malloc block, or NULL. */
+static unsigned char* ReadWholeFile(const char* path, long* size) {
+  FILE* file = fopen(path, "rb");
+  if (file == NULL) return NULL;
+  unsigned char* data = NULL;
+  if (fseek(file, 0, SEEK_END) == 0) {
+    long length = ftell(file);
+    if (length > 0 && length <= MAX_FILE_BYTES && fseek(file, 0, SEEK_SET) == 0) {
+      data = malloc((size_t)length);
+      if (data != NULL && fread(data, 1, (size_t)length, file) != (size_t)length) {
+        free(data);
+        data = NULL;
+      }
+      *size = length;
+    }
+  }
+  fclose(file);
+  return data;
+}
+
+static void ReportSize(const TuneresPicture* picture, int32_t* width, int32_t* height) {
+  if (width != NULL) *width = picture != NULL ? picture->width : 0;
+  if (height != NULL) *height = picture != NULL ? picture->height : 0;
+}
+
+TUNERES_EXPORT TuneresPicture* TuneresDecodeJpegFile(const char* path, int32_t* width,
+                                                     int32_t* height) {
+  TuneresPicture* picture = NULL;
+  long size = 0;
+  unsigned char* data = path != NULL ? ReadWholeFile(path, &size) : NULL;
+  if (data != NULL) picture = TuneresDecodeJpegMemory(data, (unsigned long)size);
+  free(data);
+  ReportSize(picture, width, height);
+  return picture;
+}
+
+static int EncodeTo(FILE* file, const TuneresPicture* picture) {
+  struct jpeg_compress_struct cinfo;
+  ErrorTrap trap;
+  cinfo.err = &trap.base;
+  InitTrap(&trap);
+  if (setjmp(trap.escape) != 0) {
+    jpeg_destroy_compress(&cinfo);
+    return 0;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = (JDIMENSION)picture->width;
+  cinfo.image_height = (JDIMENSION)picture->height;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = (unsigned char*)picture->pixels + (size_t)cinfo.next_scanline * (size_t)picture->stride;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return 1;
+}
+
+/* Written beside the target and renamed over it, so that a failed write
+ * never leaves half a picture in the place of a good one. */
+TUNERES_EXPORT int32_t TuneresWriteJpegFile(const TuneresPicture* picture, const char* path) {
+  if (picture == NULL || path == NULL || picture->pixels == NULL ||
+      !SizeIsSane((JDIMENSION)(picture->width > 0 ? picture->width : 0),
+                  (JDIMENSION)(picture->height > 0 ? picture->height : 0)) ||
+      picture->stride < picture->width * 4) {
+    return 0;
+  }
+  size_t length = strlen(path);
+  char* temporary = malloc(length + 8);
+  if (temporary == NULL) return 0;
+  memcpy(temporary, path, length);
+  memcpy(temporary + length, ".XXXXXX", 8);
+  int fd = mkstemp(temporary);
+  if (fd >= 0) fchmod(fd, 0644); /* mkstemp makes it private; a cover is not */
+  FILE* file = fd >= 0 ? fdopen(fd, "wb") : NULL;
+  int written = file != NULL && EncodeTo(file, picture);
+  if (file != NULL) {
+    written = fflush(file) == 0 && fsync(fileno(file)) == 0 && written;
+    written = fclose(file) == 0 && written;
+  } else if (fd >= 0) {
+    close(fd);
+  }
+  if (written) written = rename(temporary, path) == 0;
+  if (!written && fd >= 0) unlink(temporary);
+  free(temporary);
+  return written;
+}
