@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/cdaudio/cd_errors.h"
+#include "platform/cdaudio/nrg_check.h"
 #include "platform/cdaudio/position.h"
 
 namespace vantrel::cdaudio {
@@ -167,6 +168,8 @@ CdioHandle OpenCdioImage(const std::string& image) {
   } else if (EndsWith(image, ".toc")) {
     driver = DRIVER_CDRDAO;
   } else if (EndsWith(image, ".nrg")) {
+    // libcdio's reader trusts the chunk list: a damaged one must not reach it.
+    if (FAILED(CheckNrgFile(image))) return nullptr;
     driver = DRIVER_NRG;
   } else {
     return nullptr;

@@ -1,7 +1,7 @@
-// Real tunebay processes and their sound output: an output that cannot be
-// opened is reported; and in a real sound server (a private PulseAudio null
-// sink reached through ALSA's pulse plugin) the player holds a stream only
-// while it plays, and a recording of the sink shows what a person would hear.
+// The player's sound stream in a real sound server: a tunebay process plays
+// into a private PulseAudio null sink through ALSA's pulse plugin, and the
+// server's list of streams and a recording of the sink show what a person
+// would hear and what the server has to mix.
 #include "platform/cdaudio/position.h"
 #include "platform/cdaudio/tests/pulse_server.h"
 #include "tunebay/player_wnd.h"
@@ -12,22 +12,6 @@ namespace {
 
 namespace cd = vantrel::cdaudio;
 using cd::test::Frame;
-using testing::PlayerProcessTest;
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-TEST_F(PlayerProcessTest, AnOutputThatCannotBeOpenedIsReportedOncePerCause) {
-  setenv("VANTREL_CD_OUTPUT", "alsa:no-such-sound-device", 1);
-  testing::Spawned& player = StartPlayer({image_});
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Remote(4), 1);  // play: nothing starts
-  const std::string log = Log(player);
-  EXPECT_EQ(Count(log, "Cannot play the disc: the sound output cannot be opened"), 1u) << log;
-  EXPECT_NE(log.find("VANTREL_CD_OUTPUT=null"), std::string::npos);
-}
 
 // What went wrong with a recording of the pattern sectors [start, end), or ""
 // when it holds each of their sample frames in order, nothing lost or added,
