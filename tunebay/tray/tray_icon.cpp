@@ -106,8 +106,9 @@ void CTrayIcon::Attach() {
 }
 
 void CTrayIcon::RefreshHostMenu() {
-  // Our own menu (XEmbed) is filled as it opens; never refill an open one.
-  if (menu_open_ || HoverTipsAvailable()) return;
+  // Our own menu (XEmbed) is filled as it opens, and without a tray there is
+  // nobody to read it; never refill an open one.
+  if (menu_open_ || HoverTipsAvailable() || !QSystemTrayIcon::isSystemTrayAvailable()) return;
   FillMenu();
 }
 
