@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cdaudio/device_manager.h"
-#include "platform/cdaudio/pacer.h"
+#include "platform/cdaudio/listening_output.h"
 #include "tunebay/command_line.h"
 #include "tunebay/fatal_guard.h"
 #include "tunebay/mpris/desktop_controls.h"
@@ -21,17 +20,6 @@
 #include "tunelib/kit/links/open_link.h"
 
 namespace {
-
-// A player plays in real time also where the output itself sets no pace
-// (a WAV file, ALSA's null device).
-void UseRealTimeOutputWhereNeeded() {
-  const char* spec = std::getenv("VANTREL_CD_OUTPUT");
-  const std::string output = spec ? spec : "";
-  if (output.rfind("wav:", 0) != 0 && output != "null") return;
-  vantrel::cdaudio::OutputConfig config = vantrel::cdaudio::OutputFromSpec(output);
-  config.make_pacer = [] { return std::shared_ptr<vantrel::cdaudio::Pacer>(vantrel::cdaudio::MakeRealTimePacer()); };
-  vantrel::cdaudio::DeviceManager::Instance().SetOutput(config);
-}
 
 // Without a display (none named, or one that cannot be reached) the player
 // still plays, controlled through the instance socket: Qt then falls back to
@@ -59,30 +47,34 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(tunebay::tray::TrayIcon(tunebay::tray::TrayPicture::kProgram));
   tunebay::InstallMessageWindows();
-  UseRealTimeOutputWhereNeeded();
+  // A player plays in real time also where the output sets no pace.
+  vantrel::cdaudio::DeviceManager::Instance().SetOutput(vantrel::cdaudio::ListeningOutputFromEnvironment());
   const auto clock = tunebay::MakeSystemClock();
 
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
+  std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
+    desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
+    const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
     tunebay::tray::TrayHooks tray_hooks;
     tray_hooks.open_folder = OpenFolder;
     tray = std::make_unique<tunebay::tray::CTrayIcon>(engine, catalogue, clock.get(), std::move(tray_hooks));
+    if (on_bus) {
+      tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
+    }
     tray->Attach();
   };
   tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
   if (!player.Start()) {
+    desktop.reset();
     tray.reset();
     player.Exit();
     return player.exit_code();
   }
   QObject::connect(&player, &tunebay::PlayerApplication::quitRequested, &app, &QCoreApplication::quit);
   QObject::connect(tray.get(), &tunebay::tray::CTrayIcon::exitRequested, &app, &QCoreApplication::quit);
-  auto desktop = std::make_unique<tunebay::mpris::DesktopControls>(player.engine(), player.catalogue());
-  if (desktop->Start() == tunebay::mpris::Registration::kRegistered) {
-    tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
-  }
   tunebay::QuitOnTerminationSignals(&app, [] { QCoreApplication::quit(); });
   const int code = app.exec();
   desktop.reset();  // off the bus before the engine goes

@@ -39,14 +39,10 @@ MprisService::MprisService(CPlayerWnd* engine, CatalogueAccess* catalogue, QObje
   new PlayerAdaptor(this);
   connect(engine_, &CPlayerWnd::refreshRequested, this, &MprisService::Refresh);
   connect(engine_, &CPlayerWnd::volumeChanged, this, &MprisService::Refresh);
-  connect(engine_, &CPlayerWnd::stateChanged, this, [this] {
-    preferences_stale_ = true;
-    Refresh();
-  });
-  connect(engine_, &CPlayerWnd::playPreferencesChanged, this, [this] {
-    preferences_stale_ = true;
-    Refresh();
-  });
+  // The poll that follows tells the bus: in the middle of an operation the
+  // engine's fields are not all current yet.
+  connect(engine_, &CPlayerWnd::stateChanged, this, [this] { preferences_stale_ = true; });
+  connect(engine_, &CPlayerWnd::playPreferencesChanged, this, [this] { preferences_stale_ = true; });
   connect(engine_, &CPlayerWnd::jumped, this, [this] { emit Seeked(PositionUs()); });
 }
 

@@ -21,13 +21,40 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cdaudio/position.h"
 #include "platform/cdaudio/tests/disc_fixture.h"
 #include "platform/com/tests/run_process.h"
 #include "platform/com/tests/temp_config_dir.h"
 #include "tunebay/catalogue_access.h"
 #include "tunebay/instance_protocol.h"
+#include "tunelib/discid/disc_id.h"
 
 namespace tunebay::testing {
+
+// The id of the three-track disc of the fixture (30 s tracks from 0:02:00).
+inline uint32_t FixtureDiscId() {
+  namespace cd = vantrel::cdaudio;
+  const uint32_t positions[] = {cd::PackMsf(0, 2, 0), cd::PackMsf(0, 32, 0), cd::PackMsf(1, 2, 0),
+                                cd::PackMsf(1, 32, 0)};
+  return ComputeDiscId(3, positions);
+}
+
+// Starts a program (no shell) in the background, its output and errors into
+// the file `log`, its input from /dev/null. Its pid, -1 when it did not start.
+inline pid_t SpawnWithOutput(std::vector<std::string> args, const std::string& log) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
 
 struct Spawned {
   pid_t pid = -1;
@@ -44,6 +71,9 @@ class PlayerProcessTest : public ::testing::Test {
     old_runtime_ = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("VANTREL_CD_OUTPUT", ("wav:" + folder_.File("out.wav")).c_str(), 1);
+    // The tests hold the catalogue with a file lock of their own, outside the
+    // access mutex: the players wait for it only briefly.
+    setenv("VANTREL_CATALOGUE_WAIT_MS", "300", 1);
     socket_ = runtime_ + "/TunebayMapping";
     catalogue_ = folder_.File("discs.rkc");
     CatalogueAccess access;
@@ -59,6 +89,7 @@ class PlayerProcessTest : public ::testing::Test {
     if (old_runtime_.empty()) unsetenv("XDG_RUNTIME_DIR");
     else setenv("XDG_RUNTIME_DIR", old_runtime_.c_str(), 1);
     unsetenv("VANTREL_CD_OUTPUT");
+    unsetenv("VANTREL_CATALOGUE_WAIT_MS");
   }
 
   Spawned Spawn(const std::vector<std::string>& args) {
@@ -66,16 +97,7 @@ class PlayerProcessTest : public ::testing::Test {
     p.log = folder_.File("player" + std::to_string(players_.size()) + ".log");
     std::vector<std::string> all = {TUNEBAY_PATH};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, p.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (posix_spawn(&p.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) p.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    p.pid = SpawnWithOutput(all, p.log);
     return p;
   }
   // Starts the first player and waits until its engine answers. The fixture
