@@ -186,6 +186,7 @@ void CTrayIcon::FindTrayWidget() {
 }
 
 void CTrayIcon::ReloadDisplaySettings() {
+  if (commands_.hooks().reload_appearance) commands_.hooks().reload_appearance();
   display_ = ReadDisplaySettings(catalogue_);
   if (!display_.animation_on) phase_ = 0;
   if (added_) UpdateSystemTooltip();
