@@ -5,7 +5,7 @@
 //   tunetool play DRIVE|IMAGE [--track N] [--output SPEC]
 //   tunetool eject DRIVE|IMAGE [--close]
 //   tunetool cddb query DRIVE|IMAGE | cddb read CATEGORY ID [options]
-//   tunetool remote next|prev|stop|play|state
+//   tunetool remote next|prev|stop|play|state|menu X Y
 //   tunetool output [SPEC]
 //
 // DRIVE is a letter (D or D:), a drive number or a device path; IMAGE a .cue,
@@ -49,7 +49,7 @@ int Usage() {
                "       tunetool play DRIVE|IMAGE [--track N] [--output SPEC]\n"
                "       tunetool eject DRIVE|IMAGE [--close]\n"
                "       tunetool cddb query DRIVE|IMAGE | cddb read CATEGORY ID  (see tunetool cddb)\n"
-               "       tunetool remote next|prev|stop|play|state\n"
+               "       tunetool remote next|prev|stop|play|state|menu X Y\n"
                "       tunetool output [SPEC]   (does the sound output open?)\n");
   return 2;
 }
