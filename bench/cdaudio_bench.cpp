@@ -1,19 +1,22 @@
 // CPU cost of playing a minute of CD audio from a disc image through ALSA's
 // null device, against the floor of `aplay -D null` playing the same samples
 // from a WAV file; and the time from "door closed" to a known table of
-// contents. Times of the playing benchmarks are CPU seconds (user + system)
-// of the whole process, or of the aplay child, per minute of audio.
+// contents; and how soon a resume is heard through a sound server. Times of
+// the playing benchmarks are CPU seconds (user + system) of the whole
+// process, or of the aplay child, per minute of audio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cdaudio/cd_device.h"
@@ -143,8 +146,42 @@ void BM_DoorClosedToToc(benchmark::State& state) {
   }
 }
 
+// Pause and resume through the sound server behind ALSA's "pulse" device
+// (PULSE_SERVER names it; bench/playback_peers.sh runs this against its own):
+// the time from the resuming play, which opens a new stream, until the heard
+// position moves on. The pause before it releases the stream.
+void BM_ResumeToSoundThroughPulse(benchmark::State& state) {
+  if (std::getenv("PULSE_SERVER") == nullptr) {
+    state.SkipWithError("PULSE_SERVER names no sound server (not playing into the desktop's)");
+    return;
+  }
+  cd::CdAudioDevice device(1, cd::OpenImageMedium(Discs().minute_cue, {}), cd::MakeAlsaSink("pulse"),
+                           cd::MakeFreeRunPacer());
+  cd::NoticeQueue notices;
+  uint32_t resume_at = cd::PackTmsf(1, 0, 10, 0);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (FAILED(device.Play(resume_at, std::nullopt, &notices))) {
+      state.SkipWithError("cannot open ALSA's pulse device (no sound server?)");
+      return;
+    }
+    uint32_t position = resume_at;
+    while (position == resume_at) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      device.GetPosition(&position);
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    device.GetPosition(&resume_at);
+    device.Stop(nullptr);  // the pause
+    state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ResumeToSoundThroughPulse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AplayNullFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlayMinuteFromImageToAlsaNull)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlayMinuteFromImageThroughParanoia)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

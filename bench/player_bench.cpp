@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <memory>
 
 #include "platform/cdaudio/device_manager.h"
@@ -21,11 +22,20 @@ namespace cd = vantrel::cdaudio;
 
 class NullSink : public cd::PcmSink {
  public:
-  HRESULT Prepare() override { return S_OK; }
-  HRESULT Write(const uint8_t*, int) override { return S_OK; }
+  HRESULT Prepare() override {
+    written_ = 0;
+    return S_OK;
+  }
+  HRESULT Write(const uint8_t*, int frames) override {
+    written_ += frames;
+    return S_OK;
+  }
   HRESULT Drain() override { return S_OK; }
-  void Drop() override {}
-  int DelayFrames() override { return 0; }
+  void Release() override {}
+  int64_t FramesHeard() override { return written_; }
+
+ private:
+  std::atomic<int64_t> written_{0};
 };
 
 struct Player {

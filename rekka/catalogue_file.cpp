@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "rekka/bucket_form.h"
 #include "rekka/bucket_journal.h"
@@ -133,12 +134,17 @@ HRESULT CatalogueFile::WriteRoot() {
 }
 
 HRESULT CatalogueFile::ReadGlobal(FieldList* fields) {
-  StreamPtr stream;
-  HRESULT hr = root_->OpenStream(kGlobalName, &stream);
-  if (FAILED(hr)) return hr;
   std::string bytes;
-  hr = ReadAll(stream.get(), &bytes);
-  if (FAILED(hr)) return E_FAIL;
+  auto kept = pending_.find(kJournalTargetGlobal);
+  if (kept != pending_.end()) {
+    bytes = kept->second.content;
+  } else {
+    StreamPtr stream;
+    HRESULT hr = root_->OpenStream(kGlobalName, &stream);
+    if (FAILED(hr)) return hr;
+    hr = ReadAll(stream.get(), &bytes);
+    if (FAILED(hr)) return E_FAIL;
+  }
   ByteReader r(bytes);
   return Ok(DecodeRecord(&r, fields)) ? S_OK : E_FAIL;
 }
@@ -146,19 +152,44 @@ HRESULT CatalogueFile::ReadGlobal(FieldList* fields) {
 HRESULT CatalogueFile::WriteGlobal(const FieldList& fields) {
   std::string form;
   EncodeRecord(fields, &form);
-  return RewriteSafely(kJournalTargetGlobal, false, form, false);
+  std::string_view payload = form;
+  return Stage(kJournalTargetGlobal, form, false, kJournalGlobalRecord, payload);
+}
+
+HRESULT CatalogueFile::BucketBytes(uint32_t index, std::string_view* bytes, bool* exists) {
+  auto kept = pending_.find(index);
+  if (kept != pending_.end()) {
+    *bytes = kept->second.content;
+    *exists = true;
+    return S_OK;
+  }
+  if (read_index_ != index) {
+    read_index_ = 0xFFFFFFFFu;
+    scratch_.clear();
+    StreamPtr stream;
+    HRESULT hr = cd_data_->OpenStream(BucketNameOfIndex(index), &stream);
+    if (FAILED(hr) && hr != STG_E_FILENOTFOUND) return hr;
+    read_exists_ = SUCCEEDED(hr);
+    if (read_exists_) {
+      hr = ReadAll(stream.get(), &scratch_);
+      if (FAILED(hr)) return hr;
+    }
+    read_index_ = index;
+  }
+  *bytes = scratch_;
+  *exists = read_exists_;
+  return S_OK;
 }
 
 HRESULT CatalogueFile::FindDisc(uint32_t key, FieldList* fields) {
-  StreamPtr stream;
-  HRESULT hr = cd_data_->OpenStream(BucketName(key), &stream);
-  if (hr == STG_E_FILENOTFOUND) return E_FAIL;
+  std::string_view bytes;
+  bool exists = false;
+  HRESULT hr = BucketBytes(BucketIndex(key), &bytes, &exists);
   if (FAILED(hr)) return hr;
-  hr = ReadAll(stream.get(), &scratch_);
-  if (FAILED(hr)) return hr;
+  if (!exists) return E_FAIL;
   std::string_view form;
   bool found = false;
-  if (!Ok(FindInBucket(scratch_, key, &form, &found))) return E_UNEXPECTED;
+  if (!Ok(FindInBucket(bytes, key, &form, &found))) return E_UNEXPECTED;
   if (!found) return E_FAIL;
   ByteReader r(form);
   return Ok(DecodeRecord(&r, fields)) ? S_OK : E_UNEXPECTED;
@@ -167,42 +198,55 @@ HRESULT CatalogueFile::FindDisc(uint32_t key, FieldList* fields) {
 HRESULT CatalogueFile::SaveDisc(uint32_t key, const FieldList& fields) {
   std::string form;
   EncodeRecord(fields, &form);
-  StreamPtr stream;
-  HRESULT hr = cd_data_->OpenStream(BucketName(key), &stream);
-  bool exists = SUCCEEDED(hr);
-  if (FAILED(hr) && hr != STG_E_FILENOTFOUND) return hr;
-  scratch_.clear();
-  if (exists) {
-    hr = ReadAll(stream.get(), &scratch_);
-    if (FAILED(hr)) return hr;
-  }
-  stream.reset();
-  BucketRewrite rewrite;
-  std::string_view new_form = form;
-  if (!Ok(RewriteBucket(scratch_, exists, key, &new_form, &rewrite))) return E_UNEXPECTED;
-  return RewriteSafely(BucketIndex(key), rewrite.cut, rewrite.content, true);
+  std::string_view view = form;
+  return StageDisc(key, &view, nullptr);
 }
 
 HRESULT CatalogueFile::DeleteDisc(uint32_t key) {
-  StreamPtr stream;
-  HRESULT hr = cd_data_->OpenStream(BucketName(key), &stream);
-  if (hr == STG_E_FILENOTFOUND) return S_FALSE;
+  bool nothing = false;
+  HRESULT hr = StageDisc(key, nullptr, &nothing);
+  return SUCCEEDED(hr) && nothing ? S_FALSE : hr;
+}
+
+// Saving (form given) or deleting (form null) one record: the bucket's new
+// content is kept, the change journalled.
+HRESULT CatalogueFile::StageDisc(uint32_t key, const std::string_view* form, bool* nothing_to_delete) {
+  const uint32_t index = BucketIndex(key);
+  std::string_view bytes;
+  bool exists = false;
+  HRESULT hr = BucketBytes(index, &bytes, &exists);
   if (FAILED(hr)) return hr;
-  hr = ReadAll(stream.get(), &scratch_);
-  if (FAILED(hr)) return hr;
-  stream.reset();
-  uint32_t count = 0;
-  if (!Ok(DecodeBucketHead(scratch_, &count))) return E_UNEXPECTED;
-  if (count == 0) return S_FALSE;
+  if (!form) {
+    uint32_t count = 0;
+    if (!exists) {
+      *nothing_to_delete = true;
+      return S_OK;
+    }
+    if (!Ok(DecodeBucketHead(bytes, &count))) return E_UNEXPECTED;
+    if (count == 0) {
+      *nothing_to_delete = true;
+      return S_OK;
+    }
+  }
   BucketRewrite rewrite;
-  if (!Ok(RewriteBucket(scratch_, true, key, nullptr, &rewrite))) return E_UNEXPECTED;
-  return RewriteSafely(BucketIndex(key), rewrite.cut, rewrite.content, true);
+  if (!Ok(RewriteBucket(bytes, exists, key, form, &rewrite))) return E_UNEXPECTED;
+  std::string payload;
+  ByteWriter w(&payload);
+  w.PutU32(key);
+  if (form) w.PutBytes(*form);
+  hr = Stage(index, std::move(rewrite.content), rewrite.cut,
+             form ? kJournalPutRecord : kJournalDeleteRecord, payload);
+  if (SUCCEEDED(hr)) ++time_stamp_;
+  return hr;
 }
 
 HRESULT CatalogueFile::ListKeys(std::vector<uint32_t>* keys) {
   keys->clear();
+  // Walking the storage needs every kept change in it.
+  HRESULT hr = Flush();
+  if (FAILED(hr)) return hr;
   std::vector<ElementInfo> elements;
-  HRESULT hr = cd_data_->Enumerate(&elements);
+  hr = cd_data_->Enumerate(&elements);
   if (FAILED(hr)) return hr;
   for (const ElementInfo& e : elements) {
     if (e.type != ElementInfo::Type::Stream || !IsBucketName(e.name)) continue;
@@ -219,11 +263,11 @@ HRESULT CatalogueFile::ListKeys(std::vector<uint32_t>* keys) {
     hr = stream->Stat(&size);
     if (FAILED(hr)) return hr;
     if ((size - kBucketHeadSize) / kDirectoryEntrySize < count) return E_FAIL;
-    scratch_.resize(size_t{count} * kDirectoryEntrySize);
-    hr = stream->Read(scratch_.data(), static_cast<uint32_t>(scratch_.size()), &got);
+    scan_.resize(size_t{count} * kDirectoryEntrySize);
+    hr = stream->Read(scan_.data(), static_cast<uint32_t>(scan_.size()), &got);
     if (FAILED(hr)) return hr;
-    if (got != scratch_.size()) return E_FAIL;
-    ByteReader r(scratch_);
+    if (got != scan_.size()) return E_FAIL;
+    ByteReader r(scan_);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t id = 0;
       r.ReadU32(&id);
@@ -236,8 +280,10 @@ HRESULT CatalogueFile::ListKeys(std::vector<uint32_t>* keys) {
 
 HRESULT CatalogueFile::VisitBuckets(
     const std::function<HRESULT(const std::u16string&, std::string_view)>& visit) {
+  HRESULT hr = Flush();
+  if (FAILED(hr)) return hr;
   std::vector<ElementInfo> elements;
-  HRESULT hr = cd_data_->Enumerate(&elements);
+  hr = cd_data_->Enumerate(&elements);
   if (FAILED(hr)) return hr;
   for (const ElementInfo& e : elements) {
     if (e.type != ElementInfo::Type::Stream || !IsBucketName(e.name)) continue;
@@ -250,11 +296,11 @@ HRESULT CatalogueFile::VisitBuckets(
     hr = stream->Stat(&size);
     if (FAILED(hr)) return hr;
     const auto want = static_cast<uint32_t>(std::min<uint64_t>(size, 0x7FFFFFFF));
-    if (scratch_.size() < want) scratch_.resize(want);
+    if (scan_.size() < want) scan_.resize(want);
     uint32_t got = 0;
-    hr = stream->Read(scratch_.data(), want, &got);
+    hr = stream->Read(scan_.data(), want, &got);
     if (FAILED(hr)) return hr;
-    hr = visit(e.name, std::string_view(scratch_.data(), got));
+    hr = visit(e.name, std::string_view(scan_.data(), got));
     if (FAILED(hr)) return hr;
   }
   return S_OK;
@@ -308,10 +354,6 @@ HRESULT CatalogueFile::WriteTarget(uint32_t target, bool cut, std::string_view c
   return cut ? stream->SetSize(content.size()) : S_OK;
 }
 
-// The order is the whole point: journal complete, then the target, then the
-// time stamp, then the journal goes. A crash before the journal is complete
-// leaves the target untouched; any later crash leaves a complete journal
-// that the next open applies again.
 HRESULT CatalogueFile::MakeDurable() {
   if (!wrote_records_) return S_OK;
   HRESULT hr = root_->Commit();
@@ -319,19 +361,125 @@ HRESULT CatalogueFile::MakeDurable() {
   return hr;
 }
 
-HRESULT CatalogueFile::RewriteSafely(uint32_t target, bool cut, std::string_view content,
-                                     bool bumps_stamp) {
+namespace {
+
+// A batch is written out once its journal passes this size, so that memory
+// and the work redone after a crash stay bounded.
+constexpr uint64_t kJournalBound = 32u << 20;
+constexpr uint64_t kJournalFirstCapacity = 64u << 10;
+
+}  // namespace
+
+HRESULT CatalogueFile::StartJournal() {
+  if (journal_) return S_OK;
+  HRESULT hr = root_->CreateStream(kJournalName, &journal_);
+  if (FAILED(hr)) return hr;
+  journal_end_ = journal_capacity_ = 0;
+  // A batch number of its own keeps entries of older journals, left in
+  // sectors this one reuses, out of it.
+  batch_ = static_cast<uint32_t>(std::random_device{}()) | 1u;
+  std::string begin;
+  ByteWriter w(&begin);
+  w.PutU32(time_stamp_);
+  w.PutU32(batch_);
+  hr = AppendJournal(EncodeJournalEntry(kJournalBegin, 0, begin));
+  if (FAILED(hr)) journal_.reset();
+  return hr;
+}
+
+HRESULT CatalogueFile::AppendJournal(std::string_view entry) {
+  HRESULT hr = S_OK;
+  // The stream grows in steps, so that appending mostly overwrites zeros in
+  // place instead of growing it at every entry.
+  if (journal_end_ + entry.size() > journal_capacity_) {
+    uint64_t capacity = std::max<uint64_t>(kJournalFirstCapacity, journal_capacity_ * 2);
+    capacity = std::max<uint64_t>(capacity, journal_end_ + entry.size());
+    hr = journal_->SetSize(capacity);
+    if (FAILED(hr)) return hr;
+    journal_capacity_ = capacity;
+  }
+  hr = journal_->Seek(static_cast<int64_t>(journal_end_), SeekOrigin::Set, nullptr);
+  if (FAILED(hr)) return hr;
+  uint32_t written = 0;
+  hr = journal_->Write(entry.data(), static_cast<uint32_t>(entry.size()), &written);
+  if (FAILED(hr)) return hr;
+  if (written != entry.size()) return E_FAIL;
+  journal_end_ += entry.size();
+  return S_OK;
+}
+
+HRESULT CatalogueFile::Stage(uint32_t target, std::string content, bool cut, uint32_t type,
+                             std::string_view payload) {
   wrote_records_ = true;
-  HRESULT hr = CreateStreamWith(root_.get(), kJournalName, EncodeJournal(target, cut, content));
-  if (FAILED(hr)) return hr;
-  hr = WriteTarget(target, cut, content);
-  if (FAILED(hr)) return hr;
-  if (bumps_stamp) {
-    ++time_stamp_;
-    hr = WriteRoot();
+  if (!replaying_) {
+    HRESULT hr = StartJournal();
+    if (SUCCEEDED(hr)) hr = AppendJournal(EncodeJournalEntry(type, 0, payload, batch_));
     if (FAILED(hr)) return hr;
   }
+  PendingTarget& kept = pending_[target];
+  kept.content = std::move(content);
+  kept.cut = cut;
+  if (!replaying_ && journal_end_ > kJournalBound) return Flush();
+  return S_OK;
+}
+
+// The order is the whole point: the new contents and the commit entry reach
+// the journal and the disc before any target is overwritten; then the
+// targets and the time stamp reach the disc; then the journal goes. A crash before the
+// commit leaves the targets untouched (and the record entries to replay); a
+// later one leaves a committed journal that the next open writes again.
+HRESULT CatalogueFile::Flush() {
+  if (pending_.empty()) return S_OK;
+  HRESULT hr = S_OK;
+  uint32_t contents = 0;
+  for (const auto& [target, kept] : pending_) {
+    hr = AppendJournal(EncodeJournalEntry(target, kept.cut ? kJournalCut : 0, kept.content, batch_));
+    if (FAILED(hr)) return hr;
+    ++contents;
+  }
+  std::string commit;
+  ByteWriter w(&commit);
+  w.PutU32(contents);
+  w.PutU32(time_stamp_);
+  hr = AppendJournal(EncodeJournalEntry(kJournalCommit, 0, commit, batch_));
+  if (SUCCEEDED(hr)) hr = journal_->Commit();
+  if (FAILED(hr)) return hr;
+  read_index_ = 0xFFFFFFFFu;
+  for (const auto& [target, kept] : pending_) {
+    hr = WriteTarget(target, kept.cut, kept.content);
+    if (FAILED(hr)) return hr;
+  }
+  hr = WriteRoot();
+  if (SUCCEEDED(hr)) hr = root_->Commit();
+  if (FAILED(hr)) return hr;
+  // Only now may the journal go: its removal must not reach the disc before
+  // the targets do. Should the removal itself be lost, the next open writes
+  // the targets once more.
+  pending_.clear();
+  wrote_records_ = false;
+  journal_.reset();
   return root_->DestroyElement(kJournalName);
+}
+
+// The record entries of an uncommitted batch, applied again to the buckets
+// as they are (the batch had not touched them).
+HRESULT CatalogueFile::ReplayRecords(const JournalContents& journal, size_t* replayed) {
+  *replayed = 0;
+  replaying_ = true;
+  HRESULT hr = S_OK;
+  for (const JournalEntry& e : journal.entries) {
+    if (e.is_content() || e.type == kJournalCommit) break;
+    if (e.type == kJournalGlobalRecord) {
+      hr = Stage(kJournalTargetGlobal, std::string(e.content), false, e.type, {});
+    } else {
+      bool nothing = false;
+      hr = StageDisc(e.key, e.type == kJournalPutRecord ? &e.content : nullptr, &nothing);
+    }
+    if (FAILED(hr)) break;
+    ++*replayed;
+  }
+  replaying_ = false;
+  return hr;
 }
 
 HRESULT CatalogueFile::RecoverJournal() {
@@ -341,27 +489,95 @@ HRESULT CatalogueFile::RecoverJournal() {
   wrote_records_ = true;  // completing or dropping the journal writes
   std::string bytes;
   if (SUCCEEDED(hr)) hr = ReadAll(stream.get(), &bytes);
-  stream.reset();
-  JournalEntry entry;
-  if (SUCCEEDED(hr) && Ok(DecodeJournal(bytes, &entry))) {
-    hr = WriteTarget(entry.target, entry.cut, entry.content);
-    if (FAILED(hr)) return hr;
-    if (entry.target != kJournalTargetGlobal) {
-      ++time_stamp_;
+  JournalContents journal;
+  if (SUCCEEDED(hr)) ReadJournal(bytes, &journal);
+  char note[96];
+  if (SUCCEEDED(hr) && !journal.Matches(time_stamp_)) {
+    stream.reset();
+    recovery_note_ = "dropped a journal of an earlier state";
+    return root_->DestroyElement(kJournalName);
+  }
+  if (SUCCEEDED(hr) && journal.committed) {
+    stream.reset();
+    bool buckets = false;
+    size_t written = 0;
+    uint32_t last = 0;
+    for (const JournalEntry& e : journal.entries) {
+      if (!e.is_content()) continue;
+      hr = WriteTarget(e.target, e.cut, e.content);
+      if (FAILED(hr)) return hr;
+      buckets = buckets || e.target != kJournalTargetGlobal;
+      last = e.target;
+      ++written;
+    }
+    if (buckets) {
+      time_stamp_ = std::max(time_stamp_ + 1, journal.final_stamp);
       hr = WriteRoot();
       if (FAILED(hr)) return hr;
     }
-    char note[64];
-    if (entry.target == kJournalTargetGlobal) {
+    if (written == 1 && last == kJournalTargetGlobal) {
       std::snprintf(note, sizeof note, "completed the write of the global record");
+    } else if (written == 1) {
+      std::snprintf(note, sizeof note, "completed the write of bucket %03X-", last);
     } else {
-      std::snprintf(note, sizeof note, "completed the write of bucket %03X-", entry.target);
+      std::snprintf(note, sizeof note, "completed the write of %zu changed streams", written);
     }
     recovery_note_ = note;
-  } else {
-    recovery_note_ = "dropped an incomplete write";
+    return root_->DestroyElement(kJournalName);
   }
-  return root_->DestroyElement(kJournalName);
+  size_t replayed = 0;
+  if (SUCCEEDED(hr)) hr = ReplayRecords(journal, &replayed);
+  if (FAILED(hr) || replayed == 0) {
+    pending_.clear();
+    stream.reset();
+    recovery_note_ = "dropped an incomplete write";
+    return root_->DestroyElement(kJournalName);
+  }
+  // Carry on in the same journal: the contents go after its record entries.
+  uint64_t size = 0;
+  hr = stream->Stat(&size);
+  if (FAILED(hr)) return hr;
+  journal_ = std::move(stream);
+  batch_ = journal.batch;
+  journal_end_ = replayed < journal.entries.size() ? journal.entries[replayed].offset : journal.whole_bytes;
+  journal_capacity_ = size;
+  std::snprintf(note, sizeof note, "replayed %zu record changes of an interrupted batch", replayed);
+  recovery_note_ = note;
+  return Flush();
+}
+
+HRESULT CatalogueFile::ReadPendingJournal(bool* committed, std::map<uint32_t, PendingTarget>* targets) {
+  targets->clear();
+  *committed = false;
+  StreamPtr stream;
+  HRESULT hr = root_->OpenStream(kJournalName, &stream);
+  if (hr == STG_E_FILENOTFOUND) return S_FALSE;
+  std::string bytes;
+  if (SUCCEEDED(hr)) hr = ReadAll(stream.get(), &bytes);
+  if (FAILED(hr)) return hr;
+  JournalContents journal;
+  ReadJournal(bytes, &journal);
+  if (!journal.Matches(time_stamp_)) return S_FALSE;
+  *committed = journal.committed;
+  if (journal.committed) {
+    for (const JournalEntry& e : journal.entries) {
+      if (e.is_content()) (*targets)[e.target] = {std::string(e.content), e.cut};
+    }
+    return S_OK;
+  }
+  // Replayed in memory only: nothing is journalled or written.
+  const bool was_replaying = replaying_;
+  auto kept = std::move(pending_);
+  pending_.clear();
+  const uint32_t stamp = time_stamp_;
+  size_t replayed = 0;
+  hr = ReplayRecords(journal, &replayed);
+  for (auto& [target, p] : pending_) (*targets)[target] = std::move(p);
+  pending_ = std::move(kept);
+  time_stamp_ = stamp;
+  replaying_ = was_replaying;
+  read_index_ = 0xFFFFFFFFu;
+  return hr;
 }
 
 }  // namespace rekka

@@ -6,14 +6,18 @@
 // is E_UNEXPECTED (E_FAIL when only listing keys), damage in "root" or
 // "global" E_FAIL, a record that is not stored E_FAIL.
 //
-// Bucket rewrites (saving and deleting disc records) and global-record
-// writes go through the journal of bucket_journal.h: after a crash at any
-// point the target holds its old or its new content, and Open() completes
-// or forgets the interrupted rewrite.
+// Changes of disc records and the global record inside one access share the
+// journal of bucket_journal.h: each appends an entry and is kept in memory;
+// Flush() (called at the end of the outermost lock, or when the journal
+// grows past a bound) writes the new contents to the journal, makes it
+// durable, overwrites the targets and drops the journal. After a crash or a
+// power cut at any point every disc is all old or all new, and Open()
+// completes or replays the interrupted batch.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +28,8 @@
 #include "rekka/field_list.h"
 
 namespace rekka {
+
+struct JournalContents;
 
 class CatalogueFile {
  public:
@@ -52,11 +58,27 @@ class CatalogueFile {
   // attachment; an access that only read costs nothing. Called at the end of
   // the outermost lock, so a disc saved then survives a power cut.
   HRESULT MakeDurable();
+  // Writes the changes kept since the last flush: their contents into the
+  // journal, fsync, the targets, "root", fsync, the journal goes.
+  HRESULT Flush();
+  // Whether changes wait for Flush().
+  bool has_pending() const { return !pending_.empty(); }
+
+  // What the next open makes of a journal left in the file (for inspection
+  // that must not change the file): the content each target will hold. An
+  // uncommitted journal's records are replayed onto the stored buckets here,
+  // in memory. S_FALSE when there is no journal (or one the next open drops).
+  struct PendingTarget {
+    std::string content;
+    bool cut = false;
+  };
+  HRESULT ReadPendingJournal(bool* committed, std::map<uint32_t, PendingTarget>* targets);
 
   HRESULT ReadGlobal(FieldList* fields);
   HRESULT WriteGlobal(const FieldList& fields);
 
   // S_OK, E_FAIL when the disc is not stored, E_UNEXPECTED for damage.
+  // Reads the bucket once for a lookup and the save that follows it.
   HRESULT FindDisc(uint32_t key, FieldList* fields);
   // Stores the record as the last of its bucket, replacing older copies;
   // adds 1 to the time stamp.
@@ -93,9 +115,16 @@ class CatalogueFile {
       : root_(std::move(root)), cd_data_(std::move(cd_data)), time_stamp_(time_stamp) {}
 
   HRESULT RecoverJournal();
-  // Writes the journal, then the target, then drops the journal.
-  HRESULT RewriteSafely(uint32_t target, bool cut, std::string_view content, bool bumps_stamp);
+  // The bucket's content as this access sees it (kept changes first);
+  // *exists false when there is no such bucket.
+  HRESULT BucketBytes(uint32_t index, std::string_view* bytes, bool* exists);
+  HRESULT StageDisc(uint32_t key, const std::string_view* form, bool* nothing_to_delete);
+  // Keeps a change in memory and appends its journal entry.
+  HRESULT Stage(uint32_t target, std::string content, bool cut, uint32_t type, std::string_view payload);
+  HRESULT StartJournal();
+  HRESULT AppendJournal(std::string_view entry);
   HRESULT WriteTarget(uint32_t target, bool cut, std::string_view content);
+  HRESULT ReplayRecords(const JournalContents& journal, size_t* replayed);
 
   vantrel::storage::StoragePtr root_;
   vantrel::storage::StoragePtr cd_data_;
@@ -103,7 +132,16 @@ class CatalogueFile {
   std::string recovery_note_;
   bool journal_pending_ = false;
   bool wrote_records_ = false;  // since the file was opened
-  std::string scratch_;  // bucket bytes, reused between calls
+  std::map<uint32_t, PendingTarget> pending_;  // kept changes by target
+  vantrel::storage::StreamPtr journal_;        // while changes are kept
+  uint64_t journal_end_ = 0, journal_capacity_ = 0;
+  uint32_t batch_ = 0;  // number of the journal's batch
+  bool replaying_ = false;  // staging what a journal holds: nothing is appended
+  // The last bucket read from the file, for the save after a lookup.
+  uint32_t read_index_ = 0xFFFFFFFFu;
+  bool read_exists_ = false;
+  std::string scratch_;  // the bucket last read
+  std::string scan_;     // bucket bytes of a walk over the storage
 };
 
 // Journal target of the global record (bucket targets are 0..4095).

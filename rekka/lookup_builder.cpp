@@ -226,6 +226,7 @@ CodecStatus AddBucketToLookups(std::string_view bucket, std::vector<LookupTableB
     filter |= uint64_t{1} << (wanted[i] & 63);
   }
   std::vector<Hit> hits(n);
+  std::string converted;  // a text of an older program, as UTF-8
   for (uint32_t r = 0; r < count; ++r) {
     uint32_t id = 0;
     directory.ReadU32(&id);
@@ -236,7 +237,7 @@ CodecStatus AddBucketToLookups(std::string_view bucket, std::vector<LookupTableB
       LookupTableBuilder& b = (*builders)[i];
       switch (hits[i].kind) {
         case kKindInteger: b.AddInteger(id, hits[i].integer); break;
-        case kKindText: b.AddText(id, hits[i].text); break;
+        case kKindText: b.AddText(id, StoredTextAsUtf8(hits[i].text, &converted)); break;
         default: b.AddNoValue(id); break;
       }
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/utf.h"
+
 namespace rekka {
 
 const char* Describe(CodecStatus s) {
@@ -73,14 +75,21 @@ CodecStatus DecodeRecord(ByteReader* in, FieldList* fields) {
   CodecStatus s = SkipRecord(&sizing);
   if (!Ok(s)) return s;
   fields->Reserve(count, in->remaining() - sizing.remaining());
-  return VisitRecord(in, [fields](uint32_t hash, uint16_t kind, int32_t value,
-                                  std::string_view text) {
+  std::string converted;
+  return VisitRecord(in, [fields, &converted](uint32_t hash, uint16_t kind, int32_t value,
+                                              std::string_view text) {
     if (kind == kKindInteger) {
       fields->AppendInteger(hash, value);
     } else {
-      fields->AppendText(hash, text);
+      fields->AppendText(hash, StoredTextAsUtf8(text, &converted));
     }
   });
+}
+
+std::string_view StoredTextAsUtf8(std::string_view text, std::string* converted) {
+  if (vantrel::text::IsValidUtf8(text)) return text;
+  *converted = vantrel::text::Windows1252ToUtf8(text);
+  return *converted;
 }
 
 CodecStatus SkipRecord(ByteReader* in) {

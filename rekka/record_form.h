@@ -20,10 +20,16 @@ void PutPrefixedText(ByteWriter* out, std::string_view text);
 // The view points into the reader's bytes.
 bool ReadPrefixedText(ByteReader* in, std::string_view* text);
 
+// A stored text as UTF-8. Catalogues written by older programs hold texts
+// in their 8-bit code page; a text that is not valid UTF-8 is read as
+// Windows-1252 (into *converted, which the result then points into).
+std::string_view StoredTextAsUtf8(std::string_view text, std::string* converted);
+
 // Appends the record form of `fields` to *out.
 void EncodeRecord(const FieldList& fields, std::string* out);
-// Reads one record form into *fields (cleared first). On a fault *fields is
-// left empty.
+// Reads one record form into *fields (cleared first), its texts as UTF-8
+// (StoredTextAsUtf8), so that a record saved again stores UTF-8. On a fault
+// *fields is left empty.
 CodecStatus DecodeRecord(ByteReader* in, FieldList* fields);
 // Steps over one record form.
 CodecStatus SkipRecord(ByteReader* in);

@@ -11,6 +11,7 @@
 #include "rekka/catalogue_record.h"
 #include "rekka/lookup_builder.h"
 #include "rekka/lookup_form.h"
+#include "rekka/open_waiting.h"
 #include "rekka/wide_name.h"
 
 namespace rekka {
@@ -97,7 +98,8 @@ HRESULT CRekkaDatabase::LockPath() {
   HRESULT hr = mutex_->Lock();
   if (FAILED(hr)) return hr;
   bool stamp_missing = false;
-  hr = CatalogueFile::Open(path_, {}, &file_, &stamp_missing);
+  // Held twice by this thread: another object of this thread has the file.
+  hr = OpenCatalogueWaiting(path_, mutex_->Depth() == 1, &file_, &stamp_missing);
   if (FAILED(hr)) {
     file_.reset();
     mutex_->Unlock();
@@ -126,7 +128,9 @@ HRESULT CRekkaDatabase::FinalUnlock() {
   depth_ = 0;
   HRESULT hr = S_OK;
   if (file_) {
-    hr = file_->WriteRoot();
+    // The changes of the whole access go to the file together here.
+    hr = file_->Flush();
+    if (SUCCEEDED(hr)) hr = file_->WriteRoot();
     if (SUCCEEDED(hr)) hr = file_->MakeDurable();
     time_stamp_ = file_->time_stamp();
     file_.reset();

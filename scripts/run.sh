@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the player and starts it on the first CD drive that holds an audio
 # disc, or on the demo disc that the build synthesises when there is none.
-# The tray icon and menus are still to come: control the running player from
-# another terminal with `build/bin/tunetool remote next|prev|stop|play|state`,
+# It lives in the tray (Exit in its menu ends it); without a tray, control it
+# from another terminal with `build/bin/tunetool remote next|prev|stop|play|state`,
 # and end it with Ctrl+C (it records the position and closes the catalogue).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

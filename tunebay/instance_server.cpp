@@ -2,7 +2,6 @@
 
 #include <QLocalSocket>
 #include <QTimer>
-#include <QVariant>
 
 #include <memory>
 
@@ -11,8 +10,19 @@
 namespace tunebay {
 
 namespace {
-constexpr int kIdleTimeoutMs = 5000;
+// Each request frame must be complete within this time of the connection's
+// start or of the previous frame; bytes that trickle in do not extend it.
+constexpr int kFrameTimeoutMs = 5000;
 constexpr int kMaxConnections = 16;
+// Answers waiting for a client that does not read them: past this many bytes
+// no further request is taken from it (and the kernel's buffers stop it).
+constexpr qint64 kMostQueuedAnswerBytes = 64 * static_cast<qint64>(instance::kAnswerSize);
+constexpr qint64 kLargestFrame = instance::kRequestHeaderSize + instance::kMaxPathBytes;
+
+void Drop(QLocalSocket* socket) {
+  socket->abort();
+  socket->deleteLater();
+}
 }  // namespace
 
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
@@ -37,44 +47,47 @@ void InstanceServer::Close() {
 
 void InstanceServer::Accept() {
   while (QLocalSocket* socket = server_.nextPendingConnection()) {
-    const int open = static_cast<int>(findChildren<QLocalSocket*>().size());
-    if (open > kMaxConnections || !instance::PeerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
+    if (connections_ >= kMaxConnections ||
+        !instance::PeerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
       socket->abort();
       socket->deleteLater();
       continue;
     }
+    ++connections_;
     socket->setParent(this);
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    idle->start(kIdleTimeoutMs);
-    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    // Qt holds at most one frame of a client; the rest waits in the kernel.
+    socket->setReadBufferSize(kLargestFrame);
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    deadline->start(kFrameTimeoutMs);
+    connect(deadline, &QTimer::timeout, socket, [socket] { Drop(socket); });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
-      idle->start(kIdleTimeoutMs);
-      Read(socket);
-    });
+    connect(socket, &QObject::destroyed, this, [this] { --connections_; });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, deadline] { Read(socket, deadline); });
+    connect(socket, &QLocalSocket::bytesWritten, this, [this, socket, deadline] { Read(socket, deadline); });
   }
 }
 
-void InstanceServer::Read(QLocalSocket* socket) {
-  QByteArray buffer = socket->property("pending").toByteArray() + socket->readAll();
-  for (;;) {
+void InstanceServer::Read(QLocalSocket* socket, QTimer* deadline) {
+  while (socket->state() == QLocalSocket::ConnectedState &&
+         socket->bytesToWrite() < kMostQueuedAnswerBytes) {
+    const QByteArray buffer = socket->peek(kLargestFrame);
     instance::Request request;
     size_t consumed = 0;
     const instance::Decoded decoded = instance::DecodeRequest(
         std::string_view(buffer.constData(), static_cast<size_t>(buffer.size())), &request, &consumed);
     if (decoded == instance::Decoded::kBad) {
-      socket->abort();
+      Drop(socket);
       return;
     }
-    if (decoded == instance::Decoded::kNeedMore) break;
-    buffer.remove(0, static_cast<qsizetype>(consumed));
+    if (decoded == instance::Decoded::kNeedMore) return;
+    socket->skip(static_cast<qint64>(consumed));
+    deadline->start(kFrameTimeoutMs);  // the next frame's time begins
     const int32_t answer = handler_ ? handler_(request) : instance::kAnswerStarting;
     const std::string frame = instance::EncodeAnswer(answer);
     socket->write(frame.data(), static_cast<qint64>(frame.size()));
     socket->flush();
   }
-  socket->setProperty("pending", buffer);
 }
 
 InstanceRole ClaimInstance(InstanceServer* server, const std::string& path) {

@@ -1,8 +1,10 @@
 // The first player's end of the instance socket: listens at the socket path,
-// accepts connections of the same user only, reads request frames and
-// answers each through the handler. A connection that sends anything but
-// well-formed frames, or nothing for five seconds, is closed; the player
-// carries on.
+// accepts up to 16 connections of the same user at once, reads request
+// frames and answers each through the handler. A connection that sends
+// anything but well-formed frames, or does not complete a frame within five
+// seconds of connecting or of its previous frame, is closed; one that leaves
+// its answers unread is not read from until it reads them. The player
+// carries on in every case.
 #pragma once
 
 #include <QLocalServer>
@@ -14,6 +16,7 @@
 #include "tunebay/instance_protocol.h"
 
 class QLocalSocket;
+class QTimer;
 
 namespace tunebay {
 
@@ -36,11 +39,12 @@ class InstanceServer : public QObject {
 
  private:
   void Accept();
-  void Read(QLocalSocket* socket);
+  void Read(QLocalSocket* socket, QTimer* deadline);
 
   QLocalServer server_;
   Handler handler_;
   std::string path_;
+  int connections_ = 0;  // accepted and not yet disconnected
 };
 
 enum class InstanceRole { kFirst, kSecond, kFailed };

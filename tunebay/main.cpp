@@ -1,48 +1,40 @@
 // tunebay: the tray CD player. See player_app.h for the start and end order;
 // the tray (tray/) connects to the engine once it exists.
 #include <QApplication>
-#include <QDesktopServices>
-#include <QUrl>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/cdaudio/device_manager.h"
-#include "platform/cdaudio/pacer.h"
+#include "platform/cdaudio/listening_output.h"
 #include "tunebay/command_line.h"
 #include "tunebay/fatal_guard.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
 #include "tunebay/player_clock.h"
 #include "tunebay/tray/tray_icon.h"
+#include "tunebay/tray/tray_pictures.h"
 #include "tunebay/windows/message_window.h"
+#include "tunebay/windows/start_logo.h"
+#include "tunelib/kit/links/open_link.h"
 
 namespace {
 
-// A player plays in real time also where the output itself sets no pace
-// (a WAV file, ALSA's null device).
-void UseRealTimeOutputWhereNeeded() {
-  const char* spec = std::getenv("VANTREL_CD_OUTPUT");
-  const std::string output = spec ? spec : "";
-  if (output.rfind("wav:", 0) != 0 && output != "null") return;
-  vantrel::cdaudio::OutputConfig config = vantrel::cdaudio::OutputFromSpec(output);
-  config.make_pacer = [] { return std::shared_ptr<vantrel::cdaudio::Pacer>(vantrel::cdaudio::MakeRealTimePacer()); };
-  vantrel::cdaudio::DeviceManager::Instance().SetOutput(config);
+// Without a display (none named, or one that cannot be reached) the player
+// still plays, controlled through the instance socket: Qt then falls back to
+// its offscreen platform instead of giving up.
+void FallBackToOffscreen() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen && *chosen) return;
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
+  const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+  setenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : x11 ? "xcb;offscreen" : "offscreen", 1);
 }
 
-// Without a display the player still plays (controlled through the instance
-// socket): Qt then runs on its offscreen platform instead of giving up.
-void RunOffscreenWithoutDisplay() {
-  const bool chosen = std::getenv("QT_QPA_PLATFORM") && *std::getenv("QT_QPA_PLATFORM");
-  const bool display = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
-                       (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
-  if (!chosen && !display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-}
-
-bool OpenFolder(const std::string& folder, bool /*explore: the file manager is the opener of folders*/) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+// Open and explore alike: the desktop's opener of a folder is its file manager.
+bool OpenFolder(const std::string& folder, bool /*explore*/) {
+  return OpenDocument(QString::fromStdString(folder));
 }
 
 }  // namespace
@@ -50,23 +42,29 @@ bool OpenFolder(const std::string& folder, bool /*explore: the file manager is t
 int main(int argc, char** argv) {
   // Our own parameters, before the framework looks at them.
   const std::vector<std::string> args(argv + 1, argv + argc);
-  RunOffscreenWithoutDisplay();
+  FallBackToOffscreen();
   tunebay::FatalGuardedApplication<QApplication> app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(tunebay::tray::TrayIcon(tunebay::tray::TrayPicture::kProgram));
   tunebay::InstallMessageWindows();
-  UseRealTimeOutputWhereNeeded();
+  // A player plays in real time also where the output sets no pace.
+  vantrel::cdaudio::DeviceManager::Instance().SetOutput(vantrel::cdaudio::ListeningOutputFromEnvironment());
   const auto clock = tunebay::MakeSystemClock();
 
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
   std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
   tunebay::StartHooks hooks;
+  hooks.show_logo = tunebay::ShowStartLogo;
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
+    desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
+    const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
     tunebay::tray::TrayHooks tray_hooks;
     tray_hooks.open_folder = OpenFolder;
     tray = std::make_unique<tunebay::tray::CTrayIcon>(engine, catalogue, clock.get(), std::move(tray_hooks));
+    if (on_bus) {
+      tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
+    }
     tray->Attach();
-    desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
-    desktop->Start();
   };
   tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
   if (!player.Start()) {

@@ -217,6 +217,8 @@ void CPlayerWnd::ReloadReleaseSetting() {
 void CPlayerWnd::ReloadExitSetting() {
   exit_no_disc_ = catalogue_->GetInt(kGeneral, "ExitNoDisc", 0) != 0;
   exit_delay_ = catalogue_->GetInt(kGeneral, "ExitNoDiscSecs", 60);
+  // Sent after the play preferences changed: they hold from now on.
+  if (disc_loaded_) ReadContinuousPlay();
 }
 
 // ---- poll ----
@@ -274,7 +276,10 @@ void CPlayerWnd::BuildPlayOrder() {
   // The order is built for the disc in the table, also while it is being
   // recognised (before it counts as loaded): its own preference holds.
   if (DiscPreference("RandomPlay", 0)) ShuffleOrder(play_order_, play_order_count_, clock_->TickCount());
+  ReadContinuousPlay();
 }
+
+void CPlayerWnd::ReadContinuousPlay() { continuous_play_ = DiscPreference("ContinuousPlay", 0) != 0; }
 
 void CPlayerWnd::RecordDepartedDisc(int old_state, uint32_t old_disc) {
   uint32_t position = 0;
@@ -620,7 +625,7 @@ void CPlayerWnd::PlayDone(uint32_t code) {
   reported_play_failures_.clear();
   if (next_order_position_ != -1) {
     PlayOrderEntry(next_order_position_);
-  } else if (play_order_count_ > 0 && Preference("ContinuousPlay", 0)) {
+  } else if (play_order_count_ > 0 && continuous_play_) {
     PlayOrderEntry(0);
   } else if (Preference("EjectAtEnd", 0)) {
     last_position_ = 0;
@@ -715,6 +720,7 @@ void CPlayerWnd::ToggleContinuous() {
   } else {
     catalogue_->SetInt(kGeneral, "ContinuousPlay", !catalogue_->GetInt(kGeneral, "ContinuousPlay", 0));
   }
+  if (disc_loaded_) ReadContinuousPlay();
   emit playPreferencesChanged();
 }
 

@@ -220,6 +220,7 @@ class CPlayerWnd : public QObject {
   bool Recognise();
   void LoadTitles();
   void BuildPlayOrder();
+  void ReadContinuousPlay();
   void DiscArrived();
   void RecordDepartedDisc(int old_state, uint32_t old_disc);
   void AnnounceTracks(int old_state, uint32_t position);
@@ -267,6 +268,10 @@ class CPlayerWnd : public QObject {
   int drive_;
   int requested_track_;
   std::set<HRESULT> reported_play_failures_;  // since a range last played to its end
+  // "ContinuousPlay" in force, read with the order, when toggled and when the
+  // play preferences change: an order going round, however quickly its
+  // ranges end, reads nothing from the catalogue.
+  bool continuous_play_ = false;
 };
 
 }  // namespace tunebay

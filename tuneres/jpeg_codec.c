@@ -16,6 +16,9 @@
 
 /* Files larger than this are no cover picture; they are not read at all. */
 #define MAX_FILE_BYTES (64L * 1024 * 1024)
+/* What the decoder may take for its own buffers (progressive pictures keep
+ * every coefficient); more ends the call instead of the process. */
+#define MAX_DECODER_MEMORY (512L * 1024 * 1024)
 
 typedef struct ErrorTrap {
   struct jpeg_error_mgr base;
@@ -96,6 +99,7 @@ TuneresPicture* TuneresDecodeJpegMemory(const unsigned char* data, unsigned long
     return NULL;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = MAX_DECODER_MEMORY;
   jpeg_mem_src(&cinfo, data, size);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !SizeIsSane(cinfo.image_width, cinfo.image_height)) {
     jpeg_destroy_decompress(&cinfo);

@@ -26,7 +26,7 @@ extern "C" {
 #define TUNERES_EXPORT __attribute__((visibility("default")))
 
 #define TUNERES_MAX_SIDE 16384
-#define TUNERES_MAX_PIXELS (64 * 1024 * 1024)
+#define TUNERES_MAX_PIXELS (32 * 1024 * 1024)
 
 /* Picture ids of the resource type "JPEG". */
 #define TUNERES_LOGO 105        /* start-up logo with the product name */

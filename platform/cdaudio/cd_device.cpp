@@ -1,7 +1,7 @@
 #include "platform/cdaudio/cd_device.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 #include "platform/cdaudio/cd_errors.h"
 
@@ -10,6 +10,9 @@ namespace {
 
 // Three seconds of unreadable sectors in a row: the disc or drive is gone.
 constexpr int kGiveUpSectors = 3 * kFramesPerSecond;
+// The reading thread reads a second of sound at a time and hands it to the
+// output in one write, then sleeps in that write until the output has room.
+constexpr int kRunSectors = kFramesPerSecond;
 
 }  // namespace
 
@@ -50,6 +53,7 @@ HRESULT CdAudioDevice::EnsureDisc() {
     // Another disc: stand at its first track.
     toc_ = medium_->Toc();
     position_ = toc_.tracks.front().start;
+    position_skip_ = 0;
   }
   return S_OK;
 }
@@ -58,7 +62,12 @@ HRESULT CdAudioDevice::GetPosition(uint32_t* position) {
   if (position == nullptr) return E_POINTER;
   const HRESULT hr = EnsureDisc();
   if (FAILED(hr)) return hr;
-  *position = EncodePosition(reader_.joinable() ? HeardAddress() : position_);
+  if (reader_.joinable()) {
+    last_reported_ = HeardAddress();
+    *position = EncodePosition(last_reported_);
+  } else {
+    *position = EncodePosition(position_);
+  }
   return S_OK;
 }
 
@@ -154,9 +163,23 @@ uint32_t CdAudioDevice::EncodePosition(int address) const {
                   offset % kFramesPerSecond);
 }
 
-int CdAudioDevice::HeardAddress() {
-  const int unheard = (sink_->DelayFrames() + kSamplesPerSector - 1) / kSamplesPerSector;
-  return std::max(range_start_, written_.load() - unheard);
+int64_t CdAudioDevice::HeardSample() {
+  const int64_t first = int64_t{range_start_} * kSamplesPerSector + range_skip_;
+  const int64_t heard = first + sink_->FramesHeard();
+  return std::min(heard, int64_t{written_.load()} * kSamplesPerSector);
+}
+
+int CdAudioDevice::HeardAddress() { return static_cast<int>(HeardSample() / kSamplesPerSector); }
+
+void CdAudioDevice::ResumeWhereTheSoundStopped(Range* range, bool from_here) const {
+  if (position_skip_ == 0 || position_ >= range->end) return;
+  // The engine pauses by reading the position and stopping; the stop may
+  // land a sector after the position it read.
+  const bool read_before_stop = range->start + 1 == position_ && range->start == last_reported_;
+  if (from_here || range->start == position_ || read_before_stop) {
+    range->start = position_;
+    range->skip = position_skip_;
+  }
 }
 
 HRESULT CdAudioDevice::Play(std::optional<uint32_t> from, std::optional<uint32_t> to,
@@ -180,13 +203,22 @@ HRESULT CdAudioDevice::Play(std::optional<uint32_t> from, std::optional<uint32_t
   if (range.start >= range.end) return CDAUDIO_E_OUT_OF_RANGE;
 
   StopReading(kNoticeSuperseded);
-  if (FAILED(hr = sink_->Prepare())) return hr;
+  ResumeWhereTheSoundStopped(&range, !from.has_value());
+  if (FAILED(hr = sink_->Prepare())) {
+    sink_->Release();
+    return hr;
+  }
   std::unique_ptr<AudioReader> reader = medium_->OpenReader();
-  if (reader == nullptr) return CDAUDIO_E_NOT_READY;
+  if (reader == nullptr) {
+    sink_->Release();
+    return CDAUDIO_E_NOT_READY;
+  }
   pacer_->Rearm();
   stopping_ = false;
   finished_ = false;
+  last_reported_ = -1;
   range_start_ = range.start;
+  range_skip_ = range.skip;
   written_ = range.start;
   {
     std::lock_guard lock(notify_mutex_);
@@ -222,19 +254,23 @@ void CdAudioDevice::StopReading(uint32_t code) {
   if (!reader_.joinable()) return;
   stopping_ = true;
   pacer_->Interrupt();
+  sink_->Interrupt();
   reader_.join();
-  const int heard = HeardAddress();  // before Drop forgets what was unheard
   NoticeQueue* pending = nullptr;
   {
     std::lock_guard lock(notify_mutex_);
     std::swap(pending, pending_notify_);
   }
   if (finished_) {
-    // The range ended on its own before the stop took hold; it has had its notice.
+    // The range ended on its own before the stop took hold; it has had its
+    // notice and let the stream go.
     position_ = written_;
+    position_skip_ = 0;
   } else {
-    sink_->Drop();
-    position_ = heard;
+    const int64_t heard = HeardSample();  // before Release forgets what was unheard
+    sink_->Release();
+    position_ = static_cast<int>(heard / kSamplesPerSector);
+    position_skip_ = static_cast<int>(heard % kSamplesPerSector);
     PostTo(pending, code);
   }
 }
@@ -243,28 +279,48 @@ void CdAudioDevice::ReapFinished() {
   if (reader_.joinable() && finished_) {
     reader_.join();
     position_ = written_;
+    position_skip_ = 0;
   }
 }
 
 void CdAudioDevice::ReadRange(Range range, std::unique_ptr<AudioReader> reader) {
-  std::array<uint8_t, kSectorBytes> sector{};
+  std::vector<uint8_t> run(static_cast<size_t>(kRunSectors) * kSectorBytes);
+  bool failed[kRunSectors] = {};
   HRESULT result = reader->Seek(range.start);
   int address = range.start;
+  int skip = range.skip;
   int unreadable_run = 0;
-  while (SUCCEEDED(result) && address < range.end) {
-    if (!pacer_->Admit()) break;
-    if (FAILED(reader->Next(sector.data()))) {
-      // The reader gave silence for it; a long run means the disc is gone.
-      if (++unreadable_run >= kGiveUpSectors) result = CDAUDIO_E_DEVICE_GONE;
-    } else {
-      unreadable_run = 0;
+  while (result == S_OK && address < range.end) {
+    const int wanted = pacer_->Admit(std::min(kRunSectors, range.end - address));
+    if (wanted == 0) break;
+    const int got = reader->ReadRun(run.data(), wanted, failed, stopping_);
+    // The reader gave silence for what it could not read; a long run of
+    // that means the disc is gone, and the sector that tells is not played.
+    int sound = 0;
+    for (; sound < got; ++sound) {
+      if (!failed[sound]) {
+        unreadable_run = 0;
+      } else if (++unreadable_run >= kGiveUpSectors) {
+        result = CDAUDIO_E_DEVICE_GONE;
+        break;
+      }
     }
-    if (SUCCEEDED(result)) result = sink_->Write(sector.data(), kSamplesPerSector);
-    if (SUCCEEDED(result)) written_ = ++address;
+    if (sound > 0) {
+      const HRESULT wrote = sink_->Write(run.data() + static_cast<size_t>(skip) * 4,
+                                         sound * kSamplesPerSector - skip);
+      if (wrote != S_OK) {
+        result = wrote;
+        break;
+      }
+      skip = 0;
+      written_ = address += sound;
+    }
+    if (got < wanted) break;  // stopping
   }
-  if (stopping_) return;  // the stopper posts the notice
+  if (stopping_) return;  // the stopper posts the notice and releases
   const bool played_out = SUCCEEDED(result) && address == range.end;
-  if (played_out) sink_->Drain();
+  // What is queued is heard out, also before a failure is told.
+  if (sink_->Drain() == S_FALSE && stopping_) return;
   NoticeQueue* pending = nullptr;
   {
     std::lock_guard lock(notify_mutex_);
@@ -272,6 +328,7 @@ void CdAudioDevice::ReadRange(Range range, std::unique_ptr<AudioReader> reader) 
     std::swap(pending, pending_notify_);
     finished_ = true;
   }
+  sink_->Release();
   PostTo(pending, played_out ? kNoticeSuccessful : kNoticeFailure);
 }
 

@@ -11,6 +11,13 @@
 // is the end of track t. Sectors that cannot be read are played as silence;
 // after three seconds of nothing but unreadable sectors the drive counts as
 // gone and the range ends with a failure notice.
+//
+// The sound stream is open only while a range plays: a range played to its
+// end is drained (its last samples heard) and the stream released before the
+// notice; a stop, a door or another range throws the queue away at once.
+// Where a stop lands inside a sector, a play from that sector (or from the
+// position read just before the stop) goes on at the very sample where the
+// sound stopped, so pause and resume lose and repeat nothing.
 #pragma once
 
 #include <atomic>
@@ -72,12 +79,16 @@ class CdAudioDevice {
   struct Range {
     int start = 0;
     int end = 0;
+    int skip = 0;  // sample frames of the first sector heard before
   };
 
   HRESULT EnsureDisc();
   HRESULT DecodePosition(uint32_t position, bool is_end, int* address) const;
   uint32_t EncodePosition(int address) const;
+  int64_t HeardSample();
   int HeardAddress();
+  // from_here: the play names no start (it goes on from where the device stands).
+  void ResumeWhereTheSoundStopped(Range* range, bool from_here) const;
   void StartReading(Range range, NoticeQueue* notify);
   // Ends the reading thread; a pending range gets `code`.
   void StopReading(uint32_t code);
@@ -91,14 +102,17 @@ class CdAudioDevice {
   std::shared_ptr<Pacer> pacer_;
   TimeFormat format_ = TimeFormat::kTmsf;
 
-  DiscToc toc_;           // of the disc last seen ready
-  int position_ = 0;      // where the device stands while not playing
+  DiscToc toc_;            // of the disc last seen ready
+  int position_ = 0;       // where the device stands while not playing
+  int position_skip_ = 0;  // sample frames of that sector heard before a stop
+  int last_reported_ = -1;  // address of the last position read while playing
 
   std::thread reader_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> finished_{false};
   std::atomic<int> written_{0};  // address after the last sector handed to the output
   int range_start_ = 0;
+  int range_skip_ = 0;
   std::mutex notify_mutex_;
   NoticeQueue* pending_notify_ = nullptr;  // guarded by notify_mutex_
 };

@@ -4,12 +4,15 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "platform/cdaudio/cd_errors.h"
+#include "platform/cdaudio/nrg_check.h"
 #include "platform/cdaudio/position.h"
 
 namespace vantrel::cdaudio {
@@ -32,10 +35,11 @@ bool EndsWith(const std::string& text, const char* suffix) {
   return true;
 }
 
-// Direct reads, one sector per call. libcdio's image drivers report a read
-// that ends early (a truncated .bin) as a success and leave the rest of the
-// buffer as it was, so the buffer is cleared first: what was not read plays
-// as silence, never as left-over sound.
+// Direct reads, a whole run per call where the run reads cleanly, else one
+// sector at a time so that each unreadable sector is known. libcdio's image
+// drivers report a read that ends early (a truncated .bin) as a success and
+// leave the rest of the buffer as it was, so the buffer is cleared first:
+// what was not read plays as silence, never as left-over sound.
 class DirectReader : public AudioReader {
  public:
   explicit DirectReader(CdioHandle cdio) : cdio_(std::move(cdio)) {}
@@ -57,7 +61,32 @@ class DirectReader : public AudioReader {
     return CDAUDIO_E_READ;
   }
 
+  int ReadRun(uint8_t* sectors, int count, bool* failed, const std::atomic<bool>& cancel) override {
+    const size_t bytes = static_cast<size_t>(count) * kSectorBytes;
+    std::memset(sectors, 0, bytes);
+    if (count > 1 && next_ >= kLeadInFrames &&
+        cdio_read_audio_sectors(cdio_.get(), sectors, next_ - kLeadInFrames,
+                                static_cast<unsigned>(count)) == DRIVER_OP_SUCCESS &&
+        !EndsUnread(sectors, count)) {
+      next_ += count;
+      std::fill(failed, failed + count, false);
+      return count;
+    }
+    return AudioReader::ReadRun(sectors, count, failed, cancel);
+  }
+
  private:
+  // A run read that ran into the end of a truncated image still succeeds,
+  // with silence where the file ended: a silent last sector that cannot be
+  // read alone tells, and the run is then read sector by sector.
+  bool EndsUnread(const uint8_t* sectors, int count) {
+    const uint8_t* last = sectors + static_cast<size_t>(count - 1) * kSectorBytes;
+    if (std::any_of(last, last + kSectorBytes, [](uint8_t b) { return b != 0; })) return false;
+    std::array<uint8_t, kSectorBytes> probe{};
+    return cdio_read_audio_sectors(cdio_.get(), probe.data(), next_ + count - 1 - kLeadInFrames, 1) !=
+           DRIVER_OP_SUCCESS;
+  }
+
   CdioHandle cdio_;
   int next_ = kLeadInFrames;
 };
@@ -139,6 +168,8 @@ CdioHandle OpenCdioImage(const std::string& image) {
   } else if (EndsWith(image, ".toc")) {
     driver = DRIVER_CDRDAO;
   } else if (EndsWith(image, ".nrg")) {
+    // libcdio's reader trusts the chunk list: a damaged one must not reach it.
+    if (FAILED(CheckNrgFile(image))) return nullptr;
     driver = DRIVER_NRG;
   } else {
     return nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/cdaudio/disc_toc.h"
+#include "platform/cdaudio/position.h"
 #include "platform/com/hresult.h"
 
 namespace vantrel::cdaudio {
@@ -24,6 +25,17 @@ class AudioReader {
   virtual HRESULT Seek(int address) = 0;
   // Reads one sector of 2352 bytes of little-endian stereo samples.
   virtual HRESULT Next(uint8_t* sector) = 0;
+  // Reads up to `count` sectors in a row into `sectors` (count * 2352 bytes)
+  // and sets failed[i] for each one that could not be read (it is silence).
+  // Stops early once `cancel` is set; returns the sectors read. Readers that
+  // can fetch a run in one request override it.
+  virtual int ReadRun(uint8_t* sectors, int count, bool* failed, const std::atomic<bool>& cancel) {
+    int done = 0;
+    for (; done < count && !cancel.load(std::memory_order_relaxed); ++done) {
+      failed[done] = FAILED(Next(sectors + static_cast<size_t>(done) * kSectorBytes));
+    }
+    return done;
+  }
 };
 
 class Medium {

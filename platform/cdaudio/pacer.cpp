@@ -1,5 +1,6 @@
 #include "platform/cdaudio/pacer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -10,7 +11,7 @@ namespace {
 
 class FreeRunPacer : public Pacer {
  public:
-  bool Admit() override { return !interrupted_.load(std::memory_order_relaxed); }
+  int Admit(int wanted) override { return interrupted_.load(std::memory_order_relaxed) ? 0 : wanted; }
   void Interrupt() override { interrupted_ = true; }
   void Rearm() override { interrupted_ = false; }
 
@@ -18,17 +19,18 @@ class FreeRunPacer : public Pacer {
   std::atomic<bool> interrupted_{false};
 };
 
-// 75 sectors a second from the first Admit after Rearm.
+// 75 sectors a second from the first Admit after Rearm. A run is let through
+// once its first sector is due, so the thread wakes once a run.
 class RealTimePacer : public Pacer {
  public:
-  bool Admit() override {
+  int Admit(int wanted) override {
     std::unique_lock lock(mutex_);
     if (emitted_ == 0) start_ = std::chrono::steady_clock::now();
     const auto due = start_ + std::chrono::microseconds(emitted_ * 1000000 / kFramesPerSecond);
     changed_.wait_until(lock, due, [this] { return interrupted_; });
-    if (interrupted_) return false;
-    ++emitted_;
-    return true;
+    if (interrupted_) return 0;
+    emitted_ += wanted;
+    return wanted;
   }
   void Interrupt() override {
     std::lock_guard lock(mutex_);
@@ -65,15 +67,16 @@ bool StepPacer::WaitUntilWaiting(std::chrono::milliseconds timeout) {
   return changed_.wait_for(lock, timeout, [this] { return waiting_ && allowance_ == 0; });
 }
 
-bool StepPacer::Admit() {
+int StepPacer::Admit(int wanted) {
   std::unique_lock lock(mutex_);
   waiting_ = true;
   changed_.notify_all();
   changed_.wait(lock, [this] { return interrupted_ || allowance_ > 0; });
   waiting_ = false;
-  if (interrupted_) return false;
-  --allowance_;
-  return true;
+  if (interrupted_) return 0;
+  const int granted = static_cast<int>(std::min<long>(wanted, allowance_));
+  allowance_ -= granted;
+  return granted;
 }
 
 void StepPacer::Interrupt() {

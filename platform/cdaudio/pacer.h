@@ -1,5 +1,5 @@
-// The clock that lets the reading thread emit the next sector. A real ALSA
-// output paces playback by blocking in its writes, so people get
+// The clock that lets the reading thread emit the next run of sectors. A
+// real ALSA output paces playback by blocking in its writes, so people get
 // FreeRunPacer; a WAV file has no pace of its own and gets RealTimePacer when
 // someone listens along, FreeRunPacer when only the frames matter. Tests use
 // StepPacer to move playback forward by an exact number of sectors without
@@ -16,9 +16,10 @@ namespace vantrel::cdaudio {
 class Pacer {
  public:
   virtual ~Pacer() = default;
-  // Reading thread: blocks until the next sector may be emitted. false once
-  // Interrupt has been called (the range is being stopped).
-  virtual bool Admit() = 0;
+  // Reading thread: blocks until sectors may be emitted and returns how many
+  // (1 to wanted). 0 once Interrupt has been called (the range is being
+  // stopped).
+  virtual int Admit(int wanted) = 0;
   // Owner thread: wakes and fails every Admit until Rearm.
   virtual void Interrupt() = 0;
   // Owner thread, with no reading thread running: a new range begins (a
@@ -37,7 +38,7 @@ class StepPacer : public Pacer {
   // the next one; false on timeout (for instance because the range ended).
   bool WaitUntilWaiting(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-  bool Admit() override;
+  int Admit(int wanted) override;
   void Interrupt() override;
   void Rearm() override;
 

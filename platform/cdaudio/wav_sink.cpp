@@ -1,6 +1,8 @@
 // PCM output to a WAV file: a 44-byte RIFF header (PCM, 2 channels, 44100 Hz,
 // 16 bits) followed by the samples. The two size fields are rewritten after
-// every Drain and on destruction, so the file is valid between ranges.
+// every Drain and Release and on destruction, so the file is valid between
+// ranges. Releasing keeps the file: every range of a device goes into it.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +31,7 @@ class WavSink : public PcmSink {
   }
 
   HRESULT Prepare() override {
+    written_since_prepare_ = 0;
     if (file_ == nullptr && !Open()) return CDAUDIO_E_OUTPUT;
     return S_OK;
   }
@@ -38,6 +41,7 @@ class WavSink : public PcmSink {
     const size_t bytes = static_cast<size_t>(frames) * 4;
     if (std::fwrite(samples, 1, bytes, file_) != bytes) return CDAUDIO_E_OUTPUT;
     data_bytes_ += bytes;
+    written_since_prepare_ += frames;
     return S_OK;
   }
 
@@ -46,10 +50,10 @@ class WavSink : public PcmSink {
     return WriteHeader() ? S_OK : CDAUDIO_E_OUTPUT;
   }
 
-  void Drop() override {
+  void Release() override {
     if (file_ != nullptr) WriteHeader();
   }
-  int DelayFrames() override { return 0; }
+  int64_t FramesHeard() override { return written_since_prepare_; }
 
  private:
   bool Open() {
@@ -80,6 +84,7 @@ class WavSink : public PcmSink {
   std::string path_;
   std::FILE* file_ = nullptr;
   size_t data_bytes_ = 0;
+  std::atomic<int64_t> written_since_prepare_{0};
 };
 
 }  // namespace

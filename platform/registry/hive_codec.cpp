@@ -159,14 +159,16 @@ bool IsBare(const Token& t, std::string_view word) { return !t.quoted && t.text 
 bool DecodeLine(const std::vector<Token>& tokens, KeyNode* root, KeyNode** current) {
   if (IsBare(tokens[0], "key")) {
     if (tokens.size() < 2) return false;
-    KeyNode* key = root;
     for (size_t i = 1; i < tokens.size(); ++i) {
       const Token& name = tokens[i];
       if (!name.quoted || name.text.empty() || name.text.find('\\') != std::string::npos) {
         return false;
       }
+    }
+    KeyNode* key = root;
+    for (size_t i = 1; i < tokens.size(); ++i) {
       bool created = false;
-      key = CreateKeyPath(*key, name.text, &created);
+      key = CreateKeyPath(*key, tokens[i].text, &created);
     }
     *current = key;
     return true;
@@ -205,9 +207,42 @@ std::string EncodeHive(const KeyNode& root) {
   return out;
 }
 
+namespace {
+
+// Whether a damaged line may have been a key line (or have swallowed one
+// when its end of line was lost): its first bytes are "key" or one bit away
+// from it, or it holds a key line's start further on.
+bool MayHaveBeenKeyLine(std::string_view line) {
+  constexpr std::string_view kKey = "key";
+  if (line.size() >= 3) {
+    int bits = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      bits += __builtin_popcount(static_cast<unsigned char>(line[i] ^ kKey[i]));
+    }
+    if (bits <= 1) return true;
+  }
+  return line.find("key \"") != std::string_view::npos;
+}
+
+std::string DescribeDamage(const std::vector<size_t>& lines) {
+  std::string text = lines.size() == 1 ? "line " : "lines ";
+  for (size_t i = 0; i < lines.size() && i < 8; ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(lines[i]);
+  }
+  if (lines.size() > 8) text += " and " + std::to_string(lines.size() - 8) + " more";
+  return text + (lines.size() == 1 ? " is malformed" : " are malformed");
+}
+
+}  // namespace
+
 HRESULT DecodeHive(std::string_view text, KeyNode* root, std::string* error) {
   if (text.empty()) return S_OK;
   KeyNode* current = root;
+  // After a damaged key line the values that follow belong to a key we do
+  // not know: they are dropped until the next good key line.
+  bool orphaned = false;
+  std::vector<size_t> damaged;
   size_t line_number = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -223,14 +258,19 @@ HRESULT DecodeHive(std::string_view text, KeyNode* root, std::string* error) {
       ok = true;
     } else {
       std::vector<Token> tokens;
-      ok = Tokenize(line, &tokens) && (tokens.empty() || DecodeLine(tokens, root, &current));
+      ok = Tokenize(line, &tokens);
+      if (ok && !tokens.empty()) {
+        if (orphaned && IsBare(tokens[0], "value")) continue;
+        ok = DecodeLine(tokens, root, &current);
+        if (ok && IsBare(tokens[0], "key")) orphaned = false;
+      }
+      if (!ok && MayHaveBeenKeyLine(line)) orphaned = true;
     }
-    if (!ok) {
-      if (error) *error = "line " + std::to_string(line_number) + " is malformed";
-      return STG_E_DOCFILECORRUPT;
-    }
+    if (!ok) damaged.push_back(line_number);
   }
-  return S_OK;
+  if (damaged.empty()) return S_OK;
+  if (error) *error = DescribeDamage(damaged);
+  return STG_E_DOCFILECORRUPT;
 }
 
 }  // namespace vantrel::registry::internal

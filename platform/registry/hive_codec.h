@@ -12,9 +12,12 @@ namespace vantrel::registry::internal {
 // The file text for the tree.
 std::string EncodeHive(const KeyNode& root);
 
-// Parses a hive file into *root (which must be empty). On a malformed file
-// returns STG_E_DOCFILECORRUPT and, when error is given, a message naming the
-// line; *root is then unspecified. An empty text is an empty hive.
+// Parses a hive file into *root (which must be empty). An empty text is an
+// empty hive. Damage does not stop it: a malformed line is skipped (after a
+// malformed key line, also the values up to the next good key line, whose
+// key is unknown), and *root keeps every key and value that still parses.
+// A damaged file returns STG_E_DOCFILECORRUPT and, when error is given, a
+// message naming the malformed lines.
 HRESULT DecodeHive(std::string_view text, KeyNode* root, std::string* error = nullptr);
 
 }  // namespace vantrel::registry::internal

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <string>
 
+#include "platform/debug/debug_output.h"
 #include "platform/registry/hive_codec.h"
 
 namespace vantrel::registry::internal {
@@ -125,16 +127,27 @@ HRESULT WriteAll(int fd, std::string_view data) {
   return S_OK;
 }
 
-// Reads and parses the open file. *damaged tells a parse error; the tree is
-// then empty.
-HRESULT LoadFile(int fd, off_t size, std::unique_ptr<KeyNode>* tree, bool* damaged) {
+// Reads and parses the open file. A damaged file gives what still parses
+// and, in *damage, which lines are not ("" for a whole file).
+HRESULT LoadFile(int fd, off_t size, std::unique_ptr<KeyNode>* tree, std::string* damage) {
   std::string text;
   HRESULT hr = ReadAll(fd, size, &text);
   if (FAILED(hr)) return hr;
   *tree = std::make_unique<KeyNode>();
-  *damaged = FAILED(DecodeHive(text, tree->get()));
-  if (*damaged) *tree = std::make_unique<KeyNode>();
+  damage->clear();
+  if (FAILED(DecodeHive(text, tree->get(), damage)) && damage->empty()) *damage = "malformed";
   return S_OK;
+}
+
+// Tells the user (standard error) and the debug output about a damaged hive
+// file, once for each time it is read or moved aside.
+void ReportDamage(const std::string& path, const std::string& damage, const std::string& moved_to) {
+  std::string text = "vantrel: the registry file " + path + " is damaged (" + damage + "); ";
+  text += moved_to.empty()
+              ? "what still reads is used, and the next change keeps the original beside it\n"
+              : "what still read is kept, and the original is now " + moved_to + "\n";
+  std::fputs(text.c_str(), stderr);
+  vantrel::debug::Output(text);
 }
 
 HRESULT MakeFolders(const std::string& dir) {
@@ -152,7 +165,7 @@ HRESULT MakeFolders(const std::string& dir) {
 }
 
 // "<path>.damaged-20240131T235959Z", with "-N" added when that exists.
-HRESULT MoveAside(const std::string& path) {
+HRESULT MoveAside(const std::string& path, std::string* moved_to) {
   std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
@@ -163,6 +176,7 @@ HRESULT MoveAside(const std::string& path) {
   struct stat st;
   for (int n = 1; lstat(target.c_str(), &st) == 0; ++n) target = base + "-" + std::to_string(n);
   if (rename(path.c_str(), target.c_str()) != 0) return ErrnoResult(errno, STG_E_WRITEFAULT);
+  *moved_to = std::move(target);
   return S_OK;
 }
 
@@ -227,15 +241,29 @@ HRESULT ReadHive(Hive hive, std::shared_ptr<const KeyNode>* tree) {
     return S_OK;
   }
   std::unique_ptr<KeyNode> loaded;
-  bool damaged = false;
-  HRESULT hr = LoadFile(fd.Get(), st.st_size, &loaded, &damaged);
+  std::string damage;
+  HRESULT hr = LoadFile(fd.Get(), st.st_size, &loaded, &damage);
   if (FAILED(hr)) return hr;
+  if (!damage.empty()) ReportDamage(path, damage, "");
   cache.path = path;
   cache.identity = identity;
   cache.file = std::move(fd);
   cache.tree = std::move(loaded);
   *tree = cache.tree;
   return S_OK;
+}
+
+HRESULT CheckHive(Hive hive, std::string* damage) {
+  damage->clear();
+  const std::string path = ConfigDir() + "/" + std::string(FileNameOf(hive));
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) return errno == ENOENT ? S_OK : ErrnoResult(errno, STG_E_READFAULT);
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0) return ErrnoResult(errno, STG_E_READFAULT);
+  std::unique_ptr<KeyNode> tree;
+  HRESULT hr = LoadFile(fd.Get(), st.st_size, &tree, damage);
+  if (FAILED(hr)) return hr;
+  return damage->empty() ? S_OK : S_FALSE;
 }
 
 HRESULT WriteHive(Hive hive, const HiveChange& change) {
@@ -255,12 +283,15 @@ HRESULT WriteHive(Hive hive, const HiveChange& change) {
   if (current.Valid()) {
     struct stat st;
     if (fstat(current.Get(), &st) != 0) return ErrnoResult(errno, STG_E_READFAULT);
-    bool damaged = false;
-    hr = LoadFile(current.Get(), st.st_size, &tree, &damaged);
+    std::string damage;
+    hr = LoadFile(current.Get(), st.st_size, &tree, &damage);
     if (FAILED(hr)) return hr;
-    if (damaged) {
-      hr = MoveAside(path);
+    // The damaged file is kept aside; the new one holds what still read.
+    if (!damage.empty()) {
+      std::string moved_to;
+      hr = MoveAside(path, &moved_to);
       if (FAILED(hr)) return hr;
+      ReportDamage(path, damage, moved_to);
     }
   } else if (errno != ENOENT) {
     return ErrnoResult(errno, STG_E_READFAULT);

@@ -258,4 +258,6 @@ HRESULT WriteBatch::Commit() const {
   });
 }
 
+HRESULT CheckHive(Hive hive, std::string* damage) { return internal::CheckHive(hive, damage); }
+
 }  // namespace vantrel::registry

@@ -90,6 +90,12 @@ class WriteBatch {
   std::vector<std::shared_ptr<const Operation>> operations_;
 };
 
+// S_OK when the hive's file is whole (or not there yet), S_FALSE when it is
+// damaged: *damage then names the malformed lines. Reading a damaged hive
+// gives every key and value that still parses; the next change moves the
+// damaged file aside and writes those with the change.
+HRESULT CheckHive(Hive hive, std::string* damage);
+
 // The folder that holds the hive files, as resolved from the environment at
 // the time of the call.
 std::string ConfigDir();

@@ -34,6 +34,10 @@
 //      sector write to any compound file. Counting starts at the first
 //      CreateCompoundFile/OpenCompoundFile of the process that sees the
 //      variable set; N = 0 ends it before the first write.
+//  (c) The environment variable VANTREL_STORAGE_WRITE_LOG=PATH: every write
+//      that reaches the file and every fsync is appended to PATH (see
+//      sector_file.cpp), so that a test can rebuild the file as a power cut
+//      would leave it.
 //  One sector write is a write touching one 512-byte sector of the file (the
 //  header counts as a sector).
 #pragma once

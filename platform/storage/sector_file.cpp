@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/storage/cfb_format.h"
 
@@ -56,6 +57,30 @@ uint64_t CrashSeamAllowance(uint64_t wanted) {
   uint64_t allowed = wanted < left ? wanted : left;
   seam.count += allowed;
   return allowed;
+}
+
+// The power-cut seam: VANTREL_STORAGE_WRITE_LOG=PATH appends every write
+// that reaches a compound file of the process to PATH as a record 'M'
+// (table, directory or header bytes) or 'D' (stream bytes), a little-endian
+// u64 offset, u32 length and the bytes, and every completed fsync as 'S'.
+// Tests replay the log onto a copy of the file as a power cut would leave it.
+int WriteLog() {
+  static const int fd = [] {
+    const char* path = std::getenv("VANTREL_STORAGE_WRITE_LOG");
+    if (path == nullptr || *path == '\0') return -1;
+    return ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  }();
+  return fd;
+}
+
+void LogWrite(char kind, uint64_t offset, const uint8_t* data, uint32_t n) {
+  const int fd = WriteLog();
+  if (fd < 0) return;
+  std::string record(1, kind);
+  for (int i = 0; i < 8; ++i) record.push_back(static_cast<char>(offset >> (8 * i)));
+  for (int i = 0; i < 4; ++i) record.push_back(static_cast<char>(n >> (8 * i)));
+  record.append(reinterpret_cast<const char*>(data), n);
+  if (::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) ::_exit(87);
 }
 
 HRESULT ErrnoToResult(int error) {
@@ -105,19 +130,33 @@ HRESULT SectorFile::Create(const std::string& path, std::optional<uint64_t> drop
 HRESULT SectorFile::Open(const std::string& path, std::optional<uint64_t> drop_after,
                          std::unique_ptr<SectorFile>* out) {
   ArmCrashSeamFromEnvironment();
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return ErrnoToResult(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return STG_E_ACCESSDENIED;
+  // A file replaced by a rename (a compacted catalogue) while this opener
+  // held its old inode is opened again, so nobody writes to a file that is
+  // gone from its folder.
+  for (int attempt = 0;; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return ErrnoToResult(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return STG_E_ACCESSDENIED;
+    }
+    if (HRESULT hr = Lock(fd); FAILED(hr)) {
+      ::close(fd);
+      return hr;
+    }
+    struct stat now {};
+    if (attempt < 8 && (::stat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)) {
+      ::close(fd);
+      continue;
+    }
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return STG_E_ACCESSDENIED;
+    }
+    out->reset(new SectorFile(fd, static_cast<uint64_t>(st.st_size), drop_after));
+    return S_OK;
   }
-  if (HRESULT hr = Lock(fd); FAILED(hr)) {
-    ::close(fd);
-    return hr;
-  }
-  out->reset(new SectorFile(fd, static_cast<uint64_t>(st.st_size), drop_after));
-  return S_OK;
 }
 
 uint32_t SectorFile::sector_count() const {
@@ -144,7 +183,7 @@ HRESULT SectorFile::Read(uint64_t offset, void* buffer, size_t n) {
   return S_OK;
 }
 
-HRESULT SectorFile::Write(uint64_t offset, const void* data, size_t n) {
+HRESULT SectorFile::Write(uint64_t offset, const void* data, size_t n, bool stream_bytes) {
   if (n == 0) return S_OK;
   ++write_calls_;
   const uint64_t first_sector = offset / cfb::kSectorSize;
@@ -179,6 +218,7 @@ HRESULT SectorFile::Write(uint64_t offset, const void* data, size_t n) {
     done += static_cast<size_t>(put);
   }
   if (offset + done > size_) size_ = offset + done;
+  if (done > 0) LogWrite(stream_bytes ? 'D' : 'M', offset, p, static_cast<uint32_t>(done));
   if (crash) ::_exit(86);
   if (dropped) return STG_E_WRITEFAULT;
   return S_OK;
@@ -186,6 +226,7 @@ HRESULT SectorFile::Write(uint64_t offset, const void* data, size_t n) {
 
 HRESULT SectorFile::Sync() {
   if (::fsync(fd_) != 0) return STG_E_WRITEFAULT;
+  LogWrite('S', 0, nullptr, 0);
   return S_OK;
 }
 

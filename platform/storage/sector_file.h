@@ -34,8 +34,9 @@ class SectorFile {
   // Reads `n` bytes at `offset`; bytes past the end of the file read as zero.
   HRESULT Read(uint64_t offset, void* buffer, size_t n);
   // Writes `n` bytes at `offset`. Each 512-byte sector the range touches
-  // counts as one sector write for the seams.
-  HRESULT Write(uint64_t offset, const void* data, size_t n);
+  // counts as one sector write for the seams. `stream_bytes` tells the
+  // power-cut seam that the bytes are a stream's, not the file's tables.
+  HRESULT Write(uint64_t offset, const void* data, size_t n, bool stream_bytes = false);
   HRESULT Sync();
   // Number of Write calls so far (whether or not they reached the file).
   uint64_t write_calls() const { return write_calls_; }

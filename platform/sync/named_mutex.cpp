@@ -185,4 +185,10 @@ HRESULT NamedMutex::Unlock() {
   return S_OK;
 }
 
+unsigned NamedMutex::Depth() const {
+  MutexState& s = *state_;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.owner == std::this_thread::get_id() ? s.depth : 0;
+}
+
 }  // namespace vantrel::sync

@@ -50,6 +50,10 @@ class VANTREL_SYNC_EXPORT NamedMutex {
   // own the mutex.
   HRESULT Unlock();
 
+  // The calling thread's Lock calls not yet matched by Unlock (0 when it
+  // does not own the mutex).
+  unsigned Depth() const;
+
  private:
   explicit NamedMutex(std::shared_ptr<detail::MutexState> state);
   std::shared_ptr<detail::MutexState> state_;

@@ -120,6 +120,10 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 bool IsValidUtf8(std::string_view bytes) {
   size_t pos = 0;
   while (pos < bytes.size()) {
+    if (static_cast<uint8_t>(bytes[pos]) < 0x80) {  // most texts are ASCII
+      ++pos;
+      continue;
+    }
     if (!DecodeUtf8(bytes, &pos).valid) return false;
   }
   return true;
@@ -129,6 +133,24 @@ std::string Latin1ToUtf8(std::string_view latin1) {
   std::string out;
   out.reserve(latin1.size() * 2);
   for (char c : latin1) AppendUtf8(static_cast<uint8_t>(c), &out);
+  return out;
+}
+
+std::string Windows1252ToUtf8(std::string_view bytes) {
+  // 0x80..0x9F; 0 where the code page defines nothing (the C1 code point
+  // stays).
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    const bool high = byte >= 0x80 && byte < 0xA0 && kHigh[byte - 0x80] != 0;
+    AppendUtf8(high ? kHigh[byte - 0x80] : byte, &out);
+  }
   return out;
 }
 

@@ -23,6 +23,11 @@ bool IsValidUtf8(std::string_view bytes);
 // Each byte of ISO 8859-1 text is its own code point.
 std::string Latin1ToUtf8(std::string_view latin1);
 
+// Text in the Windows-1252 code page (ISO 8859-1 with printable characters
+// in 0x80..0x9F; the five bytes it leaves undefined keep their C1 code
+// points).
+std::string Windows1252ToUtf8(std::string_view bytes);
+
 // Text of unknown origin (CDDB and xmcd files): valid UTF-8 is taken as it
 // is, anything else is read as ISO 8859-1.
 std::string ToUtf8FromLegacy(std::string_view bytes);

@@ -113,5 +113,28 @@ TEST(LegacyTextTest, Latin1AndFallback) {
   EXPECT_EQ(ToUtf8FromLegacy("\xC3\xB6 \xF6"), "\xC3\x83\xC2\xB6 \xC3\xB6");
 }
 
+// Every byte the code page defines, against glibc's converter; the five it
+// leaves undefined keep their code points.
+TEST(LegacyTextTest, Windows1252MatchesIconv) {
+  iconv_t cd = iconv_open("UTF-8", "CP1252");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string in(1, static_cast<char>(byte));
+    if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) {
+      EXPECT_EQ(Windows1252ToUtf8(in), Latin1ToUtf8(in)) << byte;
+      continue;
+    }
+    std::string expected(8, '\0');
+    char* in_ptr = in.data();
+    size_t in_left = 1;
+    char* out_ptr = expected.data();
+    size_t out_left = expected.size();
+    ASSERT_NE(iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left), static_cast<size_t>(-1)) << byte;
+    expected.resize(expected.size() - out_left);
+    EXPECT_EQ(Windows1252ToUtf8(in), expected) << byte;
+  }
+  iconv_close(cd);
+}
+
 }  // namespace
 }  // namespace vantrel::text

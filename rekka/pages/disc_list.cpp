@@ -142,7 +142,8 @@ bool AppendBucketDiscs(std::string_view bucket, TextArena* texts, std::vector<Li
         std::string decimal = std::to_string(integer);
         *to = texts->Store(decimal);
       } else {
-        *to = texts->Store(text);
+        std::string converted;
+        *to = texts->Store(StoredTextAsUtf8(text, &converted));
       }
     };
     CodecStatus s =

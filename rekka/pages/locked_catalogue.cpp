@@ -1,6 +1,7 @@
 #include "rekka/pages/locked_catalogue.h"
 
 #include "platform/debug/debug_output.h"
+#include "rekka/open_waiting.h"
 
 namespace rekka::pages {
 
@@ -11,7 +12,7 @@ HRESULT LockedCatalogue::Lock(const std::string& path) {
   if (FAILED(hr)) return hr;
   owned_ = true;
   bool stamp_missing = false;
-  hr = CatalogueFile::Open(path, {}, &file_, &stamp_missing);
+  hr = OpenCatalogueWaiting(path, mutex_->Depth() == 1, &file_, &stamp_missing);
   if (FAILED(hr)) {
     file_.reset();
     return hr;

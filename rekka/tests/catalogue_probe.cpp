@@ -4,6 +4,7 @@
 //   catalogue_probe save PATH FIRST COUNT STRIDE TAG
 //   catalogue_probe delete PATH ID
 //   catalogue_probe global PATH TAG
+//   catalogue_probe batch PATH TAG ID... (all saved inside one Lock)
 // Discs get "Title" = TAG and "Track1".."Track15" = "TAG track n".
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,20 @@ int main(int argc, char** argv) {
       hr = r->Save();
       if (FAILED(hr)) return Fail("Save", hr);
     }
+  } else if (command == "batch" && argc >= 5) {
+    hr = db->Lock();
+    if (FAILED(hr)) return Fail("Lock", hr);
+    for (int i = 4; i < argc; ++i) {
+      Ref<ICatalogueRecord> r;
+      hr = db->CreateRecord(kRecordKindDisc, static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 16)), r.Put());
+      if (FAILED(hr)) return Fail("CreateRecord", hr);
+      Put(r.Get(), "Title", argv[3]);
+      for (int t = 1; t <= 15; ++t) Put(r.Get(), "Track" + std::to_string(t), argv[3] + (" track " + std::to_string(t)));
+      hr = r->Save();
+      if (FAILED(hr)) return Fail("Save", hr);
+    }
+    hr = db->Unlock();
+    if (FAILED(hr)) return Fail("Unlock", hr);
   } else if (command == "delete" && argc == 4) {
     hr = db->DeleteRecord(kRecordKindDisc, static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 16)));
     if (FAILED(hr)) return Fail("DeleteRecord", hr);

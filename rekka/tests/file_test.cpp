@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -148,6 +150,8 @@ std::string TagOf(ICatalogue* db, uint32_t id) {
   return tag;
 }
 
+using Tags = std::vector<std::string>;
+
 class CrashTest : public CatalogueTest {
  protected:
   void SetUp() override {
@@ -201,7 +205,120 @@ class CrashTest : public CatalogueTest {
   uint32_t stamp_ = 0;
 };
 
-using Tags = std::vector<std::string>;
+// The saves of one batch, in order: A replaced, D new, C replaced, B
+// replaced. After any crash the discs that are new are the first k of them.
+const std::vector<std::string> kBatch{"batch", "new", "7a000001", "55500001", "01000001", "7a000002"};
+bool IsBatchPrefix(const Tags& tags) {
+  // Survey order is A, B, C, D; batch order A, D, C, B.
+  const size_t order[] = {0, 3, 2, 1};
+  size_t k = 0;
+  while (k < 4 && tags[order[k]] == "new") ++k;
+  for (size_t i = k; i < 4; ++i) {
+    const std::string& t = tags[order[i]];
+    if (t != (order[i] == 3 ? "missing" : "old")) return false;
+  }
+  return true;
+}
+
+std::string Describe(const Tags& tags) {
+  return tags[0] + " " + tags[1] + " " + tags[2] + " " + tags[3];
+}
+
+TEST_F(CrashTest, ABatchCutShortAtAnyWriteKeepsAPrefixOfItsSaves) {
+  int n = 0;
+  std::set<Tags> seen;
+  for (; RunCutAt(n, kBatch); ++n) {
+    Tags tags = Survey();
+    ASSERT_TRUE(IsBatchPrefix(tags)) << "cut at write " << n << ": " << Describe(tags);
+    if (tags[0] == "new") {
+      EXPECT_GT(stamp_, base_stamp_) << n;
+    }
+    seen.insert(tags);
+  }
+  EXPECT_EQ(Survey(), (Tags{"new", "new", "new", "new"}));
+  // Cuts inside the batch keep the saves journalled so far.
+  EXPECT_GE(seen.size(), 4u);
+}
+
+// One write of the power-cut log: table bytes ('M'), stream bytes ('D') or
+// a completed fsync ('S').
+struct LoggedWrite {
+  char kind;
+  uint64_t offset;
+  std::string bytes;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<LoggedWrite> ReadWriteLog(const std::string& path) {
+  std::string raw = ReadFile(path);
+  std::vector<LoggedWrite> out;
+  size_t at = 0;
+  auto u = [&](int width) {
+    uint64_t v = 0;
+    for (int i = 0; i < width; ++i) v |= uint64_t{static_cast<uint8_t>(raw[at + i])} << (8 * i);
+    at += width;
+    return v;
+  };
+  while (at < raw.size()) {
+    LoggedWrite w{raw[at++], 0, {}};
+    w.offset = u(8);
+    const auto n = static_cast<size_t>(u(4));
+    w.bytes = raw.substr(at, n);
+    at += n;
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+// A power cut at every write of a batch, with the writes after the last
+// fsync lost. Two ways to lose them: all of them; or, as the page cache
+// writes back in no order, the stream bytes of all of them but the write in
+// flight, with the storage's table writes kept (the storage orders those
+// itself). The second is what tears a bucket whose journal did not reach the
+// disc before it was overwritten; it also brings back bytes of older
+// journals left in the sectors a new journal reuses.
+TEST_F(CrashTest, ABatchCutByPowerLossAtAnyWriteKeepsAPrefixOfItsSaves) {
+  const std::string log = PathOf("writes.log");
+  std::filesystem::copy_file(BasePath(), PathOf("run.rkc"), std::filesystem::copy_options::overwrite_existing);
+  std::vector<std::string> args{PROBE_PATH, "batch", PathOf("run.rkc")};
+  args.insert(args.end(), kBatch.begin() + 1, kBatch.end());
+  auto r = RunWithEnv(args, {"VANTREL_STORAGE_WRITE_LOG=" + log});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::vector<LoggedWrite> writes = ReadWriteLog(log);
+  ASSERT_GT(writes.size(), 10u);
+  const std::string base = ReadFile(BasePath());
+  for (size_t cut = 0; cut <= writes.size(); ++cut) {
+    size_t synced = 0;  // writes before the last fsync ahead of the cut
+    for (size_t i = 0; i < cut; ++i)
+      if (writes[i].kind == 'S') synced = i;
+    auto apply = [](std::string* image, const LoggedWrite& w) {
+      if (image->size() < w.offset + w.bytes.size()) image->resize(w.offset + w.bytes.size(), '\0');
+      image->replace(w.offset, w.bytes.size(), w.bytes);
+    };
+    std::string durable = base;
+    for (size_t i = 0; i < synced; ++i)
+      if (writes[i].kind != 'S') apply(&durable, writes[i]);
+    for (int keep_tables : {0, 1}) {
+      std::string image = durable;
+      for (size_t i = synced; keep_tables && i < cut; ++i) {
+        const LoggedWrite& w = writes[i];
+        if (w.kind == 'M' || (w.kind == 'D' && i + 1 == cut)) apply(&image, w);
+      }
+      WriteFile(PathOf("work.rkc"), image);
+      Tags tags = Survey();
+      ASSERT_TRUE(IsBatchPrefix(tags)) << "power cut before write " << cut << (keep_tables ? " (tables kept)" : "")
+                                       << ": " << Describe(tags);
+    }
+  }
+}
 
 TEST_F(CrashTest, ASaveCutShortAtAnyWriteLeavesOldOrNew) {
   struct Case {

@@ -279,6 +279,57 @@ TEST(BucketJournalTest, OnlyAWholeJournalIsTaken) {
   EXPECT_NE(DecodeJournal(journal + "x", &e), CodecStatus::kOk);
 }
 
+// A batch journal is read up to its first entry that is not whole, and
+// only entries of its own batch count: bytes of an older journal in reused
+// sectors never join it.
+TEST(BucketJournalTest, ABatchIsReadAsFarAsItIsWholeAndItsOwn) {
+  auto u32 = [](uint32_t a, uint32_t b) {
+    std::string out;
+    ByteWriter w(&out);
+    w.PutU32(a);
+    w.PutU32(b);
+    return out;
+  };
+  const uint32_t batch = 0x1234567;
+  const std::string begin = EncodeJournalEntry(kJournalBegin, 0, u32(7, batch));
+  std::string put_key(4, '\0');
+  put_key[0] = 1;
+  put_key[3] = 0x30;  // disc 0x30000001
+  const std::string put = EncodeJournalEntry(kJournalPutRecord, 0, put_key + std::string("\0\0\0\0", 4), batch);
+  const std::string content = EncodeJournalEntry(0x300, kJournalCut, "bucket", batch);
+  const std::string commit = EncodeJournalEntry(kJournalCommit, 0, u32(1, 8), batch);
+  const std::string stranger = EncodeJournalEntry(kJournalPutRecord, 0, put_key + std::string("\0\0\0\0", 4), batch + 2);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t entries;
+    bool committed;
+  };
+  const Case cases[] = {
+      {"records of an open batch", begin + put + put + std::string(64, '\0'), 2, false},
+      {"committed", begin + put + content + commit, 3, true},
+      {"commit counting other contents", begin + put + commit, 2, false},
+      {"cut inside the commit", begin + put + content + commit.substr(0, 10), 2, false},
+      {"an entry of another batch ends it", begin + put + stranger + put, 1, false},
+      {"records without a begin are not taken", put + put, 0, false},
+      {"the older form: one content entry", EncodeJournal(0x300, true, "bucket"), 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JournalContents j;
+    ReadJournal(c.bytes, &j);
+    EXPECT_EQ(j.entries.size(), c.entries);
+    EXPECT_EQ(j.committed, c.committed);
+  }
+  JournalContents j;
+  ReadJournal(begin + put + content + commit, &j);
+  EXPECT_EQ(j.entries[0].key, 0x30000001u);
+  EXPECT_EQ(j.entries[0].target, 0x300u);
+  EXPECT_TRUE(j.Matches(7));
+  EXPECT_TRUE(j.Matches(8));  // applied, the journal not yet removed
+  EXPECT_FALSE(j.Matches(9)); // left from an earlier state
+}
+
 TEST(TextFoldTest, GroupsWithoutRegardToCase) {
   auto key = [](std::string_view s) {
     std::string k;

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "rekkaapp/app/browser_settings.h"
+#include "rekkaapp/app/paint_profile.h"
 #include "rekkaapp/app/user_message.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/main_frame.h"
@@ -53,6 +54,8 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
 
   frame_ = std::make_unique<CMainFrame>(doc_.get());
   frame_->view()->set_first_page_taker([this] { return TakeFirstPage(); });
+  auto* profile = new PaintProfile(frame_.get());
+  connect(frame_.get(), &CMainFrame::bandCreated, profile, &PaintProfile::WatchTree);
   connect(frame_.get(), &CMainFrame::openRequested, this,
           [this](const QString& path, bool create) { OpenCatalogue(path.toStdString(), create); });
   const FrameLayout layout = FrameLayout::Read();

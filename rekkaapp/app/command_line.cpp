@@ -7,7 +7,13 @@ namespace rekkaapp {
 
 namespace {
 
-bool IsFlag(const std::string& arg) { return arg.size() > 1 && (arg[0] == '/' || arg[0] == '-'); }
+// "-flag" or "/flag"; an absolute path such as /home/me/default.rkc starts
+// with a slash too, so a flag after "/" holds no further slash.
+bool IsFlag(const std::string& arg) {
+  if (arg.size() < 2) return false;
+  if (arg[0] == '-') return true;
+  return arg[0] == '/' && arg.find('/', 1) == std::string::npos;
+}
 
 bool SameWord(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 

@@ -1,5 +1,6 @@
 // The browser's command line: an optional catalogue path and the flags
-// /nodefault and /entry:XXXXXXXX (a flag starts with "/" or "-"). The other
+// /nodefault and /entry:XXXXXXXX (a flag starts with "-", or with "/" when
+// no other slash follows, so that absolute paths stay paths). The other
 // flags a document program understands (print, print-to, DDE, registration,
 // embedding) make it a command this program does not carry out. A
 // parameter that is a page address ("rekka:...", as desktop shortcuts

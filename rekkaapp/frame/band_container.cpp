@@ -17,6 +17,8 @@ CBandContainerWnd::CBandContainerWnd(const QString& title, QWidget* parent) : QW
   connect(qApp, &QApplication::focusChanged, this, [this] { FocusMoved(); });
 }
 
+CBandContainerWnd::~CBandContainerWnd() { disconnect(qApp, nullptr, this, nullptr); }
+
 int CBandContainerWnd::CaptionHeight() const { return fontMetrics().height() + 6; }
 
 void CBandContainerWnd::CreateBand() {

@@ -18,6 +18,7 @@ class CBandContainerWnd : public QWidget {
   static constexpr int kSizingStrip = 3;
 
   CBandContainerWnd(const QString& title, QWidget* parent = nullptr);
+  ~CBandContainerWnd() override;
   // Makes the content (once) and places it.
   void CreateBand();
   QWidget* content() const { return content_; }

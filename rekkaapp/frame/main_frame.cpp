@@ -91,7 +91,7 @@ CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent),
     UpdateTitle();
   });
   connect(doc_, &CBrowserDoc::changedOutside, this, [this] {
-    if (tree()) tree()->Rebuild();
+    if (tree()) tree()->CatalogueChanged();
   });
   resize(900, 640);
   LayOut();
@@ -99,7 +99,10 @@ CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent),
   UpdateCommands();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // Focus notices come until the last child is gone; the commands go first.
+  disconnect(qApp, nullptr, this, nullptr);
+}
 
 CContentTree* CMainFrame::tree() const { return band_ ? band_->tree() : nullptr; }
 
@@ -286,6 +289,7 @@ void CMainFrame::ShowContentBand(bool show) {
     connect(tree(), &CContentTree::commandsChanged, this, &CMainFrame::UpdateCommands);
     connect(this, &CMainFrame::settingsChanged, tree(), &CContentTree::SettingsChanged);
     tree()->Build();
+    emit bandCreated();
   }
   content_shown_ = show;
   action("Content")->setChecked(show);

@@ -73,6 +73,7 @@ class CMainFrame : public QMainWindow {
  signals:
   void settingsChanged();
   void openRequested(const QString& path, bool create);
+  void bandCreated();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -87,6 +87,8 @@ void CContentTree::Build() {
   setUpdatesEnabled(false);
   last_progress_ms_ = QDateTime::currentMSecsSinceEpoch();
   model_.Build(doc_->database());
+  // Reading the tables may have written them: that is no change of ours to notice.
+  doc_->NoteOwnWrite();
   setUpdatesEnabled(true);
   emit commandsChanged();
 }
@@ -111,6 +113,8 @@ QList<QStringList> CContentTree::OpenPaths() const {
 void CContentTree::OpenPath(const QStringList& path) {
   QModelIndex at;
   for (const QString& text : path) {
+    // A view not yet laid out expands without fetching: fetch here.
+    if (at.isValid() && model_.canFetchMore(at)) model_.fetchMore(at);
     at = model_.ChildByText(at, text);
     if (!at.isValid()) return;
   }
@@ -121,6 +125,16 @@ void CContentTree::Rebuild() {
   QList<QStringList> open = OpenPaths();
   Build();
   for (const QStringList& path : open) OpenPath(path);
+}
+
+void CContentTree::CatalogueChanged() {
+  const uint64_t digest = ContentTreeModel::LookupDigest(doc_->database());
+  if (digest != model_.built_digest()) {
+    Rebuild();
+  } else {
+    model_.RetitleShownDiscs();
+    doc_->NoteOwnWrite();
+  }
 }
 
 bool CContentTree::SelectionIsDisc() const { return model_.IsDisc(currentIndex()); }

@@ -26,8 +26,11 @@ class CContentTree : public QTreeView {
 
   // Makes the tree afresh from the document's catalogue.
   void Build();
-  // Builds again and opens what was open (after another program's change).
+  // Builds again and opens what was open.
   void Rebuild();
+  // The catalogue file changed: rebuilt when its lookup tables changed,
+  // else only the texts of the discs shown are read again.
+  void CatalogueChanged();
 
   bool SelectionIsDisc() const;
   uint32_t SelectedDisc() const;

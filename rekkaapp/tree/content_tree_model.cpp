@@ -40,6 +40,42 @@ QString JoinDiscText(const QString& artist, const QString& title) {
          (title.isEmpty() ? QStringLiteral("Unknown CD") : title);
 }
 
+// FNV-1a over a lookup result. Rewriting a record may change the order in
+// which the tables list values and discs, so the order is left out: each
+// value with its sorted discs gives one number, and those are sorted.
+class Digest {
+ public:
+  void AddLookup(uint32_t count, const VARIANT* values, uint32_t* const* lists) {
+    std::vector<uint64_t> entries;
+    entries.reserve(count);
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint64_t entry = kBasis;
+      std::string text;
+      LookupValueText(values[i], &text);
+      Add(&entry, &values[i].vt, sizeof values[i].vt);
+      Add(&entry, text.data(), text.size() + 1);
+      ids.clear();
+      for (const uint32_t* id = lists ? lists[i] : nullptr; id && *id; ++id) ids.push_back(*id);
+      std::sort(ids.begin(), ids.end());
+      Add(&entry, ids.data(), ids.size() * sizeof(uint32_t));
+      entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end());
+    Add(&value_, &count, sizeof count);
+    Add(&value_, entries.data(), entries.size() * sizeof(uint64_t));
+  }
+  uint64_t value() const { return value_; }
+
+ private:
+  static constexpr uint64_t kBasis = 14695981039346656037ull;
+  static void Add(uint64_t* hash, const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) *hash = (*hash ^ bytes[i]) * 1099511628211ull;
+  }
+  uint64_t value_ = kBasis;
+};
+
 // Sorted as a tree control sorts its items: by text without regard to case.
 void SortByText(std::vector<std::unique_ptr<TreeNode>>* nodes) {
   std::vector<std::pair<QString, std::unique_ptr<TreeNode>>> keyed;
@@ -90,6 +126,9 @@ void ContentTreeModel::Build(ICatalogue* db) {
   uint32_t** lists[kFieldCount] = {};
   HRESULT hr = db->GetLookup(kRecordKindDisc, 0, kFieldCount, name_ptrs, counts, values, lists);
   if (SUCCEEDED(hr)) {
+    Digest digest;
+    for (int i = 0; i < kFieldCount; ++i) digest.AddLookup(counts[i], values[i], lists[i]);
+    built_digest_ = digest.value();
     std::vector<std::unique_ptr<TreeNode>> groups;
     for (int i = 0; i < kFieldCount; ++i) {
       auto group = NewNode(TreeKind::kGroup, QStringLiteral("By '%1'").arg(kFields[i]));
@@ -104,6 +143,54 @@ void ContentTreeModel::Build(ICatalogue* db) {
     InsertChildren(root_.get(), std::move(groups), nullptr);
   }
   emit statusText({});
+}
+
+uint64_t ContentTreeModel::LookupDigest(ICatalogue* db) {
+  if (!db) return 0;
+  std::u16string names[kFieldCount];
+  const OLECHAR* name_ptrs[kFieldCount];
+  for (int i = 0; i < kFieldCount; ++i) {
+    names[i] = vantrel::text::Utf8ToUtf16(kFields[i]);
+    name_ptrs[i] = names[i].c_str();
+  }
+  uint32_t counts[kFieldCount] = {};
+  VARIANT* values[kFieldCount] = {};
+  uint32_t** lists[kFieldCount] = {};
+  if (FAILED(db->GetLookup(kRecordKindDisc, 0, kFieldCount, name_ptrs, counts, values, lists))) {
+    return 0;
+  }
+  Digest digest;
+  for (int i = 0; i < kFieldCount; ++i) {
+    digest.AddLookup(counts[i], values[i], lists[i]);
+    GroupLookup freed;  // gives the storage back
+    freed.count = counts[i];
+    freed.values = values[i];
+    freed.id_lists = lists[i];
+  }
+  return digest.value();
+}
+
+void ContentTreeModel::RetitleShownDiscs() {
+  if (!db_) return;
+  db_->Lock();
+  std::function<void(TreeNode*)> walk = [&](TreeNode* node) {
+    if (!node->expanded_once && node != root_.get()) return;
+    for (auto& child : node->children) {
+      if (child->kind != TreeKind::kDisc) {
+        walk(child.get());
+        continue;
+      }
+      bool failed = false;
+      QString text = DiscText(child->disc, &failed);
+      if (text == child->text && failed == child->read_failed) continue;
+      child->text = text;
+      child->read_failed = failed;
+      QModelIndex index = IndexOf(child.get());
+      emit dataChanged(index, index);
+    }
+  };
+  walk(root_.get());
+  db_->Unlock();
 }
 
 bool ContentTreeModel::AbortRequested(int i, int count) {

@@ -42,6 +42,14 @@ class ContentTreeModel : public QAbstractItemModel {
   void set_images(QVector<QIcon> images);
   void set_show_tooltips(bool show) { show_tooltips_ = show; }
 
+  // A digest of the catalogue's three lookup tables (values and their
+  // discs); 0 when they cannot be read. Build keeps the one it was made
+  // from, so that a changed file can be told from a changed catalogue.
+  static uint64_t LookupDigest(ICatalogue* db);
+  uint64_t built_digest() const { return built_digest_; }
+  // Every disc item shown reads its text again (titles saved elsewhere).
+  void RetitleShownDiscs();
+
   // A saved disc: its items get their text again (only when changed).
   void RetitleDisc(uint32_t disc, bool changed);
   // A deleted disc: its items go; a value left empty loses its button.
@@ -84,6 +92,7 @@ class ContentTreeModel : public QAbstractItemModel {
   QVector<QIcon> images_;
   QIcon folder_icon_;
   bool show_tooltips_ = true;
+  uint64_t built_digest_ = 0;
 };
 
 }  // namespace rekkaapp

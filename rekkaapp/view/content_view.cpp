@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -19,6 +18,7 @@
 #include "rekkaapp/document/rekka_objects.h"
 #include "rekkaapp/view/desktop_shortcut.h"
 #include "rekkaapp/view/standalone_page.h"
+#include "tunelib/kit/links/open_link.h"
 
 namespace rekkaapp {
 
@@ -186,7 +186,7 @@ void CContentView::ViewInBrowser() {
   QString written;
   if (!WriteStandalonePage(page, standalone_dir_->path(), &written)) return;
   // Failures to start the browser are not reported.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(written));
+  OpenDocument(written);
 }
 
 void CContentView::DiscDeleted(uint32_t disc) {

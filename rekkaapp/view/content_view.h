@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "rekkaapp/kit_pending/info_view.h"
+#include "tunelib/kit/pageview/info_view.h"
 #include "rekkaapp/view/page_address.h"
 
 class QAction;

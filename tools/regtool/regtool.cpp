@@ -4,14 +4,16 @@
 //   regtool set    HIVE\KEY [NAME VALUE]     create the key / set a REG_SZ value
 //   regtool delete HIVE\KEY [NAME]           delete a key (with subkeys) / a value
 //   regtool list   HIVE\KEY                  print subkeys ("NAME\") and values
+//   regtool check  [HIVE...]                 tell whether the hive files are whole
 //
 // --dword: set stores a REG_DWORD (decimal or 0x hex); get requires one.
 // An empty NAME ("") is the key's default value. Exit status: 0 success,
-// 1 failure (message on stderr), 2 wrong usage.
+// 1 failure (message on stderr; for check: a damaged hive), 2 wrong usage.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ namespace reg = vantrel::registry;
 
 constexpr char kUsage[] =
     "usage: regtool [--dword] get|set|delete|list HIVE\\KEY [NAME [VALUE]]\n"
+    "       regtool check [HIVE...]\n"
     "  HIVE: HKEY_LOCAL_MACHINE (HKLM), HKEY_CURRENT_USER (HKCU), HKEY_CLASSES_ROOT (HKCR)\n"
     "  NAME \"\" is the key's default value; --dword sets or gets a number\n";
 
@@ -103,6 +106,32 @@ int List(reg::Hive hive, const std::string& key, const std::string& shown) {
   return 0;
 }
 
+// Every hive named (all three when none is): "ok" or what is damaged.
+int Check(const std::vector<std::string>& names) {
+  std::vector<reg::Hive> hives;
+  for (const std::string& name : names) {
+    std::optional<reg::Hive> hive = reg::HiveFromName(name);
+    if (!hive) return Usage(("unknown hive \"" + name + "\"").c_str());
+    hives.push_back(*hive);
+  }
+  if (hives.empty()) hives = {reg::Hive::ClassesRoot, reg::Hive::CurrentUser, reg::Hive::LocalMachine};
+  int status = 0;
+  for (reg::Hive hive : hives) {
+    const std::string name(reg::HiveName(hive));
+    std::string damage;
+    HRESULT hr = reg::CheckHive(hive, &damage);
+    if (FAILED(hr)) {
+      status = Fail(name, hr);
+    } else if (hr == S_FALSE) {
+      std::fprintf(stderr, "regtool: %s is damaged: %s\n", name.c_str(), damage.c_str());
+      status = 1;
+    } else {
+      std::printf("%s: ok\n", name.c_str());
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +151,7 @@ int main(int argc, char** argv) {
       args.push_back(arg);
     }
   }
+  if (!args.empty() && args[0] == "check") return Check({args.begin() + 1, args.end()});
   if (args.size() < 2) return Usage("missing command or key");
   const std::string& command = args[0];
   const std::string& shown = args[1];

@@ -1,6 +1,7 @@
 // regtool run as a program, the way scripts use it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,25 @@ TEST_F(RegtoolTest, ErrorsExitNonZeroWithAMessage) {
     EXPECT_EQ(run.exit_code, c.exit_code) << shown << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << shown << run.output;
   }
+}
+
+TEST_F(RegtoolTest, CheckReportsADamagedHiveWithANonZeroExit) {
+  EXPECT_EQ(Regtool({"set", "HKCU\\K", "Text", "abc"}).exit_code, 0);
+  auto run = Regtool({"check"});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("HKEY_CURRENT_USER: ok"), std::string::npos) << run.output;
+
+  std::ofstream(config_.path() + "/HKEY_CURRENT_USER.hive", std::ios::app) << "value \"Bad\n";
+  run = Regtool({"check", "HKCU"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.output.find("HKEY_CURRENT_USER is damaged: line 4 is malformed"), std::string::npos)
+      << run.output;
+  // Reading still gives what parses, and says what is wrong.
+  run = Regtool({"get", "HKCU\\K", "Text"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("abc\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("is damaged (line 4 is malformed)"), std::string::npos) << run.output;
+  EXPECT_EQ(Regtool({"check", "HKEY_NOWHERE"}).exit_code, 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/com/create.h"
+#include "rekka/open_waiting.h"
 
 namespace rekkatool {
 
@@ -56,7 +57,7 @@ HRESULT StoredCatalogue::Open(const std::string& path, bool recover) {
   hr = mutex_->Lock();
   if (FAILED(hr)) return hr;
   locked_ = true;
-  return rekka::CatalogueFile::Open(path, {}, &file_, &stamp_missing_, recover);
+  return rekka::OpenCatalogueWaiting(path, mutex_->Depth() == 1, &file_, &stamp_missing_, recover);
 }
 
 StoredCatalogue::~StoredCatalogue() {

@@ -473,6 +473,48 @@ void CheckBucket(const std::u16string& name, std::string_view bytes, Findings* f
   }
 }
 
+// The writes a pending journal will make at the next open, by target (a
+// batch that was cut off is replayed as the open will); empty when there is
+// none. Notes what the next open will do.
+std::map<uint32_t, rekka::CatalogueFile::PendingTarget> PendingWrites(rekka::CatalogueFile* file,
+                                                                      Findings* f) {
+  std::map<uint32_t, rekka::CatalogueFile::PendingTarget> pending;
+  bool committed = false;
+  HRESULT hr = file->ReadPendingJournal(&committed, &pending);
+  if (FAILED(hr) || hr == S_FALSE || pending.empty()) {
+    pending.clear();
+    f->notes.push_back("an interrupted write is pending, incomplete: the next open drops it");
+    return pending;
+  }
+  for (const auto& [target, w] : pending) {
+    std::string what = target == rekka::kJournalTargetGlobal
+                           ? std::string("the global record")
+                           : "bucket " + vantrel::text::Utf16ToUtf8(rekka::BucketNameOfIndex(target));
+    f->notes.push_back("a repair is pending: the next open completes the write of " + what +
+                       " (checked as it will be)");
+  }
+  return pending;
+}
+
+// 0x7A0 for the bucket "7A0-"; no bucket index for another name.
+uint32_t BucketIndexOfName(const std::u16string& name) {
+  uint32_t index = 0;
+  for (size_t i = 0; i < 3 && i < name.size(); ++i) {
+    const char16_t ch = name[i];
+    const int digit = ch >= u'0' && ch <= u'9' ? ch - u'0' : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : -1;
+    if (digit < 0) return 0xFFFFFFFFu;
+    index = index * 16 + static_cast<uint32_t>(digit);
+  }
+  return index;
+}
+
+// A stream's bytes after the journal's write over them.
+std::string WithPendingWrite(std::string bytes, const rekka::CatalogueFile::PendingTarget& w) {
+  if (w.cut || bytes.size() <= w.content.size()) return std::string(w.content);
+  bytes.replace(0, w.content.size(), w.content);
+  return bytes;
+}
+
 int CmdCheck(const CommandLine& c) {
   int status = kOk;
   if (!NeedArguments(c, 0, "check CATALOGUE", &status)) return status;
@@ -484,12 +526,29 @@ int CmdCheck(const CommandLine& c) {
   } else {
     rekka::CatalogueFile* file = stored.file();
     if (stored.stamp_missing()) f.damage.push_back("root: time stamp missing");
-    if (file->journal_pending()) {
-      f.notes.push_back("an interrupted write is pending; the next open completes or drops it");
+    // The file as the next Lock sees it: a complete journal's content stands
+    // in for what the interrupted write left half done.
+    std::map<uint32_t, rekka::CatalogueFile::PendingTarget> pending;
+    if (file->journal_pending()) pending = PendingWrites(file, &f);
+    auto global_write = pending.find(rekka::kJournalTargetGlobal);
+    if (global_write != pending.end()) {
+      vantrel::storage::StreamPtr stream;
+      std::string bytes;
+      if (SUCCEEDED(file->root()->OpenStream(u"global", &stream))) {
+        rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
+      }
+      bytes = WithPendingWrite(std::move(bytes), global_write->second);
+      rekka::ByteReader r(bytes);
+      rekka::FieldList global;
+      if (!rekka::Ok(rekka::DecodeRecord(&r, &global))) {
+        f.damage.push_back("global record (pending write): record form damaged");
+      }
+      pending.erase(global_write);
+    } else {
+      rekka::FieldList global;
+      hr = file->ReadGlobal(&global);
+      if (FAILED(hr)) f.damage.push_back("global record: " + DescribeResult(hr));
     }
-    rekka::FieldList global;
-    hr = file->ReadGlobal(&global);
-    if (FAILED(hr)) f.damage.push_back("global record: " + DescribeResult(hr));
     std::vector<vantrel::storage::ElementInfo> elements;
     hr = file->records()->Enumerate(&elements);
     if (FAILED(hr)) f.damage.push_back("cd_data: " + DescribeResult(hr));
@@ -503,16 +562,26 @@ int CmdCheck(const CommandLine& c) {
       std::string bytes;
       hr = file->records()->OpenStream(e.name, &stream);
       if (SUCCEEDED(hr)) hr = rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
-      if (FAILED(hr) || bytes.size() != e.size) {
+      const bool bucket = rekka::IsBucketName(e.name);
+      auto write = bucket ? pending.find(BucketIndexOfName(e.name)) : pending.end();
+      if (write != pending.end()) {
+        bytes = WithPendingWrite(SUCCEEDED(hr) ? std::move(bytes) : std::string(), write->second);
+        pending.erase(write);
+      } else if (FAILED(hr) || bytes.size() != e.size) {
         f.damage.push_back("cd_data/" + name + ": unreadable: " + DescribeResult(FAILED(hr) ? hr : E_FAIL));
         continue;
       }
-      if (rekka::IsBucketName(e.name)) {
+      if (bucket) {
         ++f.buckets;
         CheckBucket(e.name, bytes, &f);
       } else {
         ++f.attachments;
       }
+    }
+    // Buckets the pending write creates.
+    for (const auto& [target, w] : pending) {
+      ++f.buckets;
+      CheckBucket(rekka::BucketNameOfIndex(target), WithPendingWrite({}, w), &f);
     }
     std::vector<vantrel::storage::ElementInfo> top;
     hr = file->root()->Enumerate(&top);

@@ -10,7 +10,8 @@
 // DRIVE is a letter (D or D:), a drive number or a device path; IMAGE a .cue,
 // .toc or .nrg file, which gets a virtual drive after the detected ones.
 // SPEC is "default" (ALSA's default device), "null", "alsa:NAME" or
-// "wav:PATH"; VANTREL_CD_OUTPUT sets it too.
+// "wav:PATH"; VANTREL_CD_OUTPUT sets it too. Playing takes as long as the
+// tracks do, also to "null" and "wav:".
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 
 #include "platform/cdaudio/cd_errors.h"
 #include "platform/cdaudio/device_manager.h"
+#include "platform/cdaudio/listening_output.h"
 #include "tools/tunetool/cddb_command.h"
 #include "tools/tunetool/remote_command.h"
 #include "tools/tunetool/toc_report.h"
@@ -204,7 +206,9 @@ int main(int argc, char** argv) {
     }
   }
   if (command != "toc" && command != "play" && command != "eject") return Usage();
-  if (!output.empty()) cd::DeviceManager::Instance().SetOutput(cd::OutputFromSpec(output));
+  // Played in real time, as a player plays, also to "null" and "wav:".
+  cd::DeviceManager::Instance().SetOutput(output.empty() ? cd::ListeningOutputFromEnvironment()
+                                                         : cd::ListeningOutput(output));
 
   const std::optional<cd::DriveEntry> drive = ResolveTarget(args[1]);
   if (!drive.has_value()) return Fail("no drive or image", args[1], cd::CDAUDIO_E_NO_DRIVE);

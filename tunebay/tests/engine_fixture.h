@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,11 +32,20 @@ namespace cd = vantrel::cdaudio;
 
 class DiscardSink : public cd::PcmSink {
  public:
-  HRESULT Prepare() override { return S_OK; }
-  HRESULT Write(const uint8_t*, int) override { return S_OK; }
+  HRESULT Prepare() override {
+    written_ = 0;
+    return S_OK;
+  }
+  HRESULT Write(const uint8_t*, int frames) override {
+    written_ += frames;
+    return S_OK;
+  }
   HRESULT Drain() override { return S_OK; }
-  void Drop() override {}
-  int DelayFrames() override { return 0; }
+  void Release() override {}
+  int64_t FramesHeard() override { return written_; }
+
+ private:
+  std::atomic<int64_t> written_{0};
 };
 
 // Runs the event loop until done() holds or five seconds pass.

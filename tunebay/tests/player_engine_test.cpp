@@ -390,6 +390,26 @@ TEST_F(Engine, APollWithNothingNewTouchesNoRecord) {
   EXPECT_FALSE(access_->HasOpenRecords());
 }
 
+// Continuous play restarting the order, the end of every range and the polls
+// after it read nothing from the catalogue, however quickly ranges end.
+TEST_F(Engine, RangesEndingOneAfterAnotherTouchNoRecord) {
+  store_->SetSetting("General\\ContinuousPlay", 1);
+  WriteDisc("track silence 1\ntrack silence 1\n");
+  StartEngine();
+  Idle();
+  ASSERT_FALSE(access_->HasOpenRecords());
+  const int opens = store_->opens;
+  for (int i = 0; i < 5; ++i) {
+    PlayToEnd();
+    Idle();
+  }
+  EXPECT_EQ(DeviceStatus().mode, cd::kModePlaying);  // round again
+  EXPECT_EQ(store_->opens, opens);
+  engine_->ToggleContinuous();  // the engine's own change holds at once
+  PlayToEnd();
+  EXPECT_EQ(engine_->state(), kStateIdle);
+}
+
 TEST_F(Engine, ShutdownRecordsWherePlayingStoppedAndClosesTheDevice) {
   WriteDisc(kThreeTracks);
   StartEngine();

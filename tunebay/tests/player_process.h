@@ -71,6 +71,9 @@ class PlayerProcessTest : public ::testing::Test {
     old_runtime_ = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("VANTREL_CD_OUTPUT", ("wav:" + folder_.File("out.wav")).c_str(), 1);
+    // The tests hold the catalogue with a file lock of their own, outside the
+    // access mutex: the players wait for it only briefly.
+    setenv("VANTREL_CATALOGUE_WAIT_MS", "300", 1);
     socket_ = runtime_ + "/TunebayMapping";
     catalogue_ = folder_.File("discs.rkc");
     CatalogueAccess access;
@@ -86,6 +89,7 @@ class PlayerProcessTest : public ::testing::Test {
     if (old_runtime_.empty()) unsetenv("XDG_RUNTIME_DIR");
     else setenv("XDG_RUNTIME_DIR", old_runtime_.c_str(), 1);
     unsetenv("VANTREL_CD_OUTPUT");
+    unsetenv("VANTREL_CATALOGUE_WAIT_MS");
   }
 
   Spawned Spawn(const std::vector<std::string>& args) {

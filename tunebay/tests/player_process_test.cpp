@@ -2,8 +2,13 @@
 // handing over their requests, remote control, bad requests, a stale socket,
 // termination in order, and catalogues that are locked at start or while
 // running.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+
+#include <atomic>
+#include <thread>
 
 #include "platform/cdaudio/position.h"
 #include "tunebay/tests/player_process.h"
@@ -81,6 +86,123 @@ TEST_F(PlayerProcessTest, RemoteControlAndGarbageOnTheSocket) {
   EXPECT_TRUE(Query(&now));
   auto usage = vantrel::testing::RunProcess({tunetool, "remote", "dance"});
   EXPECT_EQ(usage.exit_code, 2);
+}
+
+// A damaged Nero image (this one crashed libcdio's reader) is an empty drive
+// to the player and a damaged image to tunetool.
+TEST_F(PlayerProcessTest, ADamagedNeroImageIsADamagedImageNotACrash) {
+  const std::string nrg = folder_.File("damaged.nrg");
+  std::ofstream(nrg, std::ios::binary)
+      << std::string("\x10\x45\xfd\x02\x09\x69\xe6\x3b\x3a\xa1\xdf\x15NER5\xaa\x6d\x61\xe9\x66\xb2\xfb\xa4", 24);
+  auto toc = vantrel::testing::RunProcess({TUNETOOL_PATH, "toc", nrg});
+  EXPECT_EQ(toc.exit_code, 1);
+  EXPECT_NE(toc.output.find("damaged or unknown disc image"), std::string::npos) << toc.output;
+  testing::Spawned& player = StartPlayer({nrg});
+  EXPECT_TRUE(WaitForState(0));
+  EXPECT_EQ(Remote(4), 0);  // "load": the door closes on the same damaged image
+  int32_t state = -1;
+  EXPECT_TRUE(Query(&state));
+  EXPECT_EQ(state, 0);
+  kill(player.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(&player), 0) << Log(player);
+}
+
+// A raw client connection to the player's socket.
+int OpenClient(const std::string& socket_path) {
+  int fd = -1;
+  EXPECT_EQ(instance::ConnectToPlayer(socket_path, &fd), instance::Connected::kYes);
+  return fd;
+}
+
+// True when the player closed the connection (within a second) without
+// answering.
+bool ClosedWithoutAnswer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 1000) <= 0) return false;
+  char byte = 0;
+  return recv(fd, &byte, 1, 0) <= 0;
+}
+
+// A client that sends requests as fast as it can and never reads: the player
+// stops taking them once its answers queue up, so the client is held back by
+// the socket instead of the player's memory filling with answers.
+// Resident memory of a process in KiB, from /proc.
+long ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+TEST_F(PlayerProcessTest, AClientThatNeverReadsIsHeldBackNotBuffered) {
+  testing::Spawned& player = StartPlayer({image_});
+  const long before = ResidentKiB(player.pid);
+  const int fd = OpenClient(socket_);
+  fcntl(fd, F_SETFL, O_NONBLOCK);
+  const std::string frame = instance::EncodeRequest({instance::kMessageState, 0, 0, ""});
+  size_t sent = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    const ssize_t n = send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    if (n > 0) sent += static_cast<size_t>(n);
+    if (n < 0 && errno != EAGAIN) break;  // closed by the player
+  }
+  // What the kernel buffers hold, far below what the client tried to send,
+  // and no pile of answers in the player.
+  EXPECT_LT(sent, 1u << 20);
+  EXPECT_LT(ResidentKiB(player.pid) - before, 4 * 1024) << "sent " << sent;
+  int32_t state = -1;
+  EXPECT_TRUE(Query(&state));  // others are still served
+  close(fd);
+}
+
+// Sixteen connections at once; the seventeenth is closed unanswered.
+TEST_F(PlayerProcessTest, TheSeventeenthConnectionIsClosed) {
+  StartPlayer({image_});
+  std::vector<int> idle;
+  for (int i = 0; i < 16; ++i) idle.push_back(OpenClient(socket_));
+  const int seventeenth = OpenClient(socket_);
+  const std::string frame = instance::EncodeRequest({instance::kMessageState, 0, 0, ""});
+  send(seventeenth, frame.data(), frame.size(), MSG_NOSIGNAL);
+  EXPECT_TRUE(ClosedWithoutAnswer(seventeenth));
+  close(seventeenth);
+  int32_t answer = -100;
+  EXPECT_TRUE(instance::Exchange(idle[15], {instance::kMessageState, 0, 0, ""}, 2000, &answer));
+  EXPECT_EQ(answer, 1);
+  for (int fd : idle) close(fd);
+}
+
+// Clients dripping one byte every four seconds hold every connection, but
+// each frame has five seconds: they are dropped and the state is answered.
+TEST_F(PlayerProcessTest, DrippingClientsLoseTheirConnections) {
+  StartPlayer({image_});
+  std::vector<int> drippers;
+  for (int i = 0; i < 20; ++i) {
+    int fd = -1;
+    if (instance::ConnectToPlayer(socket_, &fd) == instance::Connected::kYes) drippers.push_back(fd);
+  }
+  std::atomic<bool> done{false};
+  std::thread drip([&] {
+    for (int round = 0; !done; ++round) {
+      for (int fd : drippers) send(fd, &instance::kMagic[round % 4], 1, MSG_NOSIGNAL);
+      for (int i = 0; i < 40 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  int32_t state = -1;
+  bool answered = false;
+  while (!answered && std::chrono::steady_clock::now() - start < std::chrono::seconds(12)) {
+    answered = Query(&state);
+    if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  done = true;
+  drip.join();
+  EXPECT_TRUE(answered);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  for (int fd : drippers) close(fd);
 }
 
 TEST_F(PlayerProcessTest, AStaleSocketOfACrashedPlayerIsReplaced) {

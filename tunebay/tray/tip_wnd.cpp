@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextOption>
 #include <QScreen>
 #include <QToolTip>
 
@@ -17,7 +18,21 @@ namespace {
 
 constexpr int kInsetX = 5;
 constexpr int kInsetY = 2;
-constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextExpandTabs | Qt::TextWordWrap;
+
+// Centred lines, wrapped at words, or anywhere in a word too long for a line.
+QTextOption TextOption() {
+  QTextOption option(Qt::AlignHCenter | Qt::AlignVCenter);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  return option;
+}
+
+QSize TextSize(const QFont& font, const QString& text) {
+  QImage scratch(1, 1, QImage::Format_ARGB32);
+  QPainter painter(&scratch);
+  painter.setFont(font);
+  const QRectF bounds = painter.boundingRect(QRectF(0, 0, kTipTextWidth, 1e6), text, TextOption());
+  return bounds.size().toSize() + QSize(1, 1);
+}
 
 bool Near(QPoint a, QPoint b, int distance) {
   return std::abs(a.x() - b.x()) < distance && std::abs(a.y() - b.y()) < distance;
@@ -34,6 +49,7 @@ CTipWnd::CTipWnd(PlayerClock* clock, std::function<QPoint()> cursor)
   setAttribute(Qt::WA_QuitOnClose, false);
   setFocusPolicy(Qt::NoFocus);
   setObjectName("CTipWnd");
+  setWindowTitle(QStringLiteral("Tunebay tip"));
   resize(100, 100);
   check_timer_.setInterval(kTipCheckMs);
   connect(&check_timer_, &QTimer::timeout, this, &CTipWnd::Check);
@@ -55,7 +71,6 @@ void CTipWnd::Show(int x, int y, const std::string& text, int flags) {
   check_timer_.start();
   Place();
   show();
-  raise();
   update();
 }
 
@@ -73,11 +88,10 @@ void CTipWnd::SetText(const std::string& text) {
 }
 
 void CTipWnd::Place() {
-  const QFontMetrics metrics(TipFont());
   QScreen* screen = QGuiApplication::screenAt(position_);
   if (!screen) screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-  const QRect text = metrics.boundingRect(QRect(0, 0, kTipTextWidth, 0), kTextFlags, text_);
+  const QSize text = TextSize(TipFont(), text_);
   QSize size(text.width() + 2 * kInsetX, text.height() + 2 * kInsetY);
   size = size.boundedTo(area.size());
   setGeometry(PlaceTip(position_.x(), position_.y(), size, area, flags_));
@@ -100,7 +114,7 @@ void CTipWnd::paintEvent(QPaintEvent*) {
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
   painter.setPen(palette.color(QPalette::ToolTipText));
   painter.setFont(TipFont());
-  painter.drawText(rect().adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY), kTextFlags, text_);
+  painter.drawText(QRectF(rect().adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY)), text_, TextOption());
 }
 
 void CTipWnd::HideOnClick() {

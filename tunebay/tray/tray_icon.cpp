@@ -60,7 +60,7 @@ CTrayIcon::CTrayIcon(CPlayerWnd* engine, CatalogueAccess* catalogue, PlayerClock
     menu_open_ = true;
     StopHover();
     if (tip_) tip_->Hide();
-    menu_.Fill(CurrentMenu(), catalogue_->GetInt("Display", "ShowMenuBitmap", 1) != 0);
+    Guarded([this] { menu_.Fill(CurrentMenu(), catalogue_->GetInt("Display", "ShowMenuBitmap", 1) != 0); });
   });
   connect(&menu_, &QMenu::aboutToHide, this, [this] { menu_open_ = false; });
   connect(&menu_, &QMenu::triggered, this, [this](QAction* action) {
@@ -94,6 +94,8 @@ void CTrayIcon::Attach() {
     tip_.reset();
   });
   connect(engine_, &CPlayerWnd::fatalEnd, this, [this] { icon_.hide(); });
+  // Once the event loop runs, when the program has set up its other controls.
+  QTimer::singleShot(0, this, &CTrayIcon::SayWhereToControlOnce);
 }
 
 // ---- icon and tooltip ----
@@ -138,18 +140,19 @@ void CTrayIcon::Refresh() {
   if (!added_) {
     added_ = true;
     icon_.show();
-    SayWhereToControlOnce();
   }
 }
 
 void CTrayIcon::SayWhereToControlOnce() {
   if (told_no_tray_ || QSystemTrayIcon::isSystemTrayAvailable()) return;
   told_no_tray_ = true;
+  std::string where = "`tunetool remote next|prev|stop|play|state` (the instance socket " +
+                      instance::SocketPath() + ")";
+  if (!other_controls_.empty()) where += " or " + other_controls_;
   std::fprintf(stderr,
                "tunebay: this desktop shows no tray; the player keeps running and its icon appears when a "
-               "tray does.\ntunebay: control it with `tunetool remote next|prev|stop|play|state` (the "
-               "instance socket %s).\n",
-               instance::SocketPath().c_str());
+               "tray does.\ntunebay: control it with %s.\n",
+               where.c_str());
 }
 
 void CTrayIcon::FindTrayWidget() {
@@ -265,8 +268,12 @@ void CTrayIcon::RunClickCommand(int index) {
 }
 
 void CTrayIcon::RunCommand(int command_id) {
+  Guarded([this, command_id] { commands_.Run(command_id); });
+}
+
+void CTrayIcon::Guarded(const std::function<void()>& work) {
   try {
-    commands_.Run(command_id);
+    work();
   } catch (const CFatalException&) {
     // The catalogue failed (the message was shown): end in order.
     icon_.hide();

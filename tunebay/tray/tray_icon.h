@@ -56,6 +56,9 @@ class CTrayIcon : public QObject {
   void ReloadDisplaySettings();
   // After the Customize page: the menu shape and the click commands.
   void ReloadMenuSettings();
+  // Where else the player can be controlled, named in the message for a
+  // desktop without a tray (the instance socket is always named).
+  void SetOtherControls(std::string where) { other_controls_ = std::move(where); }
   // Opens the menu at a screen point.
   void OpenMenuAt(QPoint point);
   // The menu as it would open now.
@@ -91,6 +94,8 @@ class CTrayIcon : public QObject {
   void ShowTip(int x, int y, int flags);
   void StopHover();
   void RunCommand(int command_id);
+  // Runs work from an event of the tray; a catalogue failure ends the program.
+  void Guarded(const std::function<void()>& work);
   void RunClickCommand(int index);
   void UpdateSystemTooltip();
   void FindTrayWidget();
@@ -128,6 +133,7 @@ class CTrayIcon : public QObject {
   bool menu_open_ = false;
   bool attached_ = false;
   bool told_no_tray_ = false;
+  std::string other_controls_;
   QPointer<QWidget> tray_widget_;
 };
 

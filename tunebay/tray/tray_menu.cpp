@@ -179,7 +179,11 @@ void CMenuStyle::drawControl(ControlElement element, const QStyleOption* option,
     p->fillRect(QRect(from, r.top(), r.right() - from + 1, r.height()), palette.color(QPalette::Highlight));
   }
   if (has_picture) {
-    if (checked) qDrawShadePanel(p, picture.adjusted(-2, -2, 2, 2), palette, true, 1);
+    if (checked) {
+      // A checked picture sits in a sunken, lighter frame.
+      const QBrush inside = palette.brush(QPalette::Base);
+      qDrawShadePanel(p, picture.adjusted(-2, -2, 2, 2), palette, true, 1, &inside);
+    }
     item->icon.paint(p, picture, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
   } else if (checked) {
     DrawCheckMark(p, picture, palette.color(enabled ? QPalette::Text : QPalette::Mid));

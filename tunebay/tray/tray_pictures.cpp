@@ -95,7 +95,7 @@ void DrawPicture(QPainter* p, const QRectF& box, TrayPicture picture) {
       break;
     case TrayPicture::kIdle:
     case TrayPicture::kProgram:
-      DrawDisc(p, disc.adjusted(-box.width() * 0.05, -box.height() * 0.05, box.width() * 0.1, box.height() * 0.1),
+      DrawDisc(p, box.adjusted(box.width() * 0.04, box.height() * 0.04, -box.width() * 0.04, -box.height() * 0.04),
                30, false);
       break;
     case TrayPicture::kNoDisc: {

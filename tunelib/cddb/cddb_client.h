@@ -40,9 +40,8 @@ struct CddbMatch {
   std::string category;
   std::string artist;
   std::string title;
-  // Set by Read: max(trackCount, highest TTITLE index + 1) entries; after a
-  // successful Read trackCount equals its size, so a match with more titles
-  // than the disc has tracks shows as another track count.
+  // Set by Read: max(trackCount, highest TTITLE index + 1) entries. Titles
+  // past trackCount belong to no track of the disc and are not copied.
   std::vector<std::string> trackTitles;
 };
 

@@ -121,7 +121,6 @@ HRESULT ParseHttpReadReply(std::string_view body, CddbMatch* match) {
   if (!head.Decimal(&code) || code != 210) return kServerError;
   std::vector<std::string> titles(kMostTitles);
   int tracks = std::clamp(match->trackCount, 0, kMostTitles);
-  int highest = -1;
   std::string disc_title;
   std::string_view rest = body;
   std::string_view line;
@@ -134,7 +133,6 @@ HRESULT ParseHttpReadReply(std::string_view body, CddbMatch* match) {
     if (scan.Word("DTITLE=")) disc_title += scan.Rest().substr(0, scan.Rest().find('\r'));
     if (scan.Word("TTITLE") && scan.Decimal(&index) && scan.Literal('=') &&
         scan.Until("\r\n", 255, &value) && index >= 0) {
-      highest = std::max(highest, std::min(index, kMostTitles));
       if (index < tracks) titles[static_cast<size_t>(index)] += value;
     }
     if (!whole) break;
@@ -143,7 +141,6 @@ HRESULT ParseHttpReadReply(std::string_view body, CddbMatch* match) {
   for (int i = 0; i < tracks; ++i) {
     match->trackTitles[static_cast<size_t>(i)] = StoredText(titles[static_cast<size_t>(i)]);
   }
-  match->trackCount = std::max(match->trackCount, highest + 1);
   if (match->artist.empty() && match->title.empty()) SplitDiscTitle(disc_title, match);
   return S_OK;
 }

@@ -33,9 +33,9 @@ std::string GatewayUrl(const std::string& site, const std::string& request);
 HRESULT ParseHttpQueryReply(std::string_view body, CddbMatch* match);
 
 // A read reply body (code 210, else kServerError): TTITLEn= lines for the
-// tracks of the record, continuation lines appended. The record's track
-// count becomes max(its track count, highest TTITLE index + 1). A record
-// without artist and title takes them from the DTITLE lines.
+// tracks of the record, continuation lines appended; a TTITLEn with n at or
+// past the record's track count is ignored. A record without artist and
+// title takes them from the DTITLE lines.
 HRESULT ParseHttpReadReply(std::string_view body, CddbMatch* match);
 
 }  // namespace vantrel::cddb

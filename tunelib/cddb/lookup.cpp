@@ -66,6 +66,12 @@ namespace {
 
 constexpr int kRoomForMatches = 16;
 
+// What the user reads for a lookup over the native protocol that ended in an
+// exception: the server and the cause, not just "Unspecified error.".
+std::string NativeFailureText(const std::string& host, const CDDBException& failure) {
+  return "CDDB server " + host + ": " + failure.what() + ".";
+}
+
 // Steps after a successful hello; every early end says goodbye first.
 HRESULT QueryAndRead(LookupContext* context, CCddbClient* client, CddbMatch* matches) {
   auto quit = [&](HRESULT result) {
@@ -94,11 +100,11 @@ HRESULT FetchOverNative(LookupContext* context) {
   if (email.empty()) return kNoEmailAddress;
   HRESULT result = kConnectionError;
   CddbMatch matches[kRoomForMatches];
+  const std::string host = settings.GetString(setting::kInternet, "CDDBSite", NativeServers()[0].host);
   try {
     CCddbClient client;
     client.SetAbortFlag(context->abort);
     client.SetTimeLimit(std::chrono::seconds(LookupTimeoutSeconds(settings)));
-    std::string host = settings.GetString(setting::kInternet, "CDDBSite", NativeServers()[0].host);
     int port = settings.GetInt(setting::kInternet, "CDDBPort", kDefaultNativePort);
     context->Status("Connecting to\n" + host);
     if (client.Connect(host, port)) {
@@ -109,11 +115,16 @@ HRESULT FetchOverNative(LookupContext* context) {
         result = QueryAndRead(context, &client, matches);
       }
     }
-  } catch (const CDDBException&) {
+  } catch (const CDDBException& failure) {
     result = E_FAIL;
+    context->errorText = NativeFailureText(host, failure);
   }
   CCddbClient::FreeMatches(matches, kRoomForMatches);
-  return context->Aborted() ? E_ABORT : result;
+  if (context->Aborted()) {
+    context->errorText.clear();
+    return E_ABORT;
+  }
+  return result;
 }
 
 HRESULT FetchEntry(LookupContext* context, const std::string& category, uint32_t disc_id) {
@@ -124,11 +135,11 @@ HRESULT FetchEntry(LookupContext* context, const std::string& category, uint32_t
   std::string email = settings.GetString(setting::kMail, "EmailAddress", "");
   if (email.empty()) return kNoEmailAddress;
   HRESULT result = kConnectionError;
+  const std::string host = settings.GetString(setting::kInternet, "CDDBSite", NativeServers()[0].host);
   try {
     CCddbClient client;
     client.SetAbortFlag(context->abort);
     client.SetTimeLimit(std::chrono::seconds(LookupTimeoutSeconds(settings)));
-    std::string host = settings.GetString(setting::kInternet, "CDDBSite", NativeServers()[0].host);
     context->Status("Connecting to\n" + host);
     if (client.Connect(host, settings.GetInt(setting::kInternet, "CDDBPort", kDefaultNativePort)) &&
         client.Hello(email, "localhost")) {
@@ -141,10 +152,15 @@ HRESULT FetchEntry(LookupContext* context, const std::string& category, uint32_t
       client.Quit();
       result = read ? CopyEntryToDisc(std::move(match), &context->disc) : kNoMatch;
     }
-  } catch (const CDDBException&) {
+  } catch (const CDDBException& failure) {
     result = E_FAIL;
+    context->errorText = NativeFailureText(host, failure);
   }
-  return context->Aborted() ? E_ABORT : result;
+  if (context->Aborted()) {
+    context->errorText.clear();
+    return E_ABORT;
+  }
+  return result;
 }
 
 HRESULT FetchDiscInfo(LookupContext* context) {

@@ -54,7 +54,11 @@ size_t ReplyAssembler::Feed(std::string_view data) {
   size_t taken = 0;
   while (taken < data.size() && !done_) {
     char c = data[taken++];
-    if (text_.size() < kReplyTextMax) text_.push_back(c);
+    if (text_.size() < kReplyTextMax) {
+      text_.push_back(c);
+    } else {
+      cut_ = true;
+    }
     if (!multi_line_) {
       done_ = c == '\n';
       continue;
@@ -69,6 +73,11 @@ size_t ReplyAssembler::Feed(std::string_view data) {
       dot_state_ = 1;
     }
     at_line_start_ = c == '\n';
+  }
+  if (done_ && cut_) {
+    // A line cut in two would read as damage: keep the complete lines only.
+    const size_t last_line_end = text_.rfind('\n');
+    if (last_line_end != std::string::npos) text_.resize(last_line_end + 1);
   }
   return taken;
 }
@@ -146,7 +155,6 @@ bool CollectTitles(std::string_view text, CddbMatch* match) {
   size_t size = static_cast<size_t>(std::max(match->trackCount, count));
   match->trackTitles.assign(size, std::string());
   std::move(slots.begin(), slots.begin() + count, match->trackTitles.begin());
-  match->trackCount = static_cast<int>(size);
   if (match->artist.empty() && match->title.empty()) SplitDiscTitle(disc_title, match);
   return true;
 }

@@ -3,9 +3,10 @@
 //
 // A reply is a three-digit code followed by text: single-line replies end
 // with the first line feed, multi-line replies with a line holding only "."
-// (after "\r\n" or "\n"). At most kReplyTextMax bytes of a reply are kept;
-// the rest is received and dropped. The text starts with the rest of the
-// status line. Functions that throw, throw CDDBException.
+// (after "\r\n" or "\n"). At most kReplyTextMax bytes of a reply are kept:
+// a longer reply keeps the complete lines within the limit and the rest is
+// received and dropped. The text starts with the rest of the status line.
+// Functions that throw, throw CDDBException.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,7 @@ class ReplyAssembler {
  private:
   bool multi_line_;
   bool done_ = false;
+  bool cut_ = false;  // bytes past kReplyTextMax were dropped
   bool at_line_start_ = false;
   int dot_state_ = 0;  // 1: "." at a line start, 2: ".\r"
   std::string text_;

@@ -36,13 +36,32 @@ std::string_view TrimTrailingSpaces(std::string_view field) {
   return field;
 }
 
+std::string StripControls(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c == '\t') {
+      out.push_back(' ');
+    } else if (c < 0x20 || c == 0x7F) {
+      continue;
+    } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      ++i;  // U+0080..U+009F
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
 std::string ReplyFieldToUtf8(std::string_view field) {
-  if (text::IsValidUtf8(field)) return std::string(field);
+  if (text::IsValidUtf8(field)) return StripControls(field);
   if (field.size() >= kFieldMax) {
     std::string_view head = field.substr(0, IncompleteTail(field));
-    if (head.size() < field.size() && text::IsValidUtf8(head)) return std::string(head);
+    if (head.size() < field.size() && text::IsValidUtf8(head)) return StripControls(head);
   }
-  return text::Latin1ToUtf8(field);
+  return StripControls(text::Latin1ToUtf8(field));
 }
 
 std::string CutUtf8(std::string_view utf8, size_t max_bytes) {

@@ -149,6 +149,62 @@ TEST_F(CdDeviceTest, PauseAndResumeContinueWhereTheSoundStopped) {
   EXPECT_EQ(test::FirstDifference(CloseAndReadOutput(), PatternFrames(kT1, kT2)), -1);
 }
 
+// An output that still holds `lag` frames of what it was given, as a sound
+// server does, and tells whether its stream is open.
+class LaggingSink : public PcmSink {
+ public:
+  LaggingSink(std::unique_ptr<PcmSink> inner, int lag) : inner_(std::move(inner)), lag_(lag) {}
+  HRESULT Prepare() override {
+    open_ = true;
+    return inner_->Prepare();
+  }
+  HRESULT Write(const uint8_t* samples, int frames) override { return inner_->Write(samples, frames); }
+  HRESULT Drain() override { return inner_->Drain(); }
+  void Release() override {
+    open_ = false;
+    inner_->Release();
+  }
+  int64_t FramesHeard() override { return std::max<int64_t>(0, inner_->FramesHeard() - lag_); }
+  bool open() const { return open_; }
+
+ private:
+  std::unique_ptr<PcmSink> inner_;
+  const int lag_;
+  std::atomic<bool> open_{false};
+};
+
+// The stream is held only while a range plays. A pause (position, then stop)
+// that lands inside a sector resumes at that very sample: the file gets what
+// the lagging output had not played yet once more, from exactly there on.
+TEST_F(CdDeviceTest, TheStreamIsReleasedWhenPlayingEndsAndAResumeStartsAtTheStoppedSample) {
+  cue_ = test::WriteImage(folder_, "disc", kMixedPattern);
+  constexpr int kLag = 1000;  // one sector and 412 frames
+  auto sink = std::make_unique<LaggingSink>(MakeWavSink(wav_), kLag);
+  LaggingSink* output = sink.get();
+  device_ = std::make_unique<CdAudioDevice>(7, OpenImageMedium(cue_, {}), std::move(sink), pacer_);
+
+  ASSERT_EQ(device_->Play(PackTmsf(1, 0, 0, 0), PackTmsf(1, 0, 2, 0), &notices_), S_OK);
+  EXPECT_TRUE(output->open());
+  pacer_->Allow(40);
+  ASSERT_TRUE(pacer_->WaitUntilWaiting());
+  const uint32_t paused_at = Position();
+  EXPECT_EQ(paused_at, PackTmsf(1, 0, 0, 38));  // 40 sectors less 1000 frames, whole sectors
+  ASSERT_EQ(device_->Stop(nullptr), S_OK);
+  EXPECT_FALSE(output->open());
+  EXPECT_EQ(Codes(WaitForNotices(notices_, 1)), std::vector<uint32_t>{kNoticeAborted});
+
+  ASSERT_EQ(device_->Play(paused_at, PackTmsf(1, 0, 2, 0), &notices_), S_OK);
+  EXPECT_TRUE(output->open());
+  pacer_->Allow(100000);
+  EXPECT_EQ(Codes(WaitForNotices(notices_, 1)), std::vector<uint32_t>{kNoticeSuccessful});
+  EXPECT_FALSE(output->open());  // drained and released before the notice
+
+  std::vector<Frame> want = PatternFrames(kT1, kT1 + 40);
+  const std::vector<Frame> rest = PatternFrames(kT1, kT2);
+  want.insert(want.end(), rest.begin() + (40 * kSamplesPerSector - kLag), rest.end());
+  EXPECT_EQ(test::FirstDifference(CloseAndReadOutput(), want), -1);
+}
+
 TEST_F(CdDeviceTest, PlayWithoutFromOrToGoesOnToTheEndOfTheAudio) {
   Open(kMixedPattern);
   ASSERT_EQ(device_->Play(PackTmsf(2, 0, 1, 0), std::nullopt, nullptr), S_OK);

@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "platform/cdaudio/cd_errors.h"
 #include "platform/cdaudio/tests/disc_fixture.h"
+#include "platform/cdaudio/tests/pulse_server.h"
 
 namespace vantrel::cdaudio {
 namespace {
@@ -42,6 +44,38 @@ TEST(AlsaSink, PlaysIntoTheNullDeviceAndRefusesAnUnknownOne) {
   EXPECT_EQ(null_sink->Drain(), S_OK);
   auto missing = MakeSinkFromSpec("alsa:no-such-pcm-device");
   EXPECT_EQ(missing->Write(samples.data(), 588), CDAUDIO_E_OUTPUT);
+}
+
+// Through a sound server: the stream exists from Prepare to Release; a write
+// waiting for room in the two-second buffer wakes at once on Interrupt (a
+// stop must not wait for the queue to play out); Prepare forgets it again,
+// and Drain returns once everything was heard.
+TEST(AlsaSink, HoldsAStreamFromPrepareToReleaseAndAnInterruptWakesAWaitingWrite) {
+  test::PulseServer server;
+  if (!server.Missing().empty()) GTEST_SKIP() << server.Missing();
+  auto sink = MakeSinkFromSpec("alsa:pulse");
+  EXPECT_EQ(server.Streams(), 0);
+  ASSERT_EQ(sink->Prepare(), S_OK);
+  EXPECT_EQ(server.Streams(), 1);
+
+  const int ten_seconds = 44100 * 10;
+  const std::vector<uint8_t> silence(static_cast<size_t>(ten_seconds) * 4, 0);
+  HRESULT wrote = E_FAIL;
+  std::thread writer([&] { wrote = sink->Write(silence.data(), ten_seconds); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  sink->Interrupt();
+  writer.join();
+  EXPECT_EQ(wrote, S_FALSE);
+  EXPECT_LT(sink->FramesHeard(), ten_seconds / 2);
+  sink->Release();
+  EXPECT_TRUE(server.WaitForStreams(0));
+
+  ASSERT_EQ(sink->Prepare(), S_OK);
+  EXPECT_EQ(sink->Write(silence.data(), 4410), S_OK);
+  EXPECT_EQ(sink->Drain(), S_OK);
+  EXPECT_EQ(sink->FramesHeard(), 4410);
+  sink->Release();
+  EXPECT_TRUE(server.WaitForStreams(0));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Hive file text from disk: any bytes must decode to a hive or to the
-// corruption result, and whatever decodes must encode to a stable form.
+// Hive file text from disk: any bytes must decode to a hive (what still
+// parses of a damaged one), and whatever decodes must encode to a form that
+// decodes whole and stays the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantrel::registry::internal;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   KeyNode root;
-  if (FAILED(DecodeHive(text, &root))) return 0;
+  DecodeHive(text, &root);
   std::string encoded = EncodeHive(root);
   KeyNode again;
   if (FAILED(DecodeHive(encoded, &again)) || EncodeHive(again) != encoded) std::abort();

@@ -10,6 +10,7 @@
 
 #include "platform/com/tests/run_process.h"
 #include "platform/com/tests/temp_config_dir.h"
+#include "platform/debug/debug_output.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -151,17 +152,32 @@ TEST_F(RegistryTest, SeesWritesOfOtherProcesses) {
   EXPECT_EQ(value, "your");
 }
 
-TEST_F(RegistryTest, DamagedHiveReadsEmptyAndIsMovedAsideOnWrite) {
+TEST_F(RegistryTest, DamagedHiveKeepsWhatParsesSaysSoAndIsMovedAsideOnWrite) {
   const fs::path file = HiveFile("HKEY_LOCAL_MACHINE.hive");
   const std::string damaged =
-      "vantrel-registry 1\nkey \"SOFTWARE\"\nvalue \"Keep\" sz \"precious\nkey \"Unclosed";
+      "vantrel-registry 1\nkey \"SOFTWARE\"\nvalue \"Keep\" sz \"precious\nkey \"Unclosed\n"
+      "value \"Orphan\" sz \"of no known key\"\nkey \"SOFTWARE\" \"Sub\"\nvalue \"Good\" dword 9\n";
   WriteText(file, damaged);
   std::string value;
-  EXPECT_EQ(reg::GetString(Hive::LocalMachine, "SOFTWARE", "Keep", &value), E_NOTFOUND);
-  EXPECT_EQ(reg::OpenKey(Hive::LocalMachine, "SOFTWARE"), E_NOTFOUND);
+  uint32_t number = 0;
+  {
+    vantrel::debug::ScopedCapture capture;
+    EXPECT_EQ(reg::GetString(Hive::LocalMachine, "SOFTWARE", "Keep", &value), E_NOTFOUND);
+    EXPECT_EQ(reg::GetDword(Hive::LocalMachine, "SOFTWARE\\Sub", "Good", &number), S_OK);
+    EXPECT_EQ(reg::GetString(Hive::LocalMachine, "SOFTWARE", "Orphan", &value), E_NOTFOUND);
+    EXPECT_EQ(capture.Text().find(" is damaged (lines 3, 4 are malformed)"),
+              capture.Text().rfind(" is damaged"))
+        << "said once: " << capture.Text();
+  }
   EXPECT_EQ(ReadText(file), damaged) << "reading changes nothing";
+  std::string damage;
+  EXPECT_EQ(reg::CheckHive(Hive::LocalMachine, &damage), S_FALSE);
+  EXPECT_EQ(damage, "lines 3, 4 are malformed");
 
   ASSERT_EQ(reg::SetString(Hive::LocalMachine, "SOFTWARE", "New", "value"), S_OK);
+  EXPECT_EQ(reg::GetDword(Hive::LocalMachine, "SOFTWARE\\Sub", "Good", &number), S_OK);
+  EXPECT_EQ(number, 9u);
+  EXPECT_EQ(reg::CheckHive(Hive::LocalMachine, &damage), S_OK);
   std::vector<fs::path> aside;
   for (const auto& entry : fs::directory_iterator(config_.path())) {
     if (entry.path().filename().string().rfind("HKEY_LOCAL_MACHINE.hive.damaged-", 0) == 0) {
@@ -181,6 +197,67 @@ TEST_F(RegistryTest, DamagedHiveReadsEmptyAndIsMovedAsideOnWrite) {
     count += entry.path().filename().string().find(".damaged-") != std::string::npos;
   }
   EXPECT_EQ(count, 2u);
+}
+
+// Every single-bit flip of a small hive: each value whose own line and key
+// line the flip left alone survives the next write.
+TEST_F(RegistryTest, AfterAnyBitFlipWhatStillParsesSurvivesTheNextWrite) {
+  struct Line {
+    std::string text;
+    std::string key;    // for value lines: the key they belong to
+    std::string name;   // value name ("" for key lines)
+    std::string data;   // the value as text
+    size_t key_line;    // index of their key line (0: the root)
+  };
+  const std::vector<Line> lines = {
+      {"vantrel-registry 1", "", "", "", 0},
+      {"value \"R\" sz \"root\"", "", "R", "root", 0},
+      {"key \"SOFTWARE\"", "", "", "", 0},
+      {"value \"A\" sz \"alpha\"", "SOFTWARE", "A", "alpha", 2},
+      {"value \"B\" dword 7", "SOFTWARE", "B", "7", 2},
+      {"key \"SOFTWARE\" \"Vantrel\"", "", "", "", 0},
+      {"value \"C\" sz \"gamma\"", "SOFTWARE\\Vantrel", "C", "gamma", 5},
+      {"key \"Other\"", "", "", "", 0},
+      {"value \"D\" dword 42", "Other", "D", "42", 7},
+  };
+  std::string text;
+  std::vector<size_t> line_of;  // the line each byte belongs to (its LF too)
+  for (size_t i = 0; i < lines.size(); ++i) {
+    text += lines[i].text + "\n";
+    line_of.resize(text.size(), i);
+  }
+  const fs::path file = HiveFile("HKEY_LOCAL_MACHINE.hive");
+  int damaged_cases = 0;
+  for (size_t byte = 0; byte < text.size(); ++byte) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string flipped = text;
+      flipped[byte] = static_cast<char>(flipped[byte] ^ (1 << bit));
+      for (const auto& entry : fs::directory_iterator(config_.path())) fs::remove(entry.path());
+      WriteText(file, flipped);
+      std::string damage;
+      damaged_cases += reg::CheckHive(Hive::LocalMachine, &damage) == S_FALSE;
+      ASSERT_EQ(reg::SetString(Hive::LocalMachine, "Other", "New", "x"), S_OK);
+      // A flipped line end joins its line to the next one.
+      const size_t hit = line_of[byte];
+      const size_t joined = flipped[byte] != '\n' && text[byte] == '\n' ? hit + 1 : hit;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        if (l.name.empty() || i == hit || i == joined || l.key_line == hit || l.key_line == joined) {
+          continue;
+        }
+        std::string got;
+        uint32_t number = 0;
+        if (SUCCEEDED(reg::GetDword(Hive::LocalMachine, l.key, l.name, &number))) {
+          got = std::to_string(number);
+        } else {
+          reg::GetString(Hive::LocalMachine, l.key, l.name, &got);
+        }
+        EXPECT_EQ(got, l.data) << "bit " << bit << " of byte " << byte << " lost " << l.name
+                               << " from:\n" << flipped;
+      }
+    }
+  }
+  EXPECT_GT(damaged_cases, 100);
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceBothKeepTheirValues) {

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string legacy = ToUtf8FromLegacy(bytes);
   Check(IsValidUtf8(legacy));
   Check(IsValidUtf8(Latin1ToUtf8(bytes)));
+  Check(IsValidUtf8(Windows1252ToUtf8(bytes)));
 
   std::u16string units(size / 2, u'\0');
   if (!units.empty()) std::memcpy(units.data(), data, units.size() * 2);

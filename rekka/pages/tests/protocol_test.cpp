@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/com/task_memory.h"
 #include "platform/debug/debug_output.h"
 #include "platform/registry/registry.h"
 #include "platform/storage/compound_file.h"
@@ -395,6 +396,78 @@ TEST_F(PageTest, DamagedCatalogue) {
   std::ofstream(not_catalogue) << "plain text, not a compound file";
   EXPECT_EQ(Load("rekka:" + not_catalogue).result, INET_E_DATA_NOT_AVAILABLE);
   EXPECT_EQ(Load("rekka:" + not_catalogue + "?disc=1").start, INET_E_DATA_NOT_AVAILABLE);
+}
+
+// The bytes of bucket 7A0- of a closed catalogue, read or replaced.
+std::string BucketBytes(const std::string& cat, const std::string* replace = nullptr) {
+  vantrel::storage::StoragePtr root, cd_data;
+  vantrel::storage::StreamPtr bucket;
+  if (FAILED(vantrel::storage::OpenCompoundFile(cat, &root)) ||
+      FAILED(root->OpenStorage(u"cd_data", &cd_data)) ||
+      FAILED(cd_data->OpenStream(u"7A0-", &bucket))) {
+    return {};
+  }
+  std::string bytes(4096, '\0');
+  uint32_t got = 0;
+  bucket->Read(bytes.data(), static_cast<uint32_t>(bytes.size()), &got);
+  bytes.resize(got);
+  if (replace) {
+    bucket->Seek(0, vantrel::storage::SeekOrigin::Set, nullptr);
+    bucket->Write(replace->data(), static_cast<uint32_t>(replace->size()), nullptr);
+    root->Commit();
+  }
+  return bytes;
+}
+
+// A catalogue of an older program holds its texts in an 8-bit code page:
+// they read as Windows-1252 on pages and through GetField, and a record
+// saved again stores them as UTF-8.
+TEST_F(PageTest, EightBitTextsReadAsWindows1252AndAreSavedAsUtf8) {
+  std::string cat = PathOf("old.rkc");
+  MakeCatalogue(cat, {{0x7a0b2c09, {{"Artist", "Bj#rk"}, {"Title", "#Caf## #5"}, {"Track1", "x"}}}});
+  std::string bytes = BucketBytes(cat);
+  const char eight_bit[] = {'\xF6', '\x93', '\xE9', '\x94', '\x80'};
+  size_t at = 0;
+  for (char c : eight_bit) bytes[at = bytes.find('#', at)] = c;
+  BucketBytes(cat, &bytes);
+  const std::string artist = "Bj\xC3\xB6rk";
+  const std::string title = "\xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC" "5";
+
+  LoadedPage disc = Load("rekka:" + cat + "?disc=7a0b2c09");
+  EXPECT_TRUE(Has(disc.html, artist)) << disc.html;
+  EXPECT_TRUE(Has(disc.html, title));
+  LoadedPage letter = Load("rekka:" + cat + "?alpha=B");
+  EXPECT_TRUE(Has(letter.html, artist));
+  EXPECT_TRUE(Has(letter.html, title));
+
+  Ref<ICatalogue> db;
+  ASSERT_EQ(CoCreateInstance(CLSID_RekkaDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_ICatalogue,
+                             db.PutVoid()),
+            S_OK);
+  ASSERT_EQ(db->Open(W(cat).c_str(), 0), S_OK);
+  Ref<ICatalogueRecord> r;
+  ASSERT_EQ(db->OpenRecord(kRecordKindDisc, 0x7a0b2c09, 0, r.Put()), S_OK);
+  VARIANT v;
+  VariantInit(&v);
+  ASSERT_EQ(r->GetField(u"Title", &v), S_OK);
+  EXPECT_TRUE(vantrel::com::BstrView(v.bstrVal) == W(title));
+  VariantClear(&v);
+  const OLECHAR* names[] = {u"Artist"};
+  uint32_t count = 0;
+  VARIANT* values = nullptr;
+  ASSERT_EQ(db->GetLookup(kRecordKindDisc, 0, 1, names, &count, &values, nullptr), S_OK);
+  ASSERT_EQ(count, 1u);
+  EXPECT_TRUE(vantrel::com::BstrView(values[0].bstrVal) == W(artist));
+  VariantClear(&values[0]);
+  CoTaskMemFree(values);
+  EXPECT_EQ(r->Save(), S_FALSE) << "reading alone changes nothing";
+  v = vantrel::com::MakeUtf8Variant("y");
+  ASSERT_EQ(r->PutField(u"Track1", &v), S_OK);
+  ASSERT_EQ(r->Save(), S_OK);
+  db->Close();
+  bytes = BucketBytes(cat);
+  EXPECT_TRUE(Has(bytes, artist));
+  EXPECT_TRUE(Has(bytes, title));
 }
 
 TEST_F(PageTest, RekkatoolWritesThePage) {

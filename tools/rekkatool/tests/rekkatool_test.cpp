@@ -2,7 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -108,6 +112,34 @@ TEST_F(RekkatoolTest, CheckReportsDamageWithoutChangingAnything) {
   EXPECT_EQ(StreamBytes(PathOf("my.rkc"), u"root"), before);
 }
 
+// A put cut short at every sector write: check looks at the file as the
+// next open will (a complete journal's content in place of the half-written
+// bucket), finds it whole, says when a repair is pending, and changes
+// nothing.
+TEST_F(RekkatoolTest, CheckSeesAnInterruptedPutAsTheNextOpenWill) {
+  Ok({"create", "base.rkc"});
+  Ok({"put", "base.rkc", "7a000001", "Artist", std::string(600, 'a')});
+  Ok({"put", "base.rkc", "7a000002", "Artist", "B"});
+  int cuts = 0, pending = 0;
+  for (int n = 0;; ++n) {
+    std::filesystem::copy_file(PathOf("base.rkc"), PathOf("work.rkc"),
+                               std::filesystem::copy_options::overwrite_existing);
+    auto put = RunWithEnv({REKKATOOL_PATH, "put", PathOf("work.rkc"), "7a000001", "Artist", "new"},
+                          {"VANTREL_STORAGE_CRASH_AFTER_WRITES=" + std::to_string(n)});
+    if (put.exit_code == 0) break;
+    ASSERT_EQ(put.exit_code, 86) << n << ": " << put.output;
+    ++cuts;
+    const std::string before = StreamBytes(PathOf("work.rkc"), u"cd_data/7A0-");
+    auto check = Tool({"check", "work.rkc"});
+    EXPECT_EQ(check.exit_code, 0) << "cut at write " << n << ":\n" << check.output;
+    EXPECT_THAT(check.output, HasSubstr("ok: 2 discs in 1 buckets")) << n;
+    pending += check.output.find("a repair is pending") != std::string::npos;
+    EXPECT_EQ(StreamBytes(PathOf("work.rkc"), u"cd_data/7A0-"), before) << n;
+  }
+  EXPECT_GT(cuts, 10);
+  EXPECT_GT(pending, 0);
+}
+
 // Writers that each read, change and save a record, many on the same disc,
 // with readers in between: every put that reported success is there.
 TEST_F(RekkatoolTest, ParallelWritersLoseNoReportedWrite) {
@@ -156,6 +188,49 @@ TEST_F(RekkatoolTest, ParallelWritersLoseNoReportedWrite) {
     }
   }
   EXPECT_THAT(lost, ::testing::IsEmpty());
+}
+
+// Writers whose runtime folders differ do not share the access mutex; they
+// meet at the file's lock and wait there instead of failing "in use". A
+// holder that does not let go is waited for only so long.
+TEST_F(RekkatoolTest, WritersWithDifferentRuntimeFoldersWaitForTheFile) {
+  Ok({"create", "my.rkc"});
+  constexpr int kWriters = 4, kPuts = 8;
+  std::vector<std::string> failures;
+  std::mutex mutex;
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back([&, w] {
+      std::string runtime = PathOf("run" + std::to_string(w));
+      std::filesystem::create_directory(runtime);
+      std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+      for (int i = 0; i < kPuts; ++i) {
+        std::string field = "W" + std::to_string(w) + "_" + std::to_string(i);
+        auto r = RunWithEnv({REKKATOOL_PATH, "put", PathOf("my.rkc"), "1502fb03", field, field},
+                            {"XDG_RUNTIME_DIR=" + runtime});
+        std::lock_guard<std::mutex> lock(mutex);
+        if (r.exit_code != 0) failures.push_back(field + ": " + r.output);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_THAT(failures, ::testing::IsEmpty());
+  const std::string shown = Ok({"show", "my.rkc", "1502fb03"});
+  for (int w = 0; w < kWriters; ++w) {
+    for (int i = 0; i < kPuts; ++i) {
+      EXPECT_THAT(shown, HasSubstr("\tW" + std::to_string(w) + "_" + std::to_string(i) + "\n"));
+    }
+  }
+
+  // A file lock nobody lets go of: the put gives up with "in use".
+  const int fd = open(PathOf("my.rkc").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  auto r = RunWithEnv({REKKATOOL_PATH, "put", PathOf("my.rkc"), "1502fb03", "Late", "x"},
+                      {"VANTREL_CATALOGUE_WAIT_MS=200"});
+  close(fd);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.output, HasSubstr("in use by another program"));
 }
 
 // The tool with the disk-fault library preloaded (see io_fault_shim.cpp).

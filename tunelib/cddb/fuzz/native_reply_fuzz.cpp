@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CddbMatch read;
     read.trackCount = 3;
     if (CollectTitles(text, &read) &&
-        (read.trackTitles.size() > 100 || read.trackCount != static_cast<int>(read.trackTitles.size()))) {
+        (read.trackTitles.size() > 100 || read.trackCount != 3 || read.trackTitles.size() < 3)) {
       __builtin_trap();
     }
     MemorySettings settings;

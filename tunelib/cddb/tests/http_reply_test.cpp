@@ -81,7 +81,7 @@ TEST(GatewayReadReply, TitlesOfTheDiscsTracksWithContinuations) {
 
   CddbMatch four = ThreeTrackDisc();
   ASSERT_EQ(ParseHttpReadReply("210 x\nTTITLE0=a\nTTITLE3=d\n.\n", &four), S_OK);
-  EXPECT_EQ(four.trackCount, 4);
+  EXPECT_EQ(four.trackCount, 3);  // TTITLE3 names no track of the disc
   EXPECT_EQ(ParseHttpReadReply("401 rock 1502fb03 No such CD entry\n", &four), kServerError);
 }
 

@@ -104,13 +104,12 @@ TEST(Lookup, FailuresGetTheirResultCodes) {
     HRESULT http;
   } cases[] = {
       {"normal", 0x0BADF00D, kNoMatch, kNoMatch},
-      {"normal", 0x2A02FB03, E_FAIL, E_FAIL},  // four titles for three tracks
       {"refuse", 0x1502FB03, kConnectionError, kServerError},  // a 403 reply
       {"badcode", 0x1502FB03, E_FAIL, kServerError},
       {"closegreeting", 0x1502FB03, E_FAIL, S_OK},
       {"cut", 0x1502FB03, E_FAIL, kConnectionError},
       {"silent", 0x1502FB03, E_FAIL, S_OK},
-      {"title100", 0x1502FB03, kConnectionError, E_FAIL},
+      {"title100", 0x1502FB03, kConnectionError, S_OK},  // the gateway ignores a title past the disc
       {"inexact20", 0x1502FB03, kConnectionError, kServerError},  // the first match is unknown
       {"slow", 0x1502FB03, E_FAIL, kConnectionError},
       {"http500", 0x1502FB03, S_OK, kServerError},
@@ -128,6 +127,68 @@ TEST(Lookup, FailuresGetTheirResultCodes) {
     EXPECT_EQ(http.Run(), c.http) << http.context.errorText;
     EXPECT_EQ(http.context.disc.artist, c.http == S_OK ? "K\u00e4ltewelle" : "");
     EXPECT_EQ(native.context.disc.artist, c.native == S_OK ? "K\u00e4ltewelle" : "");
+  }
+}
+
+// A normal entry with notes far past the reply limit: the native client keeps
+// the complete lines it stored, as the gateway keeps the whole body.
+TEST(Lookup, AnEntryLongerThanTheReplyLimitStillGivesItsTitles) {
+  TestServer server("longnotes");
+  for (int protocol : {0, 1}) {
+    SCOPED_TRACE(protocol);
+    Lookup lookup(server, protocol);
+    ASSERT_EQ(lookup.Run(), S_OK) << lookup.context.errorText;
+    EXPECT_EQ(lookup.context.disc.trackTitles.at(1), "Caf\u00e9 Noir");
+  }
+}
+
+TEST(Lookup, TitlesPastTheDiscsLastTrackAreIgnoredOverBothProtocols) {
+  TestServer server;
+  for (int protocol : {0, 1}) {
+    SCOPED_TRACE(protocol);
+    LookupDisc three = ThreeTracks();
+    three.discId = 0x2A02FB03;  // its entry has four titles
+    Lookup lookup(server, protocol, three);
+    ASSERT_EQ(lookup.Run(), S_OK);
+    EXPECT_EQ(lookup.context.disc.trackTitles, (std::vector<std::string>{"Eins", "Zwei", "Drei"}));
+  }
+}
+
+// Native failures inside a reply keep their cause in the message instead of
+// "Unspecified error.".
+TEST(Lookup, NativeTimeOutsAndDropsNameTheirCause) {
+  const struct {
+    const char* mode;
+    const char* cause;
+  } cases[] = {
+      {"silent", "did not answer in time"},
+      {"slow", "did not answer in time"},
+      {"cut", "closed the connection"},
+      {"closegreeting", "closed the connection"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TestServer server(c.mode, 3.0);
+    Lookup native(server, 0);
+    EXPECT_EQ(native.Run(), E_FAIL);
+    const std::string message = LookupResultMessage(E_FAIL, native.context.errorText);
+    EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
+  }
+}
+
+// Terminal escape sequences in a server's titles are neither stored nor
+// shown: the texts arrive without their control characters.
+TEST(Lookup, ControlCharactersOfAServerAreStripped) {
+  TestServer server("escapes");
+  for (int protocol : {0, 1}) {
+    SCOPED_TRACE(protocol);
+    Lookup lookup(server, protocol);
+    ASSERT_EQ(lookup.Run(), S_OK);
+    const LookupDisc& disc = lookup.context.disc;
+    EXPECT_EQ(disc.artist, "[31m K\u00e4ltewelle");
+    EXPECT_EQ(disc.title, "S\u00fc\u00dfe Gr\u00fc\u00dfe]0;owned");
+    EXPECT_EQ(disc.trackTitles.at(1), "[31m Caf\u00e9 Noir]0;owned");
   }
 }
 

@@ -35,12 +35,20 @@ TEST(ReplyAssembler, MultiLineEndsAtTheDotLineAndLeavesWhatFollows) {
   EXPECT_TRUE(single.done());
 }
 
-TEST(ReplyAssembler, KeepsAtMostTheLimitButReadsToTheEnd) {
+TEST(ReplyAssembler, KeepsTheCompleteLinesWithinTheLimitButReadsToTheEnd) {
   ReplyAssembler reply(true);
   std::string big = " OK\r\n" + std::string(40000, 'x') + "\r\n.\r\n";
   EXPECT_EQ(reply.Feed(big), big.size());
   EXPECT_TRUE(reply.done());
-  EXPECT_EQ(reply.text().size(), kReplyTextMax);
+  EXPECT_EQ(reply.text(), " OK\r\n");  // the long line did not fit whole
+
+  ReplyAssembler lines(true);
+  std::string many = " OK\r\n";
+  while (many.size() < 2 * kReplyTextMax) many += "EXTD=notes\r\n";
+  lines.Feed(many + ".\r\n");
+  EXPECT_LE(lines.text().size(), kReplyTextMax);
+  EXPECT_GT(lines.text().size(), kReplyTextMax - 16);
+  EXPECT_EQ(lines.text().substr(lines.text().size() - 12), "EXTD=notes\r\n");
 }
 
 struct ExactCase {
@@ -108,11 +116,12 @@ TEST(CollectTitles, TitlesByIndexWithGapsLeftEmpty) {
   EXPECT_EQ(match.trackCount, 12);
 }
 
-TEST(CollectTitles, MoreTitlesThanTracksRaiseTheTrackCount) {
+TEST(CollectTitles, TitlesPastTheDiscsTracksLeaveItsTrackCount) {
   CddbMatch match;
   match.trackCount = 3;
   ASSERT_TRUE(CollectTitles(ReadReply("TTITLE0=a\r\nTTITLE1=b\r\nTTITLE2=c\r\nTTITLE3=d\r\n"), &match));
-  EXPECT_EQ(match.trackCount, 4);
+  EXPECT_EQ(match.trackCount, 3);
+  EXPECT_EQ(match.trackTitles.size(), 4u);
 }
 
 TEST(CollectTitles, FailuresLeaveTheTitlesUnset) {
@@ -135,6 +144,13 @@ TEST(ReplyText, Latin1BecomesUtf8AndCutsKeepCharactersWhole) {
   EXPECT_EQ(ReplyFieldToUtf8(cut), std::string(254, 'x'));
   EXPECT_EQ(CutUtf8("ab\xC3\xA9", 3), "ab");
   EXPECT_EQ(CutUtf8(std::string(100, 'x'), kDiscTextMax).size(), kDiscTextMax);
+}
+
+TEST(ReplyText, ControlCharactersOfEveryKindAreRemoved) {
+  EXPECT_EQ(ReplyFieldToUtf8("\x1b[2JA\tB\x7f\x07"), "[2JA B");
+  EXPECT_EQ(ReplyFieldToUtf8("Caf\xC3\xA9\xC2\x9B" "1m"), "Caf\xC3\xA9" "1m");  // C1 in UTF-8
+  EXPECT_EQ(ReplyFieldToUtf8("Caf\xE9\x9B" "1m"), "Caf\xC3\xA9" "1m");           // C1 in Latin-1
+  EXPECT_EQ(ReplyFieldToUtf8("\xC2\xA0no-break"), "\xC2\xA0no-break");        // U+00A0 stays
 }
 
 }  // namespace

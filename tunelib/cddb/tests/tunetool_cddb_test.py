@@ -83,6 +83,19 @@ with tempfile.TemporaryDirectory() as folder:
         result = run("query", cue, "--email", "", "--server", "127.0.0.1:" + native)
         check(result.returncode == 1 and "0x80001996" in result.stderr, "no e-mail address: " + result.stderr)
         check(run("query").returncode == 2, "usage")
+
+        hostile = subprocess.Popen(["/usr/bin/python3", server_script, "--fixtures", fixtures,
+                                    "--mode", "escapes"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        try:
+            _, hostile_native, _, _ = hostile.stdout.readline().split()
+            result = run("read", "rock", "1502fb03", "--server", "127.0.0.1:" + hostile_native)
+            check(result.returncode == 0 and "Caf\u00e9 Noir" in result.stdout and
+                  not any(ord(c) < 32 and c != "\n" for c in result.stdout),
+                  "a server's escape sequences are not printed: %r" % result.stdout)
+        finally:
+            hostile.stdin.close()
+            hostile.wait(10)
     finally:
         if proxy:
             proxy.terminate()

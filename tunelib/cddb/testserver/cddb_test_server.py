@@ -20,6 +20,8 @@ Modes (the misbehaviour the client has to survive):
                  (over HTTP: a body shorter than its Content-Length)
   inexact20      answers every query with 20 inexact matches
   title100       adds a TTITLE100= line to every read reply
+  longnotes      adds 46 KB of EXTD notes to every read reply
+  escapes        puts terminal escape sequences into every title it sends
   refuse         refuses queries with code 403
   http500        the gateway answers HTTP 500
   redirect       the gateway redirects every request to /moved/<path>
@@ -57,9 +59,27 @@ def load_fixtures(folder):
             DISCS.setdefault(name.lower(), []).append((category, lines))
 
 
+ESCAPES = (b"\x1b[31m\t", b"\x1b]0;owned\x07")
+
+
+def with_escapes(value):
+    """A title as a hostile server sends it (mode escapes)."""
+    if ARGS.mode != "escapes" or not value:
+        return value
+    return ESCAPES[0] + value + ESCAPES[1]
+
+
 def dtitle(lines):
     parts = [l[len(b"DTITLE="):] for l in lines if l.startswith(b"DTITLE=")]
-    return b"".join(parts)
+    return with_escapes(b"".join(parts))
+
+
+def escaped_line(line):
+    for key in (b"DTITLE=", b"TTITLE"):
+        if line.startswith(key) and b"=" in line:
+            name, value = line.split(b"=", 1)
+            return name + b"=" + with_escapes(value)
+    return line
 
 
 SITES = [
@@ -120,9 +140,11 @@ def query(args, lines):
 def read(category, discid, lines):
     for c, xmcd in DISCS.get(discid.lower().decode("ascii", "replace"), []):
         if c.encode() == category:
-            body = list(xmcd)
+            body = [escaped_line(l) for l in xmcd]
             if ARGS.mode == "title100":
                 body.append(b"TTITLE100=One too many")
+            if ARGS.mode == "longnotes":
+                body += [b"EXTD=" + b"Liner notes, line %04d. " % i + b"x" * 60 for i in range(520)]
             reply = lines(b"210 " + category + b" " + discid +
                           b" CD database entry follows (until terminating `.')", *body, b".")
             if ARGS.mode == "cut":

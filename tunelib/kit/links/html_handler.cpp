@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -16,40 +15,38 @@ QStringList ConfigFolders() {
   return folders;
 }
 
+// The value of key in [section] of an XDG key file (mimeapps.list, a
+// desktop entry); empty when the file, the section or the key is missing.
+QString ValueInSection(const QString& path, QLatin1String section, const QString& key) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  QTextStream in(&file);
+  const QString prefix = key + u'=';
+  bool inside = false;
+  while (!in.atEnd()) {
+    QString line = in.readLine().trimmed();
+    if (line.startsWith(u'[')) inside = line == section;
+    else if (inside && line.startsWith(prefix)) return line.mid(prefix.size());
+  }
+  return {};
+}
+
 // The desktop entry named for HTML in the first mimeapps.list that names one.
 QString HtmlDesktopEntry() {
   for (const QString& folder : ConfigFolders()) {
-    QFile file(QDir(folder).filePath(QStringLiteral("mimeapps.list")));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-    QTextStream in(&file);
-    bool in_defaults = false;
-    while (!in.atEnd()) {
-      QString line = in.readLine().trimmed();
-      if (line.startsWith(u'[')) {
-        in_defaults = line == QLatin1String("[Default Applications]");
-      } else if (in_defaults && line.startsWith(QLatin1String("text/html="))) {
-        QString entry = line.mid(10).section(u';', 0, 0).trimmed();
-        if (!entry.isEmpty()) return entry;
-      }
-    }
+    QString list = ValueInSection(QDir(folder).filePath(QStringLiteral("mimeapps.list")),
+                                  QLatin1String("[Default Applications]"), QStringLiteral("text/html"));
+    QString entry = list.section(u';', 0, 0).trimmed();
+    if (!entry.isEmpty()) return entry;
   }
   return {};
 }
 
 QString ExecLine(const QString& entry) {
   for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
-    QFile file(QDir(data).filePath(QStringLiteral("applications/") + entry));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-    QTextStream in(&file);
-    bool in_entry = false;
-    while (!in.atEnd()) {
-      QString line = in.readLine().trimmed();
-      if (line.startsWith(u'[')) {
-        in_entry = line == QLatin1String("[Desktop Entry]");
-      } else if (in_entry && line.startsWith(QLatin1String("Exec="))) {
-        return line.mid(5);
-      }
-    }
+    QString exec = ValueInSection(QDir(data).filePath(QStringLiteral("applications/") + entry),
+                                  QLatin1String("[Desktop Entry]"), QStringLiteral("Exec"));
+    if (!exec.isEmpty()) return exec;
   }
   return {};
 }

@@ -2,85 +2,34 @@
 // vectors, and the texts of the error box.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
-#include <cstdlib>
-
 #include "tunelib/kit/links/link_error.h"
 #include "tunelib/kit/links/open_link.h"
+#include "stand_in_desktop.h"
 
 namespace {
 
-// A scratch desktop: PATH holds only the stand-ins, the XDG folders are empty.
 class OpenLinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    for (const char* sub : {"bin", "config", "data/applications"}) QDir(dir_.path()).mkpath(sub);
-    saved_path_ = qgetenv("PATH");
-    qputenv("PATH", dir_.filePath("bin").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toLocal8Bit());
-    qputenv("XDG_CONFIG_DIRS", dir_.filePath("config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", dir_.filePath("data").toLocal8Bit());
-    qputenv("XDG_DATA_DIRS", dir_.filePath("data").toLocal8Bit());
-  }
-  void TearDown() override {
-    qputenv("PATH", saved_path_);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) qunsetenv(name);
-  }
-
-  // A program that writes its arguments, each ended by a NUL, to record and
-  // exits with exit_code.
   QString Recorder(const QString& name, const QString& record, int exit_code) {
-    QString path = dir_.filePath("bin/" + name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("#!/bin/sh\nfor a; do printf '%s\\0' \"$a\"; done > '%1'\nexit %2\n")
-                   .arg(record)
-                   .arg(exit_code)
-                   .toLocal8Bit());
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return desktop_.Recorder(name, record, exit_code);
   }
+  void Write(const QString& relative, const QByteArray& text) { desktop_.Write(relative, text); }
+  QStringList Recorded(const QString& record) { return StandInDesktop::Recorded(record); }
 
-  void Write(const QString& relative, const QByteArray& text) {
-    QFile file(dir_.filePath(relative));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-  }
-
-  // The recorded argument vector; waits for programs started detached.
-  QStringList Recorded(const QString& record) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(record) && clock.elapsed() < 5000) QThread::msleep(10);
-    QThread::msleep(50);
-    QFile file(record);
-    if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("<not started>")};
-    QStringList args = QString::fromUtf8(file.readAll()).split(QChar(0));
-    args.removeLast();
-    return args;
-  }
-
-  QTemporaryDir dir_;
-  QByteArray saved_path_;
+  StandInDesktop desktop_;
   const QString kAddress = QStringLiteral("http://example.org/a b?q=\"x\" 'y';rm -rf ~");
 };
 
 TEST_F(OpenLinkTest, AddressReachesTheOpenerAsOneArgument) {
-  QString record = dir_.filePath("opener.args");
+  QString record = desktop_.Path("opener.args");
   Recorder("xdg-open", record, 0);
   EXPECT_GT(OpenLink(kAddress), 32);
   EXPECT_EQ(Recorded(record), QStringList{kAddress});
 }
 
 TEST_F(OpenLinkTest, BrokenOpenerFallsBackToTheHtmlProgramWithTheAddressAppended) {
-  Recorder("xdg-open", dir_.filePath("opener.args"), 3);
-  QString browser_record = dir_.filePath("browser.args");
+  Recorder("xdg-open", desktop_.Path("opener.args"), 3);
+  QString browser_record = desktop_.Path("browser.args");
   QString browser = Recorder("browser", browser_record, 0);
   Write("config/mimeapps.list", "[Added Associations]\ntext/html=wrong.desktop;\n"
                                 "[Default Applications]\ntext/html=browser.desktop;other.desktop;\n");
@@ -96,7 +45,7 @@ TEST_F(OpenLinkTest, FailuresReturnTheShellsCode) {
   // program to fall back to.
   EXPECT_EQ(OpenLink(kAddress), 2);
   EXPECT_FALSE(OpenDocument(kAddress));
-  Recorder("xdg-open", dir_.filePath("opener.args"), 3);
+  Recorder("xdg-open", desktop_.Path("opener.args"), 3);
   EXPECT_EQ(OpenLink(kAddress), 31);
   // An HTML entry that names a missing program.
   Write("config/mimeapps.list", "[Default Applications]\ntext/html=gone.desktop\n");

@@ -1,4 +1,4 @@
-#include "rekkaapp/kit_pending/page_fetch.h"
+#include "tunelib/kit/pageview/page_fetch.h"
 
 #include <QMetaObject>
 #include <mutex>

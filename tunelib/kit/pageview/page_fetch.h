@@ -4,8 +4,6 @@
 // pages): its report is handed to this object's thread as a queued call, so
 // the caller never waits. A fetch that is dropped before the report comes
 // simply never hears of it.
-//
-// Kept here until the UI kit's folder exists; it moves there with CInfoView.
 #pragma once
 
 #include <QByteArray>

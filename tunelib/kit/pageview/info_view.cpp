@@ -1,8 +1,11 @@
-#include "rekkaapp/kit_pending/info_view.h"
+#include "tunelib/kit/pageview/info_view.h"
+
+#include "tunelib/kit/links/open_link.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTextBrowser>
 #include <QScrollBar>
@@ -41,6 +44,10 @@ class CPageBrowser : public QTextBrowser {
   explicit CPageBrowser(CInfoView* owner) : QTextBrowser(owner), owner_(owner) {
     setOpenLinks(false);
     setFrameShape(QFrame::NoFrame);
+    // Pages draw their own margins; the bars reach the window's edges.
+    document()->setDocumentMargin(0);
+    // Words are never broken inside; a page too wide for the window scrolls.
+    setWordWrapMode(QTextOption::WordWrap);
   }
 
   // Shows a page the view holds, through the base class, so that the
@@ -74,8 +81,22 @@ class CPageBrowser : public QTextBrowser {
     owner_->ContextMenuAt(e->pos(), e->globalPos());
   }
 
+  // The keys held when the link was clicked or activated from the keyboard.
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    modifiers_ = e->modifiers();
+    QTextBrowser::mouseReleaseEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    modifiers_ = e->modifiers();
+    QTextBrowser::keyPressEvent(e);
+  }
+
+ public:
+  Qt::KeyboardModifiers modifiers() const { return modifiers_; }
+
  private:
   CInfoView* owner_;
+  Qt::KeyboardModifiers modifiers_;
 };
 
 CInfoView::CInfoView(QWidget* parent) : QWidget(parent) {
@@ -168,6 +189,7 @@ void CInfoView::StartFetch(const QUrl& url, bool show_when_done) {
   auto* fetch = new CPageFetch(factory_, this);
   fetch_ = fetch;
   connect(fetch, &CPageFetch::finished, this, &CInfoView::FetchFinished);
+  if (show_when_done) emit navigateStarted(AddressOf(url));
   fetch->Start(AddressOf(url));
 }
 
@@ -214,11 +236,11 @@ void CInfoView::KeepPage(const QString& address, const QByteArray& page) {
 
 void CInfoView::LinkActivated(const QUrl& url) {
   QString address = AddressOf(url);
-  if ((QApplication::keyboardModifiers() & Qt::ControlModifier) && OnCtrlNavigate(address)) return;
+  if ((browser_->modifiers() & Qt::ControlModifier) && OnCtrlNavigate(address)) return;
   if (IsPageAddress(url)) {
     browser_->setSource(url);
   } else {
-    QDesktopServices::openUrl(url);
+    OpenLink(address);
   }
 }
 

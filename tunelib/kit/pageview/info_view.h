@@ -10,8 +10,6 @@
 // thread) are shown when they come; until then the old page stays. Pages
 // already shown are kept (up to a few megabytes) so that back and forward
 // show them at once.
-//
-// Kept here until the UI kit's folder exists; it moves there as it is.
 #pragma once
 
 #include <QHash>
@@ -21,7 +19,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "rekkaapp/kit_pending/page_fetch.h"
+#include "tunelib/kit/pageview/page_fetch.h"
 
 class QTextBrowser;
 class CPageBrowser;
@@ -60,6 +58,8 @@ class CInfoView : public QWidget {
   void ExecZoom();
 
  signals:
+  // A page was asked for (shown when navigateComplete follows).
+  void navigateStarted(const QString& address);
   void navigateComplete(const QString& address);
   // Back or forward availability changed.
   void commandStateChanged();

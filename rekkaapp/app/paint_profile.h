@@ -1,0 +1,41 @@
+// Speed figures in the debug output (REKKA_DEBUG=1), measured to the paint
+// a person sees: "PROFILE: <ms> ms (<what>)" for the first page after the
+// process started, every later page from the moment it was asked for, and
+// every tree expansion from the click or key that asked for it.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+namespace rekkaapp {
+
+class CMainFrame;
+
+class PaintProfile : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PaintProfile(CMainFrame* frame);
+  // Follows the content tree once the band exists.
+  void WatchTree();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  CMainFrame* frame_;
+  QElapsedTimer clock_;
+  bool first_page_ = true;
+  QString page_pending_;   // shown, not yet painted
+  QString page_asked_;
+  QString tree_pending_;
+  QObject* tree_viewport_ = nullptr;
+};
+
+// Milliseconds since this process started.
+qint64 ProcessAgeMs();
+// Resident memory of this process in kilobytes.
+long ResidentKilobytes();
+
+}  // namespace rekkaapp

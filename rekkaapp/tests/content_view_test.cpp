@@ -1,0 +1,232 @@
+// The page view against the real page server: pages arrive (index and
+// letter pages from the handler's thread), history, the hand-offs to the
+// property sheets, bad addresses and shortcuts.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTextBrowser>
+#include <QTimer>
+#include <fstream>
+
+#include "platform/registry/registry.h"
+#include "rekkaapp/document/browser_doc.h"
+#include "rekkaapp/tests/browser_fixture.h"
+#include "rekkaapp/view/content_view.h"
+
+namespace rekkaapp {
+namespace {
+
+using testing::BrowserTest;
+using vantrel::com::Ref;
+
+class TestView : public CContentView {
+ public:
+  using CContentView::CContentView;
+  using CContentView::OnCtrlNavigate;
+  using CContentView::OnPageContextMenu;
+};
+
+class ContentViewTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    path_ = MakeCatalogue("view.rkc", {{0x11000001, "Alpha", "First", "rock", 3},
+                                       {0x11000002, "Beta", "<b>Bold</b> & Co", "jazz"}});
+    view_ = std::make_unique<TestView>(&doc_);
+    view_->resize(800, 600);
+    doc_.set_sheet_runner([this](ICatalogueRecord*, uint32_t disc, int track) {
+      sheets_.push_back({disc, track});
+    });
+    ASSERT_TRUE(doc_.OpenDocument(path_, false));
+  }
+  // Navigates and waits until the page is shown.
+  bool Show(const QString& address) {
+    int before = completed_;
+    view_->Navigate(address);
+    return WaitFor([&] { return completed_ > before; });
+  }
+  QString Text() const { return view_->GetBrowser()->toPlainText(); }
+  QString Address(const char* query = "") const {
+    return QString::fromStdString("rekka:" + path_) + QString::fromLatin1(query);
+  }
+  void CountCompletions() {
+    QObject::connect(view_.get(), &CInfoView::navigateComplete, [this] { ++completed_; });
+  }
+  // Runs `act` and, once the pop-up menu is open, triggers its item `text`
+  // (or just closes it); returns whether that item was enabled.
+  bool ChooseFromMenu(const QString& text, const std::function<void()>& act) {
+    bool enabled = false;
+    QTimer::singleShot(50, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* a : menu->actions()) {
+        if (a->text() == text) {
+          enabled = a->isEnabled();
+          if (enabled) a->trigger();
+        }
+      }
+      menu->close();
+    });
+    act();
+    return enabled;
+  }
+
+  std::string path_;
+  CBrowserDoc doc_;
+  std::unique_ptr<TestView> view_;
+  std::vector<std::pair<uint32_t, int>> sheets_;
+  int completed_ = 0;
+};
+
+TEST_F(ContentViewTest, FirstPageThenHistoryBackAndForwardAndRecreateDropsIt) {
+  CountCompletions();
+  view_->set_first_page_taker([] { return QString(); });
+  view_->CatalogueOpened();
+  ASSERT_TRUE(WaitFor([&] { return completed_ == 1; }));
+  EXPECT_EQ(view_->LocationURL(), Address());
+  EXPECT_TRUE(Text().contains("The catalogue holds 2 discs."));
+  EXPECT_FALSE(view_->back_available());
+
+  ASSERT_TRUE(Show(Address("?alpha=A")));
+  EXPECT_TRUE(Text().contains("First"));
+  EXPECT_FALSE(Text().contains("Bold"));
+  ASSERT_TRUE(Show(Address("?disc=11000001")));
+  EXPECT_EQ(view_->Shown().kind, ShownPage::Kind::kDisc);
+  EXPECT_TRUE(view_->CanShowProperties());
+  EXPECT_TRUE(view_->back_available());
+
+  view_->GoBack();
+  EXPECT_EQ(view_->LocationURL(), Address("?alpha=A"));
+  EXPECT_EQ(view_->Shown().kind, ShownPage::Kind::kLetterList);
+  EXPECT_FALSE(view_->CanShowProperties());
+  view_->GoBack();
+  EXPECT_EQ(view_->LocationURL(), Address());
+  EXPECT_TRUE(view_->forward_available());
+  view_->GoForward();
+  EXPECT_EQ(view_->LocationURL(), Address("?alpha=A"));
+  EXPECT_TRUE(Text().contains("First"));
+
+  view_->RecreateBrowser();
+  EXPECT_FALSE(view_->back_available());
+  EXPECT_FALSE(view_->forward_available());
+}
+
+TEST_F(ContentViewTest, EntryDiscIsTheFirstPageOnceAndMarkupInTitlesStaysText) {
+  CountCompletions();
+  QString entry = Address("?disc=11000002");
+  view_->set_first_page_taker([&] { return std::exchange(entry, QString()); });
+  view_->CatalogueOpened();
+  ASSERT_TRUE(WaitFor([&] { return completed_ == 1; }));
+  EXPECT_EQ(view_->LocationURL(), Address("?disc=11000002"));
+  EXPECT_TRUE(Text().contains("<b>Bold</b> & Co")) << Text().toStdString();
+  view_->CatalogueOpened();
+  ASSERT_TRUE(WaitFor([&] { return completed_ == 2; }));
+  EXPECT_EQ(view_->LocationURL(), Address());
+}
+
+TEST_F(ContentViewTest, AddressesThatDoNotParseOrNameNoDiscGiveAnErrorPage) {
+  CountCompletions();
+  std::vector<std::pair<QString, HRESULT>> failed;
+  QObject::connect(view_.get(), &CInfoView::navigateFailed,
+                   [&](const QString& a, HRESULT hr) { failed.push_back({a, hr}); });
+  ASSERT_TRUE(Show(Address("?alpha=m")));
+  EXPECT_TRUE(Text().contains("This is not a page address of the catalogue."));
+  ASSERT_TRUE(Show(Address("?disc=0badbad1")));
+  EXPECT_TRUE(Text().contains("The catalogue or the disc cannot be found."));
+  ASSERT_TRUE(Show(QString::fromStdString("rekka:" + PathOf("none.rkc") + "?alpha=A")));
+  ASSERT_EQ(failed.size(), 3u);
+  EXPECT_EQ(failed[0].second, static_cast<HRESULT>(0x800C0002u));
+  EXPECT_EQ(failed[1].second, static_cast<HRESULT>(0x800C0007u));
+  EXPECT_EQ(failed[2].second, static_cast<HRESULT>(0x800C0007u));
+  // The failed pages are in the history like any other.
+  view_->GoBack();
+  EXPECT_EQ(view_->LocationURL(), Address("?disc=0badbad1"));
+}
+
+TEST_F(ContentViewTest, MissingTemplateFolderGivesThePageServersErrorPage) {
+  ASSERT_EQ(vantrel::registry::SetString(vantrel::registry::Hive::LocalMachine,
+                                         "SOFTWARE\\Vantrel\\Rekka\\Template", "TemplateDir",
+                                         PathOf("no-templates")),
+            S_OK);
+  CountCompletions();
+  ASSERT_TRUE(Show(Address("?disc=11000001")));
+  EXPECT_FALSE(Text().isEmpty());
+  EXPECT_FALSE(Text().contains("First")) << Text().toStdString();
+  ASSERT_TRUE(Show(Address()));
+  EXPECT_FALSE(Text().isEmpty());
+}
+
+TEST_F(ContentViewTest, ContextMenuAndCtrlClickHandTheLinkedDiscOrTrackToTheSheets) {
+  CountCompletions();
+  ASSERT_TRUE(Show(Address("?disc=11000001")));
+  // A track link on a disc page: the track sheet of that track.
+  EXPECT_TRUE(ChooseFromMenu("&Properties...", [&] {
+    view_->OnPageContextMenu(QPoint(10, 10), Address("?disc=11000001&track=2"));
+  }));
+  EXPECT_EQ(view_->context_disc(), 0x11000001);
+  EXPECT_EQ(view_->context_track(), 2);
+  // The page itself: the disc sheet.
+  EXPECT_TRUE(ChooseFromMenu("&Properties...", [&] {
+    view_->OnPageContextMenu(QPoint(10, 10), view_->LocationURL());
+  }));
+  EXPECT_EQ(sheets_, (std::vector<std::pair<uint32_t, int>>{{0x11000001, 2}, {0x11000001, -1}}));
+
+  ASSERT_TRUE(Show(Address("?alpha=A")));
+  EXPECT_FALSE(ChooseFromMenu("&Properties...", [&] {
+    view_->OnPageContextMenu(QPoint(10, 10), view_->LocationURL());
+  }));
+  EXPECT_EQ(view_->context_disc(), -1);
+
+  sheets_.clear();
+  EXPECT_TRUE(view_->OnCtrlNavigate(Address("?disc=11000002&track=0")));
+  EXPECT_TRUE(view_->OnCtrlNavigate(Address("?disc=11000002")));
+  EXPECT_FALSE(view_->OnCtrlNavigate("http://example.org/"));
+  EXPECT_FALSE(view_->OnCtrlNavigate(Address("?alpha=B")));
+  EXPECT_EQ(sheets_, (std::vector<std::pair<uint32_t, int>>{{0x11000002, 0}, {0x11000002, -1}}));
+}
+
+TEST_F(ContentViewTest, DeletingTheDiscShownReturnsToTheStartPage) {
+  CountCompletions();
+  ASSERT_TRUE(Show(Address("?disc=11000002")));
+  ASSERT_TRUE(doc_.DeleteDisc(0x11000001));
+  view_->DiscDeleted(0x11000001);
+  EXPECT_EQ(view_->LocationURL(), Address("?disc=11000002"));
+  int before = completed_;
+  ASSERT_TRUE(doc_.DeleteDisc(0x11000002));
+  view_->DiscDeleted(0x11000002);
+  ASSERT_TRUE(WaitFor([&] { return completed_ > before; }));
+  EXPECT_EQ(view_->LocationURL(), Address());
+  EXPECT_TRUE(Text().contains("The catalogue holds 0 discs."));
+}
+
+TEST_F(ContentViewTest, ShortcutGoesToTheDesktopNamedAfterThePageTitle) {
+  const std::string config = PathOf("xdg");
+  const std::string desktop = PathOf("Desk");
+  std::filesystem::create_directories(config);
+  std::filesystem::create_directories(desktop);
+  std::ofstream(config + "/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"" << desktop << "\"\n";
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
+  CountCompletions();
+  ASSERT_TRUE(Show(Address("?disc=11000002")));
+  view_->CreateShortcut();
+  qunsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(messages_, std::vector<std::string>{"Shortcut to the current page was put to your desktop."});
+  // The title "Beta: <b>Bold</b> & Co": colon and the markup's signs replaced.
+  const std::string file = desktop + "/Beta_ _b_Bold__b_ & Co.desktop";
+  std::ifstream in(file);
+  ASSERT_TRUE(in.good()) << file;
+  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(contents.find(path_ + "?disc=11000002\""), std::string::npos) << contents;
+
+  // A desktop folder that cannot be written to.
+  messages_.clear();
+  std::filesystem::remove_all(desktop);
+  std::ofstream(desktop) << "a file, not a folder";
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
+  view_->CreateShortcut();
+  qunsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(messages_, std::vector<std::string>{"Error creating file:\n" + file});
+}
+
+}  // namespace
+}  // namespace rekkaapp

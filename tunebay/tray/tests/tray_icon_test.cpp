@@ -1,0 +1,376 @@
+// The tray on the real engine (a disc image in a virtual drive, the device
+// playing by exact sector counts, a manual clock) with real widgets on Qt's
+// offscreen platform: pictures by state, the tooltip text, the tips and
+// their 8 seconds, hover, the menu and its commands.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include "tunebay/tests/engine_fixture.h"
+#include "tunebay/tray/command_table.h"
+#include "tunebay/tray/menu_shape.h"
+#include "tunebay/tray/tip_placement.h"
+#include "tunebay/tray/tray_icon.h"
+
+namespace tunebay::tray {
+namespace {
+
+namespace cd = vantrel::cdaudio;
+
+constexpr char kThreeTracks[] = "track silence 10\ntrack silence 10\ntrack silence 10\n";
+
+class Tray : public tunebay::testing::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    store_->SetSetting("General\\AutoStart", 0);
+  }
+  void TearDown() override {
+    tray_.reset();
+    EngineFixture::TearDown();
+  }
+  // The tray connects before the engine starts, as in the program.
+  void StartWithTray(TrayHooks hooks = {}) {
+    OpenCatalogue();
+    engine_ = std::make_unique<CPlayerWnd>(access_.get(), &clock_, drive_, -1);
+    tray_ = std::make_unique<CTrayIcon>(engine_.get(), access_.get(), &clock_, std::move(hooks));
+    tray_->setCursorSource([this] { return cursor_; });
+    tray_->Attach();
+    ASSERT_TRUE(engine_->Start());
+    Idle();
+  }
+  void PlayAndPoll(int entry) {
+    engine_->PlayPlayListEntry(entry);
+    PlayFor(75);
+    engine_->Poll();
+  }
+  // The menu as it opens now; the action of a command id.
+  QAction* MenuAction(int id) {
+    tray_->menu()->Fill(tray_->CurrentMenu(), true);
+    for (QAction* action : tray_->menu()->actions()) {
+      if (action->property(kCommandProperty).toInt() == id) return action;
+    }
+    return nullptr;
+  }
+
+  std::unique_ptr<CTrayIcon> tray_;
+  QPoint cursor_{1000, 20};
+};
+
+TEST_F(Tray, ThePictureFollowsTheStateAndIsSetOnlyWhenItChanges) {
+  WriteDisc(kThreeTracks);
+  StartWithTray();
+  EXPECT_EQ(tray_->picture(), TrayPicture::kIdle);
+  EXPECT_EQ(tray_->tooltipText(), "Artist / Title");
+  const int set = tray_->pictureChanges();
+  for (int i = 0; i < 5; ++i) engine_->Poll();
+  EXPECT_EQ(tray_->pictureChanges(), set) << "an idle player does not redraw its icon";
+
+  // Playing: the two phases take turns at every poll.
+  PlayAndPoll(0);
+  const auto first = tray_->picture();
+  engine_->Poll();
+  EXPECT_NE(tray_->picture(), first);
+  EXPECT_TRUE(first == TrayPicture::kPlaying0 || first == TrayPicture::kPlaying1);
+  EXPECT_EQ(tray_->tooltipText(), "Track 01 - 0:01");
+
+  // Without animation: phase 0, and no redraw while the picture stays.
+  access_->SetInt("Display", "DisableTrayAnimation", 1);
+  tray_->ReloadDisplaySettings();
+  engine_->Poll();
+  EXPECT_EQ(tray_->picture(), TrayPicture::kPlaying0);
+  const int playing = tray_->pictureChanges();
+  engine_->Poll();
+  engine_->Poll();
+  EXPECT_EQ(tray_->pictureChanges(), playing);
+
+  engine_->PauseResume();
+  engine_->Poll();
+  EXPECT_EQ(tray_->picture(), TrayPicture::kPaused0);
+  EXPECT_EQ(tray_->tooltipText(), "Track 01 - 0:01 [paused]");
+  EjectAndPoll();
+  EXPECT_EQ(tray_->picture(), TrayPicture::kNoDisc);
+  EXPECT_EQ(tray_->tooltipText(), "No audio CD or disk not ready");
+  RemoveDisc();
+  WriteDisc("track data 5\n");
+  LoadAndPoll();
+  EXPECT_EQ(tray_->picture(), TrayPicture::kDataDisc);
+}
+
+TEST_F(Tray, PopupTipsFollowTheirSettingsAndGoAfterEightSeconds) {
+  const struct {
+    int on_disc, on_track;
+    bool shown;
+  } cases[] = {{1, 1, true}, {0, 1, true}, {1, 0, true}, {0, 0, false}};
+  for (const auto& c : cases) {
+    store_->SetSetting("Display\\PopupTipOnNewDisc", c.on_disc);
+    store_->SetSetting("Display\\PopupTipOnNewTrack", c.on_track);
+    WriteDisc(kThreeTracks);
+    StartWithTray();
+    CTipWnd* tip = tray_->tipWindow();
+    EXPECT_EQ(tip && tip->IsShown(), c.shown) << c.on_disc << c.on_track;
+    if (tip && tip->IsShown()) {
+      EXPECT_EQ(tip->text().toStdString(), "Artist / Title");
+      EXPECT_TRUE(tip->flags() & kTipHideAfterTimeout);
+      clock_.AdvanceMs(7900);
+      tip->Check();
+      EXPECT_TRUE(tip->IsShown());
+      clock_.AdvanceMs(100);
+      tip->Check();
+      EXPECT_FALSE(tip->IsShown());
+    }
+    tray_.reset();
+    engine_.reset();
+    access_->WriteBack();  // the next start reads the settings afresh
+    RemoveDisc();
+  }
+}
+
+TEST_F(Tray, ANewTrackUpdatesTheTipThatIsShown) {
+  store_->SetSetting("General\\AutoStart", 1);
+  WriteDisc(kThreeTracks);
+  StartWithTray();
+  PlayFor(75);
+  engine_->Poll();  // the first track starts: its tip
+  CTipWnd* tip = tray_->tipWindow();
+  ASSERT_TRUE(tip && tip->IsShown());
+  EXPECT_EQ(tip->text().toStdString(), "Track 01 - 0:01");
+  PlayFor(75);
+  engine_->Poll();
+  EXPECT_EQ(tip->text().toStdString(), "Track 01 - 0:02");
+}
+
+TEST_F(Tray, TheHoverTipOpensWhenTheMouseRestsAndClosesWhenItLeaves) {
+  store_->SetSetting("Display\\PopupTipOnNewDisc", 0);
+  store_->SetSetting("Display\\PopupTipOnNewTrack", 0);
+  WriteDisc(kThreeTracks);
+  StartWithTray();
+  tray_->MouseMoved();
+  ASSERT_TRUE(tray_->hoverRunning());
+  for (int i = 0; i < 3; ++i) tray_->HoverTick();
+  EXPECT_FALSE(tray_->tipWindow() && tray_->tipWindow()->IsShown());
+  tray_->HoverTick();  // the fourth tick at rest
+  CTipWnd* tip = tray_->tipWindow();
+  ASSERT_TRUE(tip && tip->IsShown());
+  EXPECT_EQ(tip->flags(), kTipHideOnClick | kTipHideOnLeave | kTipHideAfterTimeout);
+  EXPECT_FALSE(tray_->hoverRunning());
+  cursor_ += QPoint(3, 0);
+  tip->Check();
+  EXPECT_FALSE(tip->IsShown());
+
+  // A mouse that keeps moving within 8 pixels restarts the count; one that
+  // moves further stops it.
+  tray_->MouseMoved();
+  cursor_ += QPoint(5, 0);
+  tray_->HoverTick();
+  EXPECT_TRUE(tray_->hoverRunning());
+  cursor_ += QPoint(20, 0);
+  tray_->HoverTick();
+  EXPECT_FALSE(tray_->hoverRunning());
+
+  // Standard tips: no hover tip; the system tooltip carries the text.
+  access_->SetInt("Display", "UseStandardTips", 1);
+  access_->SetString("Display", "StoppedTipFmt", std::string(300, 'x'));
+  tray_->ReloadDisplaySettings();
+  engine_->Poll();
+  tray_->MouseMoved();
+  EXPECT_FALSE(tray_->hoverRunning());
+  EXPECT_EQ(tray_->icon()->toolTip().size(), kSystemTooltipLength);
+}
+
+TEST_F(Tray, MenuCommandsReachTheEngine) {
+  std::vector<std::string> started;
+  TrayHooks hooks;
+  hooks.start_program = [&](const std::string& program, const std::vector<std::string>& args, std::string* error) {
+    started.push_back(program + (args.empty() ? "" : " " + args[0]));
+    *error = "No such file or directory";
+    return false;
+  };
+  WriteDisc(kThreeTracks);
+  StartWithTray(std::move(hooks));
+  std::vector<int> shape = DefaultMenuShape();
+  shape.insert(shape.begin(), 20);  // Next Track first
+  ASSERT_EQ(access_->SetIntList("General", "MenuShape2", static_cast<int>(shape.size()), shape.data()), S_OK);
+  tray_->ReloadMenuSettings();
+  PlayAndPoll(0);
+
+  QAction* next = MenuAction(kCmdNext);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->text(), "&Next Track");
+  next->trigger();
+  EXPECT_EQ(cd::TmsfTrack(DeviceStatus().position), 2);
+
+  MenuAction(kCmdSubmit)->trigger();
+  MenuAction(kCmdBrowse)->trigger();
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "/entry:%08x", DiscId());
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_NE(started[0].find(std::string("rekkaapp ") + entry), std::string::npos) << started[0];
+  EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{"Feature is not available in this version.",
+                                                         "Could not run browser application.\nNo such file or directory"}));
+
+  // A disabled command does nothing, also when it arrives as a click command.
+  engine_->setOpenDialog(&idle_context_);
+  EXPECT_FALSE(MenuAction(kCmdExit)->isEnabled());
+  QSignalSpy exits(tray_.get(), &CTrayIcon::exitRequested);
+  tray_->commands()->Run(kCmdExit);
+  EXPECT_EQ(exits.count(), 0);
+  engine_->setOpenDialog(nullptr);
+  tray_->commands()->Run(kCmdExit);
+  EXPECT_EQ(exits.count(), 1);
+  EXPECT_FALSE(tray_->icon()->isVisible());
+}
+
+// A tray host that draws menus itself (StatusNotifier) gets the actions:
+// their plain texts, pictures and check marks must be complete without our
+// drawing; and the remote-control code 0 opens the menu at its point.
+TEST_F(Tray, OpenAndExploreNeedAMountedDataDisc) {
+  int opened = 0;
+  TrayHooks hooks;
+  hooks.open_folder = [&](const std::string&, bool) { return ++opened > 0; };
+  WriteDisc("track silence 2\ntrack data 2\n");
+  StartWithTray(std::move(hooks));
+  ASSERT_TRUE(engine_->hasDataTrack());
+  QAction* open = MenuAction(kCmdOpen);
+  ASSERT_NE(open, nullptr);
+  open->trigger();
+  // A disc image has no mount point: the reason, and no opener started.
+  EXPECT_EQ(opened, 0);
+  ASSERT_EQ(messages_.Texts().size(), 1u);
+  EXPECT_NE(messages_.Texts()[0].find("is not mounted"), std::string::npos) << messages_.Texts()[0];
+  EXPECT_NE(messages_.Texts()[0].find(cue_), std::string::npos) << "the device path is named";
+}
+
+TEST_F(Tray, TheMenuActionsCarryEverythingAHostDrawsAndOpenAtARemotePoint) {
+  WriteDisc(kThreeTracks);
+  StartWithTray();
+  PlayAndPoll(0);
+  engine_->PauseResume();
+  QAction* resume = MenuAction(kCmdPause);
+  ASSERT_NE(resume, nullptr);
+  EXPECT_EQ(resume->text(), "&Resume");
+  EXPECT_TRUE(resume->isCheckable() && resume->isChecked());
+  EXPECT_FALSE(resume->icon().isNull());
+  EXPECT_TRUE(resume->font().bold() || resume->font().weight() > QFont::Normal) << "the click command";
+  QAction* track = MenuAction(kCmdFirstTrack);
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->text(), "1. Track 01\t0:10");  // the title font is ours; the text is whole
+  EXPECT_TRUE(track->isChecked());
+  QMenu* lyrics = nullptr;
+  for (QAction* action : tray_->menu()->actions()) {
+    if (action->menu() && action->text() == "Find &Lyrics") lyrics = action->menu();
+  }
+  ASSERT_NE(lyrics, nullptr);
+  EXPECT_EQ(lyrics->actions().front()->text(), "Find \"Track 01\" by Artist");
+
+  engine_->HandleMessage(kMessageRemoteControl, kRemoteMenu, (300 << 16) | 200, "");
+  ASSERT_TRUE(tunebay::testing::SpinUntil([&] { return tray_->menu()->isVisible(); }));
+  EXPECT_EQ(tray_->menu()->pos(), QPoint(200, 300));
+  EXPECT_EQ(tray_->menu()->actions().front()->text(), "&Eject");
+  tray_->menu()->hide();
+}
+
+TEST_F(Tray, AStoredShapeOfManyEntriesAndOddTitlesStillMakeAMenu) {
+  std::vector<int> shape(222);
+  for (size_t i = 0; i < shape.size(); ++i) shape[i] = static_cast<int>(i % kCommandCount);
+  WriteDisc(kThreeTracks);
+  StartWithTray();
+  ASSERT_EQ(access_->SetIntList("General", "MenuShape2", 222, shape.data()), S_OK);
+  access_->SetDiscString(DiscId(), "Track1", "<b>Rock & Roll</b> @home");
+  engine_->ReloadTitles();
+  tray_->ReloadMenuSettings();
+  tray_->menu()->Fill(tray_->CurrentMenu(), true);
+  EXPECT_GT(tray_->menu()->actions().size(), 100);
+  const QImage shot = tray_->menu()->grab().toImage();  // draws every item
+  EXPECT_FALSE(shot.isNull());
+  // A stored shape with an index past the table falls back to the default.
+  shape[5] = 99;
+  ASSERT_EQ(access_->SetIntList("General", "MenuShape2", 222, shape.data()), S_OK);
+  tray_->ReloadMenuSettings();
+  tray_->menu()->Fill(tray_->CurrentMenu(), true);
+  EXPECT_EQ(tray_->menu()->actions().front()->text(), "&Eject");
+}
+
+// Tips wrap at 300 pixels (also inside a word too long for a line), put
+// "\n" lines one under the other and never leave the screen.
+TEST(TipWindow, LongAndManyLinedTextsWrapAndStayOnScreen) {
+  ManualClock clock;
+  CTipWnd tip(&clock, [] { return QPoint(1000, 20); });
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  tip.Show(1000, 20, "Track 01 - 0:01", kTipHideAfterTimeout);
+  const QSize one_line = tip.size();
+  tip.Show(1000, 20, "Track 01\n0:01", kTipHideAfterTimeout);
+  EXPECT_GT(tip.height(), one_line.height() * 3 / 2);
+  EXPECT_LT(tip.width(), one_line.width());
+  for (const std::string& text : {std::string(1024, 'W'), std::string(200, 'x') + " " + std::string(300, 'y')}) {
+    tip.Show(1000, 20, text, kTipHideAfterTimeout);
+    EXPECT_LE(tip.width(), kTipTextWidth + 12);
+    EXPECT_TRUE(screen.contains(tip.geometry())) << text.size();
+  }
+  // A set text keeps the place's rules: still on screen, sized afresh.
+  tip.SetText("short");
+  EXPECT_LT(tip.width(), one_line.width());
+  EXPECT_TRUE(screen.contains(tip.geometry()));
+}
+
+}  // namespace
+}  // namespace tunebay::tray
+
+namespace tunebay::tray {
+namespace {
+
+// Each state's picture differs from the others at the smallest size, and
+// has both a dark outline and light parts, so that it reads on light and on
+// dark panels. With TUNEBAY_SHOTS set, a sheet of all pictures at 16 to 48
+// pixels on a light and a dark ground is written there to be looked at.
+TEST(TrayPictures, EveryStateReadsAtEverySizeOnLightAndDarkPanels) {
+  const TrayPicture pictures[] = {TrayPicture::kPlaying0, TrayPicture::kPlaying1, TrayPicture::kPaused0,
+                                  TrayPicture::kPaused1,  TrayPicture::kIdle,     TrayPicture::kNoDisc,
+                                  TrayPicture::kDataDisc};
+  const int sizes[] = {16, 22, 24, 32, 48};
+  std::vector<QImage> smallest;
+  for (TrayPicture picture : pictures) {
+    for (int size : sizes) {
+      const QImage image = TrayIcon(picture).pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+      ASSERT_EQ(image.size(), QSize(size, size));
+      int dark = 0, light = 0;
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (c.alpha() < 200) continue;
+          if (c.lightness() < 60) ++dark;
+          if (c.lightness() > 150) ++light;
+        }
+      }
+      EXPECT_GT(dark, size / 2) << static_cast<int>(picture) << " at " << size << ": no outline";
+      EXPECT_GT(light, size / 2) << static_cast<int>(picture) << " at " << size << ": nothing light";
+      if (size == 16) smallest.push_back(image);
+    }
+  }
+  for (size_t i = 0; i < smallest.size(); ++i) {
+    for (size_t j = i + 1; j < smallest.size(); ++j) EXPECT_NE(smallest[i], smallest[j]) << i << " and " << j;
+  }
+  if (const char* folder = std::getenv("TUNEBAY_SHOTS")) {
+    QImage sheet(12 + 7 * 56, 2 * (16 + 22 + 24 + 32 + 48 + 5 * 8), QImage::Format_ARGB32);
+    QPainter p(&sheet);
+    int y = 0;
+    for (const QColor ground : {QColor(240, 240, 240), QColor(40, 40, 44)}) {
+      for (int size : sizes) {
+        p.fillRect(0, y, sheet.width(), size + 8, ground);
+        for (size_t k = 0; k < std::size(pictures); ++k) {
+          p.drawPixmap(8 + static_cast<int>(k) * 56, y + 4, TrayIcon(pictures[k]).pixmap(size, size));
+        }
+        y += size + 8;
+      }
+    }
+    p.end();
+    sheet.save(QString::fromUtf8(folder) + "/tray-pictures.png");
+  }
+}
+
+}  // namespace
+}  // namespace tunebay::tray

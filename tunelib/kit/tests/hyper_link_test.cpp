@@ -1,0 +1,122 @@
+// The link control with a stand-in opener: when it opens, what colour it
+// shows, and what a failed open does.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "stand_in_desktop.h"
+#include "tunelib/kit/links/hyper_link.h"
+
+namespace {
+
+class HyperLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    desktop_.Recorder("xdg-open", record_, 0);
+    window_.resize(300, 100);
+    link_ = new CHyperLink("Home page", "https://example.org/", &window_);
+    link_->move(10, 10);
+    window_.show();
+    QApplication::setActiveWindow(&window_);
+  }
+  int Opened() const { return static_cast<int>(StandInDesktop::Recorded(record_, false).size()); }
+
+  StandInDesktop desktop_;
+  QString record_ = desktop_.Path("opened.args");
+  QWidget window_;
+  CHyperLink* link_ = nullptr;
+};
+
+TEST_F(HyperLinkTest, OpensOnButtonUpByDefaultAndOnButtonDownWithFlag8) {
+  QTest::mousePress(link_, Qt::LeftButton);
+  EXPECT_EQ(Opened(), 0);
+  QTest::mouseRelease(link_, Qt::LeftButton);
+  EXPECT_EQ(Opened(), 1);
+  EXPECT_TRUE(link_->GetVisited());
+
+  ASSERT_TRUE(link_->ModifyFlags(0, CHyperLink::kOpenOnButtonDown));
+  QTest::mousePress(link_, Qt::LeftButton);
+  EXPECT_EQ(Opened(), 2);
+  QTest::mouseRelease(link_, Qt::LeftButton);
+  EXPECT_EQ(Opened(), 2);  // button up does nothing more
+
+  QTest::keyClick(link_, Qt::Key_Space);
+  EXPECT_EQ(Opened(), 3);
+  EXPECT_EQ(StandInDesktop::Recorded(record_, false).value(0), "https://example.org/");
+}
+
+TEST_F(HyperLinkTest, TakesTheFocusOnClickOnlyWithFlag16) {
+  auto* other = new QWidget(&window_);
+  other->setFocusPolicy(Qt::StrongFocus);
+  other->show();
+  ASSERT_TRUE(link_->ModifyFlags(CHyperLink::kFocusOnClick, CHyperLink::kOpenOnButtonDown));
+  other->setFocus();
+  QTest::mouseClick(link_, Qt::LeftButton);
+  EXPECT_TRUE(other->hasFocus());
+  ASSERT_TRUE(link_->ModifyFlags(0, CHyperLink::kFocusOnClick));
+  QTest::mouseClick(link_, Qt::LeftButton);
+  EXPECT_TRUE(link_->hasFocus());
+  EXPECT_TRUE(link_->IsActive());
+}
+
+TEST_F(HyperLinkTest, ModifyFlagsRefusesTheSameBitInBothSets) {
+  EXPECT_EQ(link_->GetFlags(), 21u);
+  EXPECT_FALSE(link_->ModifyFlags(CHyperLink::kUnderline | CHyperLink::kHover, CHyperLink::kHover));
+  EXPECT_EQ(link_->GetFlags(), 21u);
+  EXPECT_TRUE(link_->font().underline());
+  EXPECT_TRUE(link_->ModifyFlags(CHyperLink::kUnderline, CHyperLink::kHover));
+  EXPECT_EQ(link_->GetFlags(), 22u);
+  EXPECT_FALSE(link_->font().underline());
+}
+
+TEST_F(HyperLinkTest, ColourFollowsHoverFocusAndVisited) {
+  const CHyperLink::Colors colors = CHyperLink::GetColors();
+  link_->clearFocus();  // the window gave it the focus when it was shown
+  EXPECT_EQ(link_->TextColor(), colors.link);
+  QTest::mouseMove(link_, QPoint(3, 3));
+  EXPECT_TRUE(link_->IsHovering());
+  EXPECT_EQ(link_->TextColor(), colors.link);  // no hover flag yet
+  link_->ModifyFlags(0, CHyperLink::kHover);
+  EXPECT_EQ(link_->TextColor(), colors.hover);
+  QEvent leave(QEvent::Leave);  // what the window system sends when the mouse goes
+  QApplication::sendEvent(link_, &leave);
+  EXPECT_FALSE(link_->IsHovering());
+  link_->setFocus();
+  EXPECT_EQ(link_->TextColor(), colors.active);
+  link_->ModifyFlags(0, CHyperLink::kNoActiveColor);
+  link_->SetVisited(true);
+  EXPECT_EQ(link_->TextColor(), colors.visited);
+  link_->clearFocus();
+  EXPECT_FALSE(link_->IsActive());
+}
+
+TEST_F(HyperLinkTest, FailedOpenExplainsTheCodeAndStaysUnvisited) {
+  desktop_.Recorder("xdg-open", record_, 3);  // no program for the address
+  QString shown;
+  QTimer::singleShot(50, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+      box->accept();
+    }
+  });
+  link_->OpenAddress();
+  EXPECT_EQ(shown, "Can't open link:\n\nThere is no application associated\nwith the given filename extension.");
+  EXPECT_FALSE(link_->GetVisited());
+}
+
+TEST(HyperLink, TakesItsAddressFromTheTextAndShowsItAsTooltip) {
+  QWidget window;
+  CHyperLink link(&window);
+  link.setText("https://example.org/text");
+  window.show();  // attaches
+  EXPECT_EQ(link.GetAddress(), "https://example.org/text");
+  EXPECT_EQ(link.toolTip(), "https://example.org/text");
+  link.SetAddress("https://example.org/other");
+  EXPECT_EQ(link.toolTip(), "https://example.org/other");
+  EXPECT_EQ(link.size(), link.sizeHint());  // fitted to its text
+}
+
+}  // namespace
