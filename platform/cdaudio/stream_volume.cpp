@@ -26,8 +26,9 @@ class VolumeSink : public PcmSink {
     return sink_->Write(buffer_.data(), frames);
   }
   HRESULT Drain() override { return sink_->Drain(); }
-  void Drop() override { sink_->Drop(); }
-  int DelayFrames() override { return sink_->DelayFrames(); }
+  void Release() override { sink_->Release(); }
+  int64_t FramesHeard() override { return sink_->FramesHeard(); }
+  void Interrupt() override { sink_->Interrupt(); }
 
  private:
   std::unique_ptr<PcmSink> sink_;

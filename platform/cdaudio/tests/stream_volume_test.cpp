@@ -37,7 +37,7 @@ TEST(StreamVolume, ScalesEachChannelOnTheMixerScale) {
 
 // The device's samples reach a WAV file through the volume, which may change
 // while a range plays.
-TEST(StreamVolume, ADevicePlaysThroughItAndAChangeTakesHoldAtTheNextSector) {
+TEST(StreamVolume, ADevicePlaysThroughItAndAChangeTakesHoldAtTheNextBlock) {
   test::TempFolder folder;
   const std::string wav = folder.File("out.wav");
   auto volume = std::make_shared<StreamVolume>();
