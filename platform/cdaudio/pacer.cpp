@@ -20,13 +20,14 @@ class FreeRunPacer : public Pacer {
 };
 
 // 75 sectors a second from the first Admit after Rearm. A run is let through
-// once its first sector is due, so the thread wakes once a run.
+// once its last sector is due, so the thread wakes once a run and a range
+// never ends before its time (outputs paced by this hold nothing back).
 class RealTimePacer : public Pacer {
  public:
   int Admit(int wanted) override {
     std::unique_lock lock(mutex_);
     if (emitted_ == 0) start_ = std::chrono::steady_clock::now();
-    const auto due = start_ + std::chrono::microseconds(emitted_ * 1000000 / kFramesPerSecond);
+    const auto due = start_ + std::chrono::microseconds((emitted_ + wanted) * 1000000 / kFramesPerSecond);
     changed_.wait_until(lock, due, [this] { return interrupted_; });
     if (interrupted_) return 0;
     emitted_ += wanted;

@@ -463,6 +463,7 @@ TEST_F(PageTest, EightBitTextsReadAsWindows1252AndAreSavedAsUtf8) {
   EXPECT_EQ(r->Save(), S_FALSE) << "reading alone changes nothing";
   v = vantrel::com::MakeUtf8Variant("y");
   ASSERT_EQ(r->PutField(u"Track1", &v), S_OK);
+  VariantClear(&v);
   ASSERT_EQ(r->Save(), S_OK);
   db->Close();
   bytes = BucketBytes(cat);
