@@ -19,7 +19,8 @@ namespace {
 constexpr char kBrowserProgram[] = "rekkaapp";
 constexpr char kDefaultVolumeProgram[] = "pavucontrol";
 
-bool Call(const std::function<bool()>& hook) { return hook && hook(); }
+// A yes-or-no hook; no hook says no.
+bool HookSays(const std::function<bool()>& hook) { return hook && hook(); }
 
 }  // namespace
 
@@ -45,8 +46,8 @@ MenuContext TrayCommands::Context() {
   c.state = engine_->state();
   c.has_data_track = engine_->hasDataTrack();
   c.dialog_open = engine_->openDialog() != nullptr;
-  c.mixer_ready = Call(hooks_.mixer_ready);
-  c.muted = Call(hooks_.muted);
+  c.mixer_ready = HookSays(hooks_.mixer_ready);
+  c.muted = HookSays(hooks_.muted);
   c.continuous = engine_->Preference("ContinuousPlay", 0) != 0;
   c.random = engine_->Preference("RandomPlay", 0) != 0;
   c.skip_time = catalogue_->GetInt("General", "SkipTime", 15);
