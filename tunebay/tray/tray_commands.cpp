@@ -22,6 +22,14 @@ constexpr char kDefaultVolumeProgram[] = "pavucontrol";
 // A yes-or-no hook; no hook says no.
 bool HookSays(const std::function<bool()>& hook) { return hook && hook(); }
 
+// The catalogue browser's command line: the disc in the drive, if any.
+std::vector<std::string> BrowserArguments(int state, uint32_t disc_id) {
+  if (state == kStateNotReady) return {};
+  char entry[24];
+  std::snprintf(entry, sizeof entry, "/entry:%08lx", static_cast<unsigned long>(disc_id));
+  return {entry};
+}
+
 }  // namespace
 
 bool StartDetachedProgram(const std::string& program, const std::vector<std::string>& args, std::string* error) {
@@ -61,13 +69,6 @@ MenuContext TrayCommands::Context() {
   c.paused_position = engine_->pausedPosition();
   c.search_engine = SearchEngineName(catalogue_->GetInt("Internet", "SearchEngine", 0));
   return c;
-}
-
-std::vector<std::string> TrayCommands::BrowserArguments(int state, uint32_t disc_id) {
-  if (state == kStateNotReady) return {};
-  char entry[24];
-  std::snprintf(entry, sizeof entry, "/entry:%08lx", static_cast<unsigned long>(disc_id));
-  return {entry};
 }
 
 bool TrayCommands::StartProgram(const std::string& program, const std::vector<std::string>& args,
