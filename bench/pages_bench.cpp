@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "bench/import_catalogue.h"
 #include "include/catalogue.h"
 #include "include/protocol.h"
 #include "platform/com/create.h"
@@ -57,7 +58,8 @@ uint32_t DiscId(uint32_t i) {
   return ((i * 2654435761u) & 0xFFF00000u) | (i & 0xFFFFF) | 1;
 }
 
-FieldList Record(uint32_t i, std::mt19937* rng) {
+// One disc of made-up words.
+std::string Disc(uint32_t i, std::mt19937* rng) {
   static const char* const kWords[] = {"ra", "mo", "ki", "lu", "ten", "sa", "vo", "dre",
                                        "an", "el", "or", "ys", "qua", "ze", "bo", "ni"};
   auto word = [&](int syllables) {
@@ -65,61 +67,29 @@ FieldList Record(uint32_t i, std::mt19937* rng) {
     for (int s = 0; s < syllables; ++s) w += kWords[(*rng)() % 16];
     return w;
   };
-  FieldList f;
   std::string artist = word(2) + " " + word(3);
   artist[0] = static_cast<char>('A' + (*rng)() % 26);
   if (i % 40 == 0) artist = std::to_string(i % 10) + " " + artist;
-  f.PutText(FieldHash("Artist"), artist);
-  f.PutText(FieldHash("Title"), word(3) + " " + word(2));
-  f.PutText(FieldHash("Category"), "rock");
-  f.PutInteger(FieldHash("TrackCount"), 12);
+  std::string title = word(3) + " " + word(2);
+  std::vector<std::string> tracks;
+  std::vector<int32_t> frames;
   for (int t = 1; t <= 12; ++t) {
-    f.PutText(FieldHash("Track" + std::to_string(t)), word(2) + " " + word(3));
-    f.PutInteger(FieldHash("Time" + std::to_string(t)), 13500 + t * 977);
+    tracks.push_back(word(2) + " " + word(3));
+    frames.push_back(75 * (180 + t * 13));
   }
-  return f;
+  return bench::XmcdDisc(DiscId(i), artist, title, tracks, frames);
 }
 
-// A catalogue of n discs, written bucket by bucket with the server's codecs
-// (saving 100,000 records one by one would take the benchmark's whole time).
+// A catalogue of n discs, built by importing them as a person would.
 std::string Catalogue(int n) {
   static std::map<int, std::string> made;
   auto found = made.find(n);
   if (found != made.end()) return found->second;
   std::string path = TempDir() + "/bench" + std::to_string(n) + ".rkc";
-  if (FAILED(rekka::CatalogueFile::CreateNew(path))) std::abort();
   std::mt19937 rng(n);
-  std::map<uint32_t, std::vector<std::pair<uint32_t, std::string>>> buckets;
-  for (int i = 0; i < n; ++i) {
-    uint32_t id = DiscId(static_cast<uint32_t>(i));
-    std::string form;
-    rekka::EncodeRecord(Record(static_cast<uint32_t>(i), &rng), &form);
-    buckets[rekka::BucketIndex(id)].push_back({id, std::move(form)});
-  }
-  vantrel::storage::StoragePtr root, cd_data;
-  if (FAILED(vantrel::storage::OpenCompoundFile(path, &root)) ||
-      FAILED(root->OpenStorage(u"cd_data", &cd_data))) {
-    std::abort();
-  }
-  for (const auto& [index, records] : buckets) {
-    std::string bytes;
-    rekka::ByteWriter out(&bytes);
-    out.PutU32(rekka::kBucketMagic);
-    out.PutU32(static_cast<uint32_t>(records.size()));
-    for (const auto& r : records) {
-      out.PutU32(r.first);
-      out.PutU32(1);
-      out.PutU32(0);
-      out.PutU32(0);
-    }
-    for (const auto& r : records) out.PutBytes(r.second);
-    vantrel::storage::StreamPtr stream;
-    if (FAILED(cd_data->CreateStream(rekka::BucketNameOfIndex(index), &stream)) ||
-        FAILED(stream->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr))) {
-      std::abort();
-    }
-  }
-  if (FAILED(root->Commit())) std::abort();
+  std::string xmcd;
+  for (int i = 0; i < n; ++i) xmcd += Disc(static_cast<uint32_t>(i), &rng);
+  bench::ImportCatalogue(path, xmcd);
   made[n] = path;
   return path;
 }

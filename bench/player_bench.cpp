@@ -8,13 +8,13 @@
 
 #include <QApplication>
 
-#include <atomic>
 #include <memory>
 
 #include "platform/cdaudio/device_manager.h"
 #include "platform/cdaudio/tests/disc_fixture.h"
 #include "tunebay/catalogue_access.h"
 #include "tunebay/player_wnd.h"
+#include "tunebay/tests/engine_fixture.h"
 #include "tunebay/tests/fake_catalogue.h"
 #include "tunebay/tray/tray_icon.h"
 #include "tunelib/mcilib/mcilib.h"
@@ -23,28 +23,12 @@ namespace {
 
 namespace cd = vantrel::cdaudio;
 
-class NullSink : public cd::PcmSink {
- public:
-  HRESULT Prepare() override {
-    written_ = 0;
-    return S_OK;
-  }
-  HRESULT Write(const uint8_t*, int frames) override {
-    written_ += frames;
-    return S_OK;
-  }
-  HRESULT Drain() override { return S_OK; }
-  void Release() override {}
-  int64_t FramesHeard() override { return written_; }
-
- private:
-  std::atomic<int64_t> written_{0};
-};
+using tunebay::testing::DiscardSink;
 
 struct Player {
   explicit Player(bool auto_start, bool with_tray = false) {
     cd::OutputConfig output;
-    output.make_sink = [] { return std::make_unique<NullSink>(); };
+    output.make_sink = [] { return std::make_unique<DiscardSink>(); };
     output.make_pacer = [this] { return pacer; };  // never allowed on: playing stands still
     cd::DeviceManager::Instance().SetOutput(output);
     const std::string cue = cd::test::WriteImage(folder, "disc",

@@ -2,7 +2,7 @@
 // discs of 12 to 20 tracks) against SQLite holding the same discs in one
 // table indexed by id. The catalogue operations go through the component
 // interfaces, as clients use them; the files are built once per size
-// (cached in the temporary folder) with the server's own stream forms.
+// (cached in the temporary folder) by importing the discs with rekkatool.
 //
 // At the end a table of ratios is printed: rekka time / SQLite time for the
 // fetch by id and the grouping by artist, and the rebuild of three lookup
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/import_catalogue.h"
 #include "include/catalogue.h"
 #include "platform/com/create.h"
 #include "platform/com/ref.h"
@@ -99,24 +100,6 @@ std::vector<Disc> MakeDiscs(int count) {
   return discs;
 }
 
-rekka::FieldList FieldsOf(const Disc& d) {
-  rekka::FieldList f;
-  auto text = [&f](const std::string& name, const std::string& v) { f.PutText(rekka::FieldHash(name), v); };
-  auto integer = [&f](const std::string& name, int32_t v) { f.PutInteger(rekka::FieldHash(name), v); };
-  text("Artist", d.artist);
-  text("Title", d.title);
-  text("Category", d.category);
-  if (!d.label.empty()) text("Label", d.label);
-  integer("TrackCount", static_cast<int32_t>(d.tracks.size()));
-  integer("1stTrackOffset", 150);
-  integer("Update", 1);
-  for (size_t t = 0; t < d.tracks.size(); ++t) {
-    text("Track" + std::to_string(t + 1), d.tracks[t]);
-    integer("Time" + std::to_string(t + 1), d.times[t]);
-  }
-  return f;
-}
-
 std::string JoinedTracks(const Disc& d) {
   std::string s;
   for (size_t t = 0; t < d.tracks.size(); ++t) {
@@ -140,29 +123,12 @@ std::string CacheDir() {
   return dir;
 }
 
-// Writes every bucket once, with the same forms a save writes.
+// Built the way a person builds a catalogue: the discs imported from CDDB
+// disc files.
 void BuildCatalogue(const std::vector<Disc>& discs, const std::string& path) {
-  std::filesystem::remove(path);
-  if (FAILED(rekka::CatalogueFile::CreateNew(path))) std::abort();
-  std::map<uint32_t, std::string> buckets;
-  std::string form;
-  for (const Disc& d : discs) {
-    form.clear();
-    rekka::EncodeRecord(FieldsOf(d), &form);
-    std::string_view view = form;
-    rekka::BucketRewrite rw;
-    std::string& bucket = buckets[rekka::BucketIndex(d.id)];
-    rekka::RewriteBucket(bucket, !bucket.empty(), d.id, &view, &rw);
-    bucket = std::move(rw.content);
-  }
-  vantrel::storage::StoragePtr root, cd_data;
-  if (FAILED(vantrel::storage::OpenCompoundFile(path, &root))) std::abort();
-  root->OpenStorage(u"cd_data", &cd_data);
-  for (const auto& [index, bytes] : buckets) {
-    vantrel::storage::StreamPtr s;
-    cd_data->CreateStream(rekka::BucketNameOfIndex(index), &s);
-    s->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
-  }
+  std::string xmcd;
+  for (const Disc& d : discs) xmcd += bench::XmcdDisc(d.id, d.artist, d.title, d.tracks, d.times);
+  bench::ImportCatalogue(path, xmcd);
 }
 
 void Exec(sqlite3* db, const char* sql) {
@@ -225,7 +191,7 @@ Fixture& FixtureFor(int count) {
   if (it != fixtures.end()) return it->second;
   Fixture& f = fixtures[count];
   f.discs = MakeDiscs(count);
-  std::string base = CacheDir() + "/discs" + std::to_string(count);
+  std::string base = CacheDir() + "/imported" + std::to_string(count);
   f.catalogue = base + ".rkc";
   f.sqlite = base + ".sqlite";
   f.scratch = base + "-scratch.rkc";

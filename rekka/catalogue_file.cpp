@@ -392,7 +392,7 @@ HRESULT CatalogueFile::AppendJournal(std::string_view entry) {
   // The stream grows in steps, so that appending mostly overwrites zeros in
   // place instead of growing it at every entry.
   if (journal_end_ + entry.size() > journal_capacity_) {
-    uint64_t capacity = std::max<uint64_t>(kJournalFirstCapacity, journal_capacity_ * 2);
+    uint64_t capacity = std::max<uint64_t>(kJournalFirstCapacity, journal_capacity_ + journal_capacity_ / 4);
     capacity = std::max<uint64_t>(capacity, journal_end_ + entry.size());
     hr = journal_->SetSize(capacity);
     if (FAILED(hr)) return hr;

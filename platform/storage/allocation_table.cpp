@@ -158,9 +158,9 @@ HRESULT AllocationTable::BuildFreeIndex() {
   return S_OK;
 }
 
-HRESULT AllocationTable::CountFree(uint64_t* free) {
+HRESULT AllocationTable::CountFree(uint32_t end, uint64_t* free) {
   if (HRESULT hr = BuildFreeIndex(); FAILED(hr)) return hr;
-  *free = free_.free_units();
+  *free = free_.FreeBelow(end);
   return S_OK;
 }
 

@@ -62,8 +62,8 @@ class AllocationTable {
   uint64_t coverage() const { return static_cast<uint64_t>(blocks_.size()) * cfb::kFatEntriesPerSector; }
   // For tests and the benchmark: how many FAT sectors were read from the file.
   size_t loaded_sectors() const { return loaded_count_; }
-  // Free sectors the table covers (reads the whole table once).
-  HRESULT CountFree(uint64_t* free);
+  // Free sectors below `end` (reads the whole table once).
+  HRESULT CountFree(uint32_t end, uint64_t* free);
 
  private:
   using Block = std::array<uint32_t, cfb::kFatEntriesPerSector>;

@@ -134,6 +134,12 @@ class StorageHandle final : public Storage {
     return file_->Sync();
   }
 
+  HRESULT Space(SpaceUsage* out) override {
+    if (HRESULT hr = CheckUsable(*file_, *element_); FAILED(hr)) return hr;
+    if (out == nullptr) return STG_E_INVALIDPOINTER;
+    return file_->Space(out);
+  }
+
  private:
   template <typename Ptr>
   HRESULT Begin(const std::u16string& name, Ptr* out) {

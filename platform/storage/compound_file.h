@@ -60,6 +60,13 @@ struct ElementInfo {
 
 enum class SeekOrigin { Set, Current, End };
 
+// How much of the file is in use: its size, and the bytes of free sectors
+// and free mini sectors inside it (space a rewrite of the file would drop).
+struct SpaceUsage {
+  uint64_t file_bytes = 0;
+  uint64_t free_bytes = 0;
+};
+
 struct OpenOptions {
   std::optional<uint64_t> fail_after_sector_writes;  // see (a) above
 };
@@ -108,12 +115,16 @@ class Storage {
   // The elements in name order.
   virtual HRESULT Enumerate(std::vector<ElementInfo>* out) = 0;
   virtual HRESULT Commit() = 0;
+  // Of the whole file this storage lives in (reads its tables once).
+  virtual HRESULT Space(SpaceUsage* out) = 0;
 };
 
 // Creates a new compound file; STG_E_FILEALREADYEXISTS when `path` exists.
 HRESULT CreateCompoundFile(const std::string& path, StoragePtr* root, const OpenOptions& options = {});
 
-// Opens an existing compound file read-write and exclusively.
+// Opens an existing compound file read-write and exclusively. A file renamed
+// over `path` while this call waited for the lock of the one it replaced is
+// opened instead.
 // STG_E_FILENOTFOUND when it does not exist; STG_E_SHAREVIOLATION when it is
 // open elsewhere; STG_E_INVALIDHEADER when it is not a version 3 compound
 // file; STG_E_DOCFILECORRUPT when its header counts or root entry are

@@ -719,6 +719,18 @@ HRESULT FileEngine::TrimMiniStream() {
   return mini_fat_.CutAt(keep * units_per_sector);
 }
 
+HRESULT FileEngine::Space(SpaceUsage* out) {
+  out->file_bytes = file_->size();
+  uint64_t free_sectors = 0, free_units = 0;
+  if (HRESULT hr = fat_.CountFree(file_->sector_count(), &free_sectors); FAILED(hr)) return hr;
+  if (dir_.entry(0).size > 0) {
+    if (HRESULT hr = PrepareMini(); FAILED(hr)) return hr;
+    if (HRESULT hr = mini_fat_.CountFree(dir_.entry(0).size / kMiniSectorSize, &free_units); FAILED(hr)) return hr;
+  }
+  out->free_bytes = free_sectors * kSectorSize + free_units * kMiniSectorSize;
+  return S_OK;
+}
+
 HRESULT FileEngine::Sync() {
   if (FAILED(broken_)) return broken_;
   return file_->Sync();

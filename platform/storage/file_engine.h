@@ -65,6 +65,7 @@ class FileEngine {
   HRESULT Write(Element* stream, uint64_t pos, const void* data, uint32_t count);
   HRESULT Resize(Element* stream, uint64_t size);
   HRESULT Sync();
+  HRESULT Space(SpaceUsage* out);
 
   // For tests and the benchmark.
   size_t loaded_fat_sectors() const { return fat_.loaded_sectors(); }

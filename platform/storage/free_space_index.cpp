@@ -109,6 +109,15 @@ uint32_t FreeSpaceIndex::TailStart(uint32_t end) const {
   return it->first + it->second >= end ? it->first : kNone;
 }
 
+uint64_t FreeSpaceIndex::FreeBelow(uint32_t end) const {
+  uint64_t n = 0;
+  for (const auto& [first, length] : by_start_) {
+    if (first >= end) break;
+    n += std::min<uint64_t>(length, end - first);
+  }
+  return n;
+}
+
 void FreeSpaceIndex::CutAt(uint32_t end) {
   auto it = by_start_.lower_bound(end);
   if (it != by_start_.begin()) {

@@ -37,6 +37,7 @@ class FreeSpaceIndex {
   void CutAt(uint32_t end);
 
   uint64_t free_units() const { return free_; }
+  uint64_t FreeBelow(uint32_t end) const;
   size_t runs() const { return by_start_.size(); }
 
  private:

@@ -135,6 +135,13 @@ HRESULT MiniAllocationTable::UsedExtent(uint64_t* units) {
   return S_OK;
 }
 
+HRESULT MiniAllocationTable::CountFree(uint32_t end, uint64_t* free) {
+  if (HRESULT hr = Load(); FAILED(hr)) return hr;
+  if (HRESULT hr = BuildFreeIndex(); FAILED(hr)) return hr;
+  *free = free_.FreeBelow(end);
+  return S_OK;
+}
+
 HRESULT MiniAllocationTable::WriteSector(uint32_t index) {
   std::array<uint8_t, kSectorSize> raw{};
   for (uint32_t j = 0; j < kFatEntriesPerSector; ++j)

@@ -50,7 +50,8 @@ class MiniAllocationTable {
   // Forgets free entries at or past `units` and drops the table sectors
   // wholly past it: the header's count first, then the FAT frees them.
   HRESULT CutAt(uint64_t units);
-  uint64_t free_units() const { return free_.free_units(); }
+  // Free mini sectors below `end` (reads the whole table once).
+  HRESULT CountFree(uint32_t end, uint64_t* free);
 
   // For tests and the benchmark: how many table sectors were read.
   size_t loaded_sectors() const { return loaded_count_; }

@@ -82,6 +82,7 @@ const char* Usage() {
          "  lookup CATALOGUE FIELD...      distinct values of fields and their discs\n"
          "  check CATALOGUE                read everything, report damage, change nothing\n"
          "  export CATALOGUE               everything as JSON\n"
+         "  compact CATALOGUE              rewrite it without free space, streams in one piece\n"
          "  page ADDRESS                   the page of a rekka: address (HTML)\n"
          "\n"
          "ID is a disc id in hexadecimal (1502fb03) or \"global\" for the settings record.\n"

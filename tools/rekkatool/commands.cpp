@@ -24,6 +24,7 @@
 #include "tools/rekkatool/catalogue_access.h"
 #include "tools/rekkatool/field_names.h"
 #include "tools/rekkatool/json_writer.h"
+#include "tools/rekkatool/compact_command.h"
 #include "tools/rekkatool/page_command.h"
 
 namespace rekkatool {
@@ -697,7 +698,7 @@ int RunCommand(const CommandLine& c) {
       {"show", CmdShow},     {"get", CmdGet},       {"put", CmdPut},
       {"delete-field", CmdDeleteField},             {"delete", CmdDelete},
       {"lookup", CmdLookup}, {"check", CmdCheck},   {"export", CmdExport},
-      {"page", CmdPage},
+      {"page", CmdPage},     {"compact", CmdCompact},
   };
   for (const Entry& e : kCommands) {
     if (c.command == e.name) return e.run(c);

@@ -1,6 +1,9 @@
 // rekkatool's import commands as scripts and people use them.
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "tuneport/tests/plugin_fixture.h"
 
 namespace tuneport::testing {
@@ -60,6 +63,30 @@ TEST_F(RekkatoolImportTest, ImportXmcdWithFilterPoliciesAndStatistics) {
   EXPECT_EQ(Disc(1, "Category"), "blues");
   EXPECT_EQ(Disc(1, "Time1"), "i:600");  // times are on unless --no-times
   EXPECT_EQ(Disc(2, "Category"), "blues");
+}
+
+// A large import shares one journal, whose space is free afterwards: the
+// import compacts the file by itself, and every disc is there.
+TEST_F(RekkatoolImportTest, ALargeImportCompactsTheCatalogue) {
+  std::string discs;
+  for (int i = 1; i <= 3000; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(i) * 0x00100001u);
+    discs += "# xmcd\nDISCID=" + std::string(id) + "\nDTITLE=Band " + std::to_string(i % 97) +
+             " / Album " + std::to_string(i) + "\n";
+    for (int t = 0; t < 10; ++t) discs += "TTITLE" + std::to_string(t) + "=Song " + std::to_string(t) + "\n";
+    discs += ".\n";
+  }
+  auto r = Tool({"import-xmcd", Catalogue(), "--category", "rock", WriteFile("many.xmcd", discs)});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_THAT(r.output, HasSubstr("rekkatool: compacted"));
+  EXPECT_THAT(r.output, HasSubstr("created     3000\n"));
+  // About 1.3 MB of records and directory entries; with the journal's space 2.8 MB.
+  EXPECT_LT(std::filesystem::file_size(Catalogue()), 1500u * 1024);
+  Reopen();
+  EXPECT_EQ(DiscCount(), 3000u);
+  EXPECT_EQ(Disc(0x00100001u * 1234, "Title"), "Album 1234");
+  EXPECT_EQ(Disc(0x00100001u * 3000, "Track10"), "Song 9");
 }
 
 TEST_F(RekkatoolImportTest, ImportV20FromAFileAndFromTheDefault) {

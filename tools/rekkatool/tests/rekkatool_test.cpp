@@ -18,12 +18,13 @@ namespace {
 using ::testing::HasSubstr;
 
 class RekkatoolTest : public CatalogueTest {
- protected:
+ public:
   vantrel::testing::ProcessResult Tool(std::vector<std::string> args) {
     args.insert(args.begin(), REKKATOOL_PATH);
     if (args.size() > 2) args[2] = PathOf(args[2]);
     return vantrel::testing::RunProcess(args);
   }
+  void Run(std::vector<std::string> args) { Ok(std::move(args)); }
   std::string Ok(std::vector<std::string> args) {
     auto r = Tool(args);
     EXPECT_EQ(r.exit_code, 0) << args[0] << ": " << r.output;
@@ -110,6 +111,65 @@ TEST_F(RekkatoolTest, CheckReportsDamageWithoutChangingAnything) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.output, HasSubstr("\"ok\": false"));
   EXPECT_EQ(StreamBytes(PathOf("my.rkc"), u"root"), before);
+}
+
+// A catalogue with holes: discs in many buckets, every other one deleted.
+void MakeHoles(RekkatoolTest* t, const std::string& name) {
+  t->Run({"create", name});
+  for (int i = 0; i < 24; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%03x00001", 0x100 + i * 0x31);
+    t->Run({"put", name, id, "Artist", std::string(2500 + 100 * i, static_cast<char>('a' + i))});
+    if (i % 2 == 1) t->Run({"put", name, id, "Title", std::string(3000, 't')});
+  }
+  for (int i = 0; i < 24; i += 2) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%03x00001", 0x100 + i * 0x31);
+    t->Run({"delete", name, id});
+  }
+}
+
+TEST_F(RekkatoolTest, CompactGivesBackFreeSpaceAndKeepsEverything) {
+  MakeHoles(this, "my.rkc");
+  Ok({"lookup", "my.rkc", "Artist"});
+  const std::string before = Ok({"export", "my.rkc"});
+  ASSERT_GT(before.size(), 30000u);
+  const auto size = std::filesystem::file_size(PathOf("my.rkc"));
+  EXPECT_THAT(Ok({"compact", "my.rkc"}), HasSubstr("compacted"));
+  EXPECT_TRUE(Ok({"export", "my.rkc"}) == before);
+  EXPECT_LT(std::filesystem::file_size(PathOf("my.rkc")), size * 3 / 4);
+  EXPECT_THAT(Ok({"check", "my.rkc"}), HasSubstr("ok: 12 discs in 24 buckets"));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("my.rkc.compacting")));
+  auto r = Tool({"compact", "missing.rkc"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.output, HasSubstr("cannot compact"));
+}
+
+// Killed at every sector write, compact leaves the old file or the new one,
+// whole either way; what it leaves behind goes at the next compaction.
+TEST_F(RekkatoolTest, CompactCutShortAtAnyWriteLeavesTheCatalogueWhole) {
+  MakeHoles(this, "base.rkc");
+  // The export names the file; the rest must match.
+  auto contents = [this](const std::string& name) {
+    std::string out = Ok({"export", name});
+    return out.substr(out.find("\"time_stamp\""));
+  };
+  const std::string expected = contents("base.rkc");
+  int n = 0;
+  for (;; ++n) {
+    std::filesystem::copy_file(PathOf("base.rkc"), PathOf("work.rkc"),
+                               std::filesystem::copy_options::overwrite_existing);
+    auto r = RunWithEnv({REKKATOOL_PATH, "compact", PathOf("work.rkc")},
+                        {"VANTREL_STORAGE_CRASH_AFTER_WRITES=" + std::to_string(n)});
+    if (r.exit_code == 0) break;
+    ASSERT_EQ(r.exit_code, 86) << n << ": " << r.output;
+    auto check = Tool({"check", "work.rkc"});
+    ASSERT_EQ(check.exit_code, 0) << "cut at write " << n << ":\n" << check.output;
+    ASSERT_TRUE(contents("work.rkc") == expected) << "cut at write " << n;
+  }
+  EXPECT_GT(n, 20);
+  EXPECT_TRUE(contents("work.rkc") == expected);
+  EXPECT_FALSE(std::filesystem::exists(PathOf("work.rkc.compacting")));
 }
 
 // A put cut short at every sector write: check looks at the file as the

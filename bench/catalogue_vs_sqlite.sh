@@ -1,0 +1,79 @@
+#!/bin/sh
+# Process-level comparison of the catalogue with SQLite 3 on the same discs,
+# the way a person builds a catalogue: generated CDDB disc files imported with
+# `rekkatool import-xmcd`, against the sqlite3 program loading the same discs
+# in one transaction into one table (the track titles in one text column, as
+# rekka_bench's SQLite side holds them) indexed by id and artist. For each size it prints one row per measure of the table:
+# import time against SQLite, import time per disc, `show ID` against a
+# select by id, the letter page against the letter query, file size against
+# SQLite's.
+#   bench/catalogue_vs_sqlite.sh [BUILD_DIR] [SIZES...]   (default: build 1000 10000 100000)
+set -eu
+build=${1:-build}
+[ $# -gt 0 ] && shift
+sizes=${*:-1000 10000 100000}
+tool=$(cd "$build" && pwd)/bin/rekkatool
+command -v sqlite3 >/dev/null || { echo "sqlite3 is needed (Debian: sqlite3)" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export VANTREL_CONFIG_DIR="$work/config" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$VANTREL_CONFIG_DIR" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+now() { date +%s.%N; }
+# Median-free, plain: seconds for RUNS runs of a command.
+timed() { runs=$1; shift; t0=$(now); i=0; while [ $i -lt "$runs" ]; do "$@" >/dev/null; i=$((i + 1)); done; t1=$(now); echo "$t0 $t1 $runs" | awk '{printf "%.6f", ($2 - $1) / $3}'; }
+
+for n in $sizes; do
+  d="$work/$n"; mkdir -p "$d"
+  # Discs as CDDB disc files: 12 tracks each, ids spread like real ones.
+  awk -v n="$n" -v xmcd="$d/discs.xmcd" -v sql="$d/discs.sql" 'BEGIN {
+    srand(7);
+    print "BEGIN;" > sql;
+    print "CREATE TABLE disc(id INTEGER PRIMARY KEY, artist TEXT, title TEXT, category TEXT, track_count INTEGER, tracks TEXT);" > sql;
+    print "CREATE INDEX disc_artist ON disc(artist);" > sql;
+    for (i = 0; i < n; i++) {
+      # Built from two halves: awk prints %x of 32-bit values only up to 2^31.
+      hi = int(rand() * 65536); lo = int(rand() * 65535) + 1;
+      hex = sprintf("%04x%04x", hi, lo); id = sprintf("%.0f", hi * 65536 + lo);
+      if (seen[hex]++) { i--; continue; }
+      artist = sprintf("%c%s Band %d", 65 + int(rand() * 26), "rtist", int(rand() * (n / 8 + 1)));
+      title = sprintf("Album %d", i);
+      printf "# xmcd\n#\n# Track frame offsets:\n" > xmcd;
+      off = 150;
+      for (t = 0; t < 12; t++) { printf "#\t%d\n", off > xmcd; off += 15000 + int(rand() * 5000); }
+      printf "#\n# Disc length: %d seconds\n#\nDISCID=%s\nDTITLE=%s / %s\n", int(off / 75) + 2, hex, artist, title > xmcd;
+      tracks = "";
+      for (t = 0; t < 12; t++) {
+        printf "TTITLE%d=Song number %d of %s\n", t, t + 1, title > xmcd;
+        tracks = tracks sprintf("Song number %d of %s\t%d\n", t + 1, title, 15000);
+      }
+      printf "INSERT INTO disc VALUES(%s,'\''%s'\'','\''%s'\'','\''rock'\'',12,'\''%s'\'');\n", id, artist, title, tracks > sql;
+      print "EXTD=\nPLAYORDER=\n." > xmcd;
+      if (i == int(n / 2)) print hex > (xmcd ".probe");
+    }
+    print "COMMIT;" > sql;
+  }'
+  probe=$(cat "$d/discs.xmcd.probe")
+  probe_dec=$(printf '%d' "0x$probe")
+  "$tool" create "$d/cat.rkc" >/dev/null
+  t_import=$(timed 1 "$tool" import-xmcd "$d/cat.rkc" --category rock --existing update "$d/discs.xmcd")
+  t_sqlite=$(timed 1 sh -c "sqlite3 '$d/cat.db' < '$d/discs.sql'")
+  runs=20
+  t_show=$(timed $runs "$tool" show "$d/cat.rkc" "$probe")
+  t_select=$(timed $runs sqlite3 "$d/cat.db" "SELECT * FROM disc WHERE id=$probe_dec;")
+  t_page=$(timed 5 "$tool" page "rekka:$d/cat.rkc?alpha=A")
+  t_letter=$(timed 5 sqlite3 "$d/cat.db" "SELECT id, artist, title FROM disc WHERE artist LIKE 'A%' ORDER BY artist, title;")
+  s_cat=$(stat -c %s "$d/cat.rkc")
+  s_db=$(stat -c %s "$d/cat.db")
+  "$tool" check "$d/cat.rkc" >/dev/null || echo "check failed at $n discs" >&2
+  awk -v n="$n" -v ti="$t_import" -v ts="$t_sqlite" -v sh="$t_show" -v se="$t_select" \
+      -v pg="$t_page" -v lq="$t_letter" -v sc="$s_cat" -v sd="$s_db" 'BEGIN {
+    printf "%d discs\n", n;
+    printf "  import against SQLite loading the same discs  %.2fx (%.2f s against %.2f s)\n", ti / ts, ti, ts;
+    printf "  import time per disc                          %.0f us\n", ti / n * 1e6;
+    printf "  show ID against SQLite select by id           %.2fx (%.1f ms against %.1f ms)\n", sh / se, sh * 1e3, se * 1e3;
+    printf "  letter page against the letter query          %.2fx (%.1f ms against %.1f ms)\n", pg / lq, pg * 1e3, lq * 1e3;
+    printf "  file size against SQLite                      %.2fx (%d against %d bytes)\n", sc / sd, sc, sd;
+  }'
+done
