@@ -1,47 +1,34 @@
 // The player engine's poll, idle (a disc loaded and stopped) and playing, on
 // a disc-image drive with a catalogue in memory; the baseline is the bare
 // device status query every poll makes. Also counts catalogue record opens
-// during the polls (there should be none).
+// during the polls (there should be none). The same polls with the tray
+// attached (tooltip formatting, the icon set only when its picture changes:
+// "icon_sets" per poll), and the menu as it is built when it opens.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 
-#include <atomic>
 #include <memory>
 
 #include "platform/cdaudio/device_manager.h"
 #include "platform/cdaudio/tests/disc_fixture.h"
 #include "tunebay/catalogue_access.h"
 #include "tunebay/player_wnd.h"
+#include "tunebay/tests/engine_fixture.h"
 #include "tunebay/tests/fake_catalogue.h"
+#include "tunebay/tray/tray_icon.h"
 #include "tunelib/mcilib/mcilib.h"
 
 namespace {
 
 namespace cd = vantrel::cdaudio;
 
-class NullSink : public cd::PcmSink {
- public:
-  HRESULT Prepare() override {
-    written_ = 0;
-    return S_OK;
-  }
-  HRESULT Write(const uint8_t*, int frames) override {
-    written_ += frames;
-    return S_OK;
-  }
-  HRESULT Drain() override { return S_OK; }
-  void Release() override {}
-  int64_t FramesHeard() override { return written_; }
-
- private:
-  std::atomic<int64_t> written_{0};
-};
+using tunebay::testing::DiscardSink;
 
 struct Player {
-  explicit Player(bool auto_start) {
+  explicit Player(bool auto_start, bool with_tray = false) {
     cd::OutputConfig output;
-    output.make_sink = [] { return std::make_unique<NullSink>(); };
+    output.make_sink = [] { return std::make_unique<DiscardSink>(); };
     output.make_pacer = [this] { return pacer; };  // never allowed on: playing stands still
     cd::DeviceManager::Instance().SetOutput(output);
     const std::string cue = cd::test::WriteImage(folder, "disc",
@@ -51,11 +38,16 @@ struct Player {
     store->SetSetting("General\\AutoStart", auto_start ? 1 : 0);
     access.Open("/bench.rkc", 0);
     engine = std::make_unique<tunebay::CPlayerWnd>(&access, &clock, drive, -1);
+    if (with_tray) {
+      tray = std::make_unique<tunebay::tray::CTrayIcon>(engine.get(), &access, &clock);
+      tray->Attach();
+    }
     engine->Start();
     engine->Poll();
     access.WriteBack();
   }
   ~Player() {
+    tray.reset();
     engine.reset();
     access.Close();
     cd::DeviceManager::Instance().drives().RemoveImages();
@@ -67,18 +59,33 @@ struct Player {
   tunebay::ManualClock clock;
   int drive = 0;
   std::unique_ptr<tunebay::CPlayerWnd> engine;
+  std::unique_ptr<tunebay::tray::CTrayIcon> tray;
 };
 
-void Poll(benchmark::State& state, bool playing) {
-  Player player(playing);
+void Poll(benchmark::State& state, bool playing, bool with_tray = false) {
+  Player player(playing, with_tray);
   const int opens = player.store->opens;
+  const int icon_sets = with_tray ? player.tray->pictureChanges() : 0;
   for (auto _ : state) player.engine->TimedPoll();
   state.counters["record_opens"] = player.store->opens - opens;
   state.counters["state"] = player.engine->state();
+  if (with_tray) {
+    state.counters["icon_sets"] =
+        benchmark::Counter(player.tray->pictureChanges() - icon_sets, benchmark::Counter::kAvgIterations);
+  }
 }
 
 void BM_PollIdle(benchmark::State& state) { Poll(state, false); }
 void BM_PollPlaying(benchmark::State& state) { Poll(state, true); }
+void BM_PollIdleWithTray(benchmark::State& state) { Poll(state, false, true); }
+void BM_PollPlayingWithTray(benchmark::State& state) { Poll(state, true, true); }
+
+// What a right click costs before the menu shows: the model and its actions.
+void BM_MenuOpen(benchmark::State& state) {
+  Player player(true, true);
+  for (auto _ : state) player.tray->menu()->Fill(player.tray->CurrentMenu(), true);
+  state.counters["actions"] = static_cast<double>(player.tray->menu()->actions().size());
+}
 
 void BM_DeviceStatusBaseline(benchmark::State& state) {
   Player player(true);
@@ -88,12 +95,16 @@ void BM_DeviceStatusBaseline(benchmark::State& state) {
 
 BENCHMARK(BM_PollIdle);
 BENCHMARK(BM_PollPlaying);
+BENCHMARK(BM_PollIdleWithTray);
+BENCHMARK(BM_PollPlayingWithTray);
+BENCHMARK(BM_MenuOpen);
 BENCHMARK(BM_DeviceStatusBaseline);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/screenshots/kit}
-cmake --build "$root/build" --target kit_gallery tuneres >/dev/null
+cmake --build "$root/build" --target kit_gallery tuneres kit_skin >/dev/null
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"

@@ -16,7 +16,10 @@
 #include "tunebay/tray/tray_icon.h"
 #include "tunebay/tray/tray_pictures.h"
 #include "tunebay/windows/message_window.h"
+#include "tunebay/windows/dialog_appearance.h"
 #include "tunebay/windows/start_logo.h"
+#include "tunelib/kit/links/about_box.h"
+#include "tunelib/kit/skin/caption_hook.h"
 #include "tunelib/kit/links/open_link.h"
 
 namespace {
@@ -47,6 +50,8 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(tunebay::tray::TrayIcon(tunebay::tray::TrayPicture::kProgram));
   tunebay::InstallMessageWindows();
+  tunebay::ApplyDialogAppearance();
+  InstallDialogHook(true);
   // A player plays in real time also where the output sets no pace.
   vantrel::cdaudio::DeviceManager::Instance().SetOutput(vantrel::cdaudio::ListeningOutputFromEnvironment());
   const auto clock = tunebay::MakeSystemClock();
@@ -60,6 +65,8 @@ int main(int argc, char** argv) {
     const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
     tunebay::tray::TrayHooks tray_hooks;
     tray_hooks.open_folder = OpenFolder;
+    tray_hooks.about = [] { ShowAboutBox(); };
+    tray_hooks.reload_appearance = tunebay::ApplyDialogAppearance;
     tray = std::make_unique<tunebay::tray::CTrayIcon>(engine, catalogue, clock.get(), std::move(tray_hooks));
     if (on_bus) {
       tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
@@ -80,5 +87,6 @@ int main(int argc, char** argv) {
   desktop.reset();  // off the bus before the engine goes
   player.Exit();
   tray.reset();
+  InstallDialogHook(false);
   return code != 0 ? code : player.exit_code();
 }

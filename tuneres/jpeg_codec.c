@@ -9,6 +9,7 @@
 /* jpeglib.h needs size_t and FILE declared first */
 #include <jerror.h>
 #include <jpeglib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,23 +120,28 @@ TuneresPicture* TuneresDecodeJpegMemory(const unsigned char* data, unsigned long
   return picture;
 }
 
-/* The whole file in one malloc block, or NULL. */
+/* The whole of a regular file in one malloc block, or NULL. A pipe or a
+ * device named as a picture is refused at once instead of waited on. */
 static unsigned char* ReadWholeFile(const char* path, long* size) {
-  FILE* file = fopen(path, "rb");
-  if (file == NULL) return NULL;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return NULL;
+  struct stat info;
   unsigned char* data = NULL;
-  if (fseek(file, 0, SEEK_END) == 0) {
-    long length = ftell(file);
-    if (length > 0 && length <= MAX_FILE_BYTES && fseek(file, 0, SEEK_SET) == 0) {
-      data = malloc((size_t)length);
-      if (data != NULL && fread(data, 1, (size_t)length, file) != (size_t)length) {
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= MAX_FILE_BYTES) {
+    size_t length = (size_t)info.st_size, done = 0;
+    data = malloc(length);
+    while (data != NULL && done < length) {
+      ssize_t got = read(fd, data + done, length - done);
+      if (got <= 0) {
         free(data);
         data = NULL;
+      } else {
+        done += (size_t)got;
       }
-      *size = length;
     }
+    *size = (long)length;
   }
-  fclose(file);
+  close(fd);
   return data;
 }
 

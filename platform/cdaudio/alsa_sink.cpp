@@ -44,6 +44,12 @@ constexpr unsigned kPeriods = 4;
 // Playing starts once this much is queued (a tenth of a second), not when the
 // whole buffer is full, so that play and resume are heard at once.
 constexpr snd_pcm_uframes_t kStartFrames = kRate / 10;
+// Twenty milliseconds: more than a sound server's estimate of its delay was
+// seen to be off by on a busy machine.
+constexpr snd_pcm_sframes_t kDelayMargin = kRate / 50;
+// The end of a range: the last tenth of a second is left to ALSA's own
+// (blocking) drain.
+constexpr snd_pcm_sframes_t kFinalDrainFrames = kRate / 10;
 
 // Sets a playback stream up for CD-DA: interleaved S16_LE stereo at 44100 Hz
 // with the buffer above; the device may round buffer and periods.
@@ -119,18 +125,25 @@ class AlsaSink : public PcmSink {
 
   HRESULT Drain() override {
     if (pcm_ == nullptr) return S_OK;
-    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && snd_pcm_start(pcm_) < 0) return S_OK;
-    // Sleep until the queue should have played out, then look again: a
-    // blocking drain could not be interrupted by a stop. A device whose
-    // delay never reaches zero is given up on after the buffer's time.
+    // A range shorter than the start threshold has not started yet.
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
+    // Sleep while most of the queue plays out, so that a stop can still cut
+    // in; a device whose delay never goes down is given up on in time.
     for (int waited_ms = 0; waited_ms < 2 * static_cast<int>(kBufferMicroseconds / 1000);) {
-      const snd_pcm_state_t state = snd_pcm_state(pcm_);
       snd_pcm_sframes_t delay = 0;
-      if (state != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm_, &delay) < 0 || delay <= 0) break;
-      const int ms = static_cast<int>(delay * 1000 / kRate) + 1;
+      if (snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm_, &delay) < 0 ||
+          delay <= kFinalDrainFrames) {
+        break;
+      }
+      const int ms = static_cast<int>((delay - kFinalDrainFrames) * 1000 / kRate) + 1;
       if (WaitForInterrupt(ms)) return S_FALSE;
       waited_ms += ms;
     }
+    // The last of it: ALSA waits until the device (or the sound server,
+    // whose own delay is only an estimate) has played everything.
+    snd_pcm_nonblock(pcm_, 0);
+    snd_pcm_drain(pcm_);
+    snd_pcm_nonblock(pcm_, 1);
     return S_OK;
   }
 
@@ -146,6 +159,10 @@ class AlsaSink : public PcmSink {
     std::lock_guard lock(mutex_);
     snd_pcm_sframes_t delay = 0;
     if (pcm_ == nullptr || snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
+    // Through a sound server the delay is the server's estimate, which runs
+    // ahead when the server is late; what is told as heard errs on the safe
+    // side, so that a resume repeats a few milliseconds instead of skipping.
+    if (delay > 0) delay += kDelayMargin;
     return std::max<int64_t>(0, written_ - delay);
   }
 

@@ -26,7 +26,10 @@ class VolumeSink : public PcmSink {
     return sink_->Write(buffer_.data(), frames);
   }
   HRESULT Drain() override { return sink_->Drain(); }
-  void Release() override { sink_->Release(); }
+  void Release() override {
+    sink_->Release();
+    buffer_ = {};  // a run's worth of samples is not kept while nothing plays
+  }
   int64_t FramesHeard() override { return sink_->FramesHeard(); }
   void Interrupt() override { sink_->Interrupt(); }
 

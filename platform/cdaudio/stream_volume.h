@@ -1,7 +1,8 @@
 // The player's own stream volume: a gain per channel on the mixer's scale
 // (0..65535, 65535 = as read from the disc) that every device applies to
 // the samples it hands to its output. Set from the owner thread, read by
-// the reading threads; a change reaches the sound with the next sector.
+// the reading threads; a change applies from the next block written (what
+// the output already holds plays out at the old level).
 #pragma once
 
 #include <atomic>

@@ -151,6 +151,10 @@ TEST_F(NamedMutexTest, OwningThreadRecursesThroughAnyHandle) {
   bool acquired = false;
   ASSERT_EQ(b->TryLock(&acquired), S_OK);
   EXPECT_TRUE(acquired);
+  EXPECT_EQ(a->Depth(), 3u);  // the thread's depth, through any handle
+  unsigned elsewhere = 99;
+  std::thread([&] { elsewhere = b->Depth(); }).join();
+  EXPECT_EQ(elsewhere, 0u);
 
   EXPECT_EQ(a->Unlock(), S_OK);
   EXPECT_EQ(a->Unlock(), S_OK);

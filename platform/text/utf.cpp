@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vantrel::text {
 namespace {
@@ -120,7 +121,14 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 bool IsValidUtf8(std::string_view bytes) {
   size_t pos = 0;
   while (pos < bytes.size()) {
-    if (static_cast<uint8_t>(bytes[pos]) < 0x80) {  // most texts are ASCII
+    // Most texts are ASCII: eight bytes at a time while no high bit is set.
+    uint64_t word;
+    if (pos + 8 <= bytes.size() &&
+        (std::memcpy(&word, bytes.data() + pos, 8), (word & 0x8080808080808080u) == 0)) {
+      pos += 8;
+      continue;
+    }
+    if (static_cast<uint8_t>(bytes[pos]) < 0x80) {
       ++pos;
       continue;
     }

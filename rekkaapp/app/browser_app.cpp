@@ -10,9 +10,12 @@
 #include "rekkaapp/app/user_message.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/main_frame.h"
+#include "rekkaapp/frame/options_general_page.h"
 #include "rekkaapp/tree/content_tree.h"
 #include "rekkaapp/view/content_view.h"
 #include "rekkaapp/view/page_address.h"
+#include "tunelib/kit/skin/caption_hook.h"
+#include "tunelib/kit/skin/skin_settings.h"
 
 namespace rekkaapp {
 
@@ -24,9 +27,15 @@ CBrowserApp::~CBrowserApp() {
   frame_.reset();
   doc_.reset();
   SetMessageHandler({});
+  InstallDialogHook(false);
 }
 
 bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
+  // The dialogs' captions from the settings; the browser's dialogs have no
+  // skin background.
+  COptionsGeneralPage::ApplyCaptionSettings();
+  InstallDialogHook(true);
+  SetSkinEnabled(false);
   BrowserCommandLine line = ParseBrowserCommandLine(args);
   switch (instance_.Claim()) {
     case BrowserInstance::Role::kFirst:

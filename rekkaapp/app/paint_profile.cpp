@@ -53,6 +53,9 @@ PaintProfile::PaintProfile(CMainFrame* frame) : QObject(frame), frame_(frame) {
     page_pending_ = address;
     view->GetBrowser()->viewport()->installEventFilter(this);
   });
+  connect(view, &CInfoView::pageCompleted, this, [this](const QString& address) {
+    page_pending_ = address + QStringLiteral(", whole");
+  });
 }
 
 void PaintProfile::WatchTree() {

@@ -3,19 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabWidget>
 #include <QToolBar>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "rekkaapp/app/browser_settings.h"
@@ -25,6 +20,8 @@
 #include "rekkaapp/frame/options_general_page.h"
 #include "rekkaapp/tree/content_tree.h"
 #include "rekkaapp/view/content_view.h"
+#include "tunelib/kit/links/about_box.h"
+#include "tunelib/kit/skin/bkgnd_property_sheet.h"
 
 namespace rekkaapp {
 
@@ -180,8 +177,7 @@ void CMainFrame::MakeActions() {
   connect(action("RunTunebay"), &QAction::triggered, this, &CMainFrame::RunPlayer);
   connect(action("Options"), &QAction::triggered, this, &CMainFrame::ShowOptions);
   connect(action("About"), &QAction::triggered, this, [this] {
-    QMessageBox::about(this, QStringLiteral("About Rekka Browser"),
-                       QStringLiteral("Rekka Browser\nVersion %1").arg(QApplication::applicationVersion()));
+    ShowAboutBox(this);
   });
   for (QAction* a : actions_) addAction(a);  // shortcuts work without the menu too
 }
@@ -415,20 +411,12 @@ void CMainFrame::RunPlayer() {
 }
 
 void CMainFrame::ShowOptions() {
-  QDialog sheet(this);
-  sheet.setWindowTitle(QStringLiteral("Options"));
-  auto* layout = new QVBoxLayout(&sheet);
-  auto* tabs = new QTabWidget(&sheet);
-  auto* general = new COptionsGeneralPage(tabs);
-  tabs->addTab(general, QStringLiteral("General"));
-  layout->addWidget(tabs);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
-  connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
-  layout->addWidget(buttons);
-  if (sheet.exec() != QDialog::Accepted) return;
-  general->Apply();
-  emit settingsChanged();
+  CBkgndPropertySheet sheet(QStringLiteral("Options"), this);
+  sheet.ShowApplyButton(false);
+  auto* general = new COptionsGeneralPage;
+  connect(general, &COptionsGeneralPage::settingsApplied, this, &CMainFrame::settingsChanged);
+  sheet.AddPage(general);
+  sheet.exec();
 }
 
 void CMainFrame::FileNew() {

@@ -3,6 +3,8 @@
 #include <QColorDialog>
 
 #include "rekkaapp/app/browser_settings.h"
+#include "tunelib/kit/controls/color_popup.h"
+#include "tunelib/kit/skin/skin_settings.h"
 #include "ui_options_general_page.h"
 
 namespace rekkaapp {
@@ -14,16 +16,26 @@ const char* const kColourValues[] = {"ActiveCaption", "ActiveCaption2", "Inactiv
 const char* const kColourNames[] = {"Active caption (Left)", "Active caption (Right)",
                                     "Inactive caption (Left)", "Inactive caption (Right)"};
 
-QColor FromRgbValue(int value) {
+}  // namespace
+
+QColor COptionsGeneralPage::FromRgbValue(int value) {
   return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-int ToRgbValue(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }
+int COptionsGeneralPage::ToRgbValue(const QColor& c) {
+  return c.red() | c.green() << 8 | c.blue() << 16;
+}
 
-}  // namespace
+void COptionsGeneralPage::ApplyCaptionSettings() {
+  EnableCustomCaptions(GetProfileInt("Display", "CustomCaptions", 1) != 0);
+  QColor c[4];
+  for (int i = 0; i < 4; ++i) c[i] = FromRgbValue(GetProfileInt("Display", kColourValues[i], 0));
+  SetCaptionColors(c[0], c[1], c[2], c[3]);
+}
 
 COptionsGeneralPage::COptionsGeneralPage(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::OptionsGeneralPage>()) {
+    : CBkgndPropertyPage(QStringLiteral("General"), parent),
+      ui_(std::make_unique<Ui::OptionsGeneralPage>()) {
   ui_->setupUi(this);
   for (const char* name : kColourNames) ui_->elementList->addItem(QString::fromLatin1(name));
   connect(ui_->elementList, &QListWidget::currentRowChanged, this, [this] { ShowColour(); });
@@ -46,27 +58,42 @@ void COptionsGeneralPage::Load() {
 
 void COptionsGeneralPage::ShowColour() {
   int row = std::max(0, ui_->elementList->currentRow());
-  QColor c = FromRgbValue(colours_[row]);
-  ui_->colorButton->setText(colours_[row] == 0 ? QStringLiteral("Default") : QString());
-  ui_->colorButton->setStyleSheet(
-      colours_[row] == 0 ? QString() : QStringLiteral("background-color: %1").arg(c.name()));
+  ui_->colorButton->SetColor(FromRgbValue(colours_[row]));
 }
 
 void COptionsGeneralPage::ChooseColour() {
   int row = std::max(0, ui_->elementList->currentRow());
-  QColor chosen = QColorDialog::getColor(FromRgbValue(colours_[row]), this);
-  if (!chosen.isValid()) return;
-  colours_[row] = ToRgbValue(chosen);
+  auto* popup = new CColorPopup;  // deletes itself when it closes
+  popup->SetCurrentColor(FromRgbValue(colours_[row]));
+  connect(popup, &CColorPopup::Closed, this, &COptionsGeneralPage::ColourChosen);
+  popup->Create(ui_->colorButton);
+}
+
+void COptionsGeneralPage::ColourChosen(int result, QColor colour) {
+  int row = std::max(0, ui_->elementList->currentRow());
+  if (result == CColorPopup::kColorChosen) {
+    colours_[row] = ToRgbValue(colour);
+  } else if (result == CColorPopup::kDefault) {
+    colours_[row] = 0;
+  } else if (result == CColorPopup::kMore) {
+    QColor chosen = QColorDialog::getColor(FromRgbValue(colours_[row]), this);
+    if (!chosen.isValid()) return;
+    colours_[row] = ToRgbValue(chosen);
+  } else {
+    return;
+  }
   ShowColour();
 }
 
-void COptionsGeneralPage::Apply() {
+void COptionsGeneralPage::OnOK() {
   WriteProfileInt("Settings", "FontSize", ui_->fontSize->currentIndex());
   WriteProfileInt("Settings", "DblClkShowsProps", ui_->doubleClickProperties->isChecked() ? 1 : 0);
   WriteProfileInt("Settings", "HideUnnamedItems", ui_->hideUnnamed->isChecked() ? 1 : 0);
   WriteProfileInt("Settings", "ShowToolTips", ui_->showTooltips->isChecked() ? 1 : 0);
   WriteProfileInt("Display", "CustomCaptions", ui_->disableCustomCaptions->isChecked() ? 0 : 1);
+  emit settingsApplied();
   for (int i = 0; i < 4; ++i) WriteProfileInt("Display", kColourValues[i], colours_[i]);
+  ApplyCaptionSettings();
 }
 
 }  // namespace rekkaapp

@@ -10,6 +10,8 @@
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/band_container.h"
 #include "rekkaapp/frame/main_frame.h"
+#include "rekkaapp/frame/options_general_page.h"
+#include "ui_options_general_page.h"
 #include "rekkaapp/tests/browser_fixture.h"
 #include "rekkaapp/tree/content_tree.h"
 #include "rekkaapp/view/content_view.h"
@@ -138,6 +140,31 @@ TEST_F(MainFrameTest, DeleteAndPropertiesGoToTheTreeOnlyWhileItHasTheFocus) {
   frame->action("Delete")->trigger();
   EXPECT_EQ(model->rowCount(only), 0);
   EXPECT_FALSE(model->hasChildren(only));
+}
+
+TEST_F(MainFrameTest, OptionsOkWritesTheSettingsAndTheTreeAndViewFollowAtOnce) {
+  ASSERT_TRUE(doc_.OpenDocument(MakeCatalogue("o.rkc", {{0x23000001, "Tip", "Top", "rock"}}), false));
+  auto frame = Start();
+  frame->ShowContentBand(true);
+  ContentTreeModel* model = frame->tree()->tree_model();
+  QModelIndex group = model->ChildByText({}, "By 'Artist'");
+  EXPECT_EQ(group.data(Qt::ToolTipRole).toString(), "By 'Artist'");
+
+  COptionsGeneralPage page;
+  QObject::connect(&page, &COptionsGeneralPage::settingsApplied, frame.get(),
+                   &CMainFrame::settingsChanged);
+  EXPECT_TRUE(page.ui()->showTooltips->isChecked());
+  EXPECT_EQ(page.ui()->fontSize->currentIndex(), 2);
+  page.ui()->showTooltips->setChecked(false);
+  page.ui()->fontSize->setCurrentIndex(4);
+  page.ui()->disableCustomCaptions->setChecked(true);
+  page.OnOK();
+  EXPECT_FALSE(group.data(Qt::ToolTipRole).isValid());
+  EXPECT_EQ(frame->view()->zoom(), 4);
+  EXPECT_EQ(GetProfileInt("Settings", "ShowToolTips", -1), 0);
+  EXPECT_EQ(GetProfileInt("Settings", "FontSize", -1), 4);
+  EXPECT_EQ(GetProfileInt("Display", "CustomCaptions", -1), 0);
+  EXPECT_EQ(COptionsGeneralPage::ToRgbValue(COptionsGeneralPage::FromRgbValue(0x00336699)), 0x00336699);
 }
 
 }  // namespace

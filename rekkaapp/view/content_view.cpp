@@ -42,6 +42,7 @@ CContentView::CContentView(CBrowserDoc* doc, QWidget* parent) : CInfoView(parent
   Create(CreatePageHandler);
   connect(this, &CInfoView::navigateComplete, this, &CContentView::commandsChanged);
   connect(this, &CInfoView::commandStateChanged, this, &CContentView::commandsChanged);
+  connect(this, &CInfoView::navigateStarted, this, [this] { emit statusText({}); });
   connect(this, &CInfoView::navigateFailed, this, [this](const QString& address, HRESULT) {
     emit statusText(QStringLiteral("The page %1 cannot be shown.").arg(address));
   });

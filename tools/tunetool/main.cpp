@@ -5,7 +5,8 @@
 //   tunetool play DRIVE|IMAGE [--track N] [--output SPEC]
 //   tunetool eject DRIVE|IMAGE [--close]
 //   tunetool cddb query DRIVE|IMAGE | cddb read CATEGORY ID [options]
-//   tunetool remote next|prev|stop|play|state
+//   tunetool remote next|prev|stop|play|state|menu X Y
+//   tunetool output [SPEC]
 //
 // DRIVE is a letter (D or D:), a drive number or a device path; IMAGE a .cue,
 // .toc or .nrg file, which gets a virtual drive after the detected ones.
@@ -27,6 +28,7 @@
 #include "platform/cdaudio/cd_errors.h"
 #include "platform/cdaudio/device_manager.h"
 #include "platform/cdaudio/listening_output.h"
+#include "platform/cdaudio/pcm_sink.h"
 #include "tools/tunetool/cddb_command.h"
 #include "tools/tunetool/remote_command.h"
 #include "tools/tunetool/toc_report.h"
@@ -47,7 +49,8 @@ int Usage() {
                "       tunetool play DRIVE|IMAGE [--track N] [--output SPEC]\n"
                "       tunetool eject DRIVE|IMAGE [--close]\n"
                "       tunetool cddb query DRIVE|IMAGE | cddb read CATEGORY ID  (see tunetool cddb)\n"
-               "       tunetool remote next|prev|stop|play|state\n");
+               "       tunetool remote next|prev|stop|play|state|menu X Y\n"
+               "       tunetool output [SPEC]   (does the sound output open?)\n");
   return 2;
 }
 
@@ -167,6 +170,14 @@ int Play(const cd::DriveEntry& drive, int track) {
   return 0;
 }
 
+// Opens the sound output once: exit status 0 when it can be played to.
+int CheckOutput(const std::string& spec) {
+  const HRESULT hr = cd::MakeSinkFromSpec(spec)->Prepare();
+  if (FAILED(hr)) return Fail("cannot open the sound output", spec, hr);
+  std::printf("%s: opens\n", spec.c_str());
+  return 0;
+}
+
 int Eject(const cd::DriveEntry& drive, bool close_door) {
   const std::string label = cd::DriveTable::Label(drive);
   HRESULT hr = CdOpen(drive.number);
@@ -186,6 +197,11 @@ int main(int argc, char** argv) {
   if (command == "drives") return args.size() == 1 ? Drives() : Usage();
   if (command == "cddb") return CddbCommand(args);
   if (command == "remote") return RemoteCommand(args);
+  if (command == "output") {
+    if (args.size() > 2) return Usage();
+    const char* spec = std::getenv("VANTREL_CD_OUTPUT");
+    return CheckOutput(args.size() == 2 ? args[1] : spec != nullptr && *spec != '\0' ? spec : "default");
+  }
   if (args.size() < 2) return Usage();
 
   bool json = false, close_door = false;

@@ -55,7 +55,10 @@ bool DesktopNotifier::Wanted(const char* own_tip_key) {
   if (catalogue_->GetInt("Display", own_tip_key, 1)) return false;  // the player's own tip shows it
   if (!catalogue_->GetInt("Display", "UseDesktopNotifications", 0)) return false;
   if (!connection_.isConnected()) return false;
-  return connection_.interface()->isServiceRegistered(QString::fromLatin1(kNotificationsService));
+  // Running, or started by the bus on the first call.
+  const QString service = QString::fromLatin1(kNotificationsService);
+  QDBusConnectionInterface* bus = connection_.interface();
+  return bus->isServiceRegistered(service).value() || bus->activatableServiceNames().value().contains(service);
 }
 
 void DesktopNotifier::OnNewDisc(int track) {

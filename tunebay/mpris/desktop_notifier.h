@@ -2,7 +2,8 @@
 // (org.freedesktop.Notifications) instead of the player's own pop-up tip:
 // only for a kind whose own tip the person turned off ("PopupTipOnNewDisc",
 // "PopupTipOnNewTrack"), only with the Display option
-// "UseDesktopNotifications", and only while the service is on the bus.
+// "UseDesktopNotifications", and only where the bus has the service
+// (running, or to be started on demand).
 // Each announcement replaces the previous one.
 #pragma once
 

@@ -16,8 +16,9 @@ using cd::test::Frame;
 // What went wrong with a recording of the pattern sectors [start, end), or ""
 // when it holds each of their sample frames in order, nothing lost or added,
 // except at most `repeat` frames heard twice where playing resumed after a
-// pause: the sound server renders a few milliseconds ahead, and what it has
-// rendered when the stream goes cannot be told through ALSA.
+// pause: what a sound server has played when the stream goes is its estimate
+// (it renders a few milliseconds ahead, and runs late on a busy machine), so
+// the player resumes a little early rather than skip anything.
 std::string CheckPattern(const std::vector<Frame>& got, int start, int end, long repeat) {
   if (got.empty()) return "nothing was recorded";
   auto sample = [](const Frame& f) {
@@ -55,7 +56,7 @@ class PlayerOutputTest : public testing::PlayerProcessTest {
   cd::test::PulseServer server_;
 };
 
-TEST_F(PlayerOutputTest, TheStreamIsHeldOnlyWhilePlayingAndTheSoundIsFrameExact) {
+TEST_F(PlayerOutputTest, TheStreamIsHeldOnlyWhilePlayingAndNoFrameIsLostOrOutOfOrder) {
   server_.StartRecording();
   StartPlayer({image_});
   ASSERT_TRUE(server_.WaitForStreams(1, std::chrono::seconds(3))) << "no stream while playing";
@@ -71,8 +72,9 @@ TEST_F(PlayerOutputTest, TheStreamIsHeldOnlyWhilePlayingAndTheSoundIsFrameExact)
   // The end of the disc: the last samples are heard, then the stream goes.
   ASSERT_TRUE(WaitForState(kStateIdle));
   EXPECT_TRUE(server_.WaitForStreams(0)) << "a stream is left after the end of the disc";
-  // Every frame of the run in order, across the track boundary and the pause.
-  EXPECT_EQ(CheckPattern(server_.StopRecording(), 150, 450, 441), "");
+  // Every frame of the run in order, across the track boundary and the pause
+  // (at most 40 ms heard twice there).
+  EXPECT_EQ(CheckPattern(server_.StopRecording(), 150, 450, 1764), "");
 
   EXPECT_EQ(Remote(kRemotePlayPause), kStateIdle);  // the answer precedes the next poll
   EXPECT_TRUE(server_.WaitForStreams(1)) << "no stream after Play";

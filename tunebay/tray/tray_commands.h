@@ -19,6 +19,8 @@ namespace tunebay::tray {
 struct TrayHooks {
   std::function<void()> disc_options;
   std::function<void()> about;
+  // The dialogs' caption colours and switches, re-read with the display settings.
+  std::function<void()> reload_appearance;
   std::function<void(int command)> search;  // the search commands 109..117
   std::function<bool()> mixer_ready;
   std::function<bool()> muted;

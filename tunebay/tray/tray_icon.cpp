@@ -60,7 +60,7 @@ CTrayIcon::CTrayIcon(CPlayerWnd* engine, CatalogueAccess* catalogue, PlayerClock
     menu_open_ = true;
     StopHover();
     if (tip_) tip_->Hide();
-    Guarded([this] { menu_.Fill(CurrentMenu(), catalogue_->GetInt("Display", "ShowMenuBitmap", 1) != 0); });
+    FillMenu();
   });
   connect(&menu_, &QMenu::aboutToHide, this, [this] { menu_open_ = false; });
   connect(&menu_, &QMenu::triggered, this, [this](QAction* action) {
@@ -94,8 +94,26 @@ void CTrayIcon::Attach() {
     tip_.reset();
   });
   connect(engine_, &CPlayerWnd::fatalEnd, this, [this] { icon_.hide(); });
+  // A tray host that draws the menu itself may read it without asking for a
+  // fresh one first: keep it current whenever the state or the track moves.
+  connect(engine_, &CPlayerWnd::stateChanged, this, &CTrayIcon::RefreshHostMenu);
+  connect(engine_, &CPlayerWnd::newTrackTip, this, &CTrayIcon::RefreshHostMenu);
   // Once the event loop runs, when the program has set up its other controls.
-  QTimer::singleShot(0, this, &CTrayIcon::SayWhereToControlOnce);
+  QTimer::singleShot(0, this, [this] {
+    SayWhereToControlOnce();
+    RefreshHostMenu();
+  });
+}
+
+void CTrayIcon::RefreshHostMenu() {
+  // Our own menu (XEmbed) is filled as it opens, and without a tray there is
+  // nobody to read it; never refill an open one.
+  if (menu_open_ || HoverTipsAvailable() || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+  FillMenu();
+}
+
+void CTrayIcon::FillMenu() {
+  Guarded([this] { menu_.Fill(CurrentMenu(), catalogue_->GetInt("Display", "ShowMenuBitmap", 1) != 0); });
 }
 
 // ---- icon and tooltip ----
@@ -168,6 +186,7 @@ void CTrayIcon::FindTrayWidget() {
 }
 
 void CTrayIcon::ReloadDisplaySettings() {
+  if (commands_.hooks().reload_appearance) commands_.hooks().reload_appearance();
   display_ = ReadDisplaySettings(catalogue_);
   if (!display_.animation_on) phase_ = 0;
   if (added_) UpdateSystemTooltip();

@@ -93,6 +93,8 @@ class CTrayIcon : public QObject {
   CTipWnd* Tip();
   void ShowTip(int x, int y, int flags);
   void StopHover();
+  void FillMenu();
+  void RefreshHostMenu();
   void RunCommand(int command_id);
   // Runs work from an event of the tray; a catalogue failure ends the program.
   void Guarded(const std::function<void()>& work);

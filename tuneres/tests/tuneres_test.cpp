@@ -2,6 +2,7 @@
 // use it) and its decoder over damaged bytes.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -201,8 +202,10 @@ TEST(TuneresEntries, UnreadableFilesGiveNoPicture) {
   auto decode = lib.Entry<decltype(TuneresDecodeJpegFile)>("TuneresDecodeJpegFile");
   TempFolder folder;
   WriteFile(folder.File("empty.jpg"), {});
+  ASSERT_EQ(mkfifo(folder.File("pipe.jpg").c_str(), 0600), 0);  // nobody writes: must not wait
   int32_t width = 7, height = 7;
-  for (std::string path : {folder.File("empty.jpg"), folder.File("missing.jpg"), folder.File("")}) {
+  for (std::string path : {folder.File("empty.jpg"), folder.File("missing.jpg"), folder.File(""),
+                           folder.File("pipe.jpg"), std::string("/dev/zero")}) {
     EXPECT_EQ(decode(path.c_str(), &width, &height), nullptr) << path;
     EXPECT_EQ(width, 0);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cdaudio/cd_device.h"
+#include "platform/cdaudio/device_manager.h"
 #include "platform/cdaudio/tests/disc_fixture.h"
 
 namespace vantrel::cdaudio {
@@ -36,7 +37,7 @@ TEST(StreamVolume, ScalesEachChannelOnTheMixerScale) {
 
 // The device's samples reach a WAV file through the volume, which may change
 // while a range plays.
-TEST(StreamVolume, ADevicePlaysThroughItAndAChangeTakesHoldAtTheNextSector) {
+TEST(StreamVolume, ADevicePlaysThroughItAndAChangeTakesHoldAtTheNextBlock) {
   test::TempFolder folder;
   const std::string wav = folder.File("out.wav");
   auto volume = std::make_shared<StreamVolume>();
@@ -61,6 +62,33 @@ TEST(StreamVolume, ADevicePlaysThroughItAndAChangeTakesHoldAtTheNextSector) {
     const Frame want = i < changed ? Frame{0, disc[i].right} : disc[i];
     ASSERT_EQ(got[i], want) << "frame " << i;
   }
+}
+
+// Whatever output the process plays to, the devices it opens apply the
+// player's volume.
+TEST(StreamVolume, EveryDeviceOfTheProcessPlaysThroughIt) {
+  test::TempFolder folder;
+  const std::string wav = folder.File("out.wav");
+  DeviceManager& manager = DeviceManager::Instance();
+  OutputConfig output;
+  output.make_sink = [wav] { return MakeWavSink(wav); };
+  manager.SetOutput(output);
+  const int drive = *manager.drives().AddImage(test::WriteImage(folder, "disc", "track pattern 0:0:37\n"));
+  manager.volume().Set(65535, 0);
+  uint32_t id = 0;
+  ASSERT_EQ(manager.Open(std::string(1, static_cast<char>('A' + drive)) + ":", &id), S_OK);
+  NoticeQueue notices;
+  ASSERT_EQ(manager.Find(id)->Play(PackTmsf(1, 0, 0, 0), std::nullopt, &notices), S_OK);
+  ASSERT_TRUE(notices.WaitFor(std::chrono::seconds(20)));
+  ASSERT_EQ(manager.Close(id), S_OK);
+  manager.volume().Set(kFullVolume, kFullVolume);
+  manager.drives().RemoveImages();
+  manager.SetOutput(OutputFromEnvironment());
+
+  const std::vector<Frame> got = test::ReadWavFrames(wav);
+  const std::vector<Frame> disc = test::PatternFrames(150, 150 + 37);
+  ASSERT_EQ(got.size(), disc.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], (Frame{disc[i].left, 0})) << "frame " << i;
 }
 
 }  // namespace

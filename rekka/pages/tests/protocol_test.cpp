@@ -462,7 +462,7 @@ TEST_F(PageTest, EightBitTextsReadAsWindows1252AndAreSavedAsUtf8) {
   CoTaskMemFree(values);
   EXPECT_EQ(r->Save(), S_FALSE) << "reading alone changes nothing";
   v = vantrel::com::MakeUtf8Variant("y");
-  ASSERT_EQ(r->PutField(u"Track1", &v), S_OK);
+  EXPECT_EQ(r->PutField(u"Track1", &v), S_OK);
   VariantClear(&v);
   ASSERT_EQ(r->Save(), S_OK);
   db->Close();

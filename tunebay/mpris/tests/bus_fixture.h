@@ -11,6 +11,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusArgument>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QObject>
@@ -217,6 +218,17 @@ class BusFixture : public tunebay::testing::PlayerProcessTest {
     call << QStringLiteral("org.mpris.MediaPlayer2.Player") << QString::fromLatin1(name)
          << QVariant::fromValue(QDBusVariant(value));
     return call;
+  }
+  // A property of the player interface as read over the bus (invalid on an error).
+  QVariant Property(const char* name) {
+    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.tunebay"),
+                                                      QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QString::fromLatin1(name);
+    const QDBusMessage reply = Bus().call(get, QDBus::Block, 5000);
+    if (reply.arguments().size() != 1) return {};
+    return reply.arguments()[0].value<QDBusVariant>().variant();
   }
   QDBusObjectPath CurrentTrackId() {
     std::string path = Playerctl({"metadata", "mpris:trackid"});  // printed in quotes

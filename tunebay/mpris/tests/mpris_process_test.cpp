@@ -3,6 +3,7 @@
 // command-line client) and by raw calls for what playerctl cannot send.
 #include <gtest/gtest.h>
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -139,8 +140,10 @@ TEST_F(MprisProcess, ASecondPlayerLeavesTheNameToTheFirst) {
 TEST_F(MprisProcess, BadCallsGetErrorsOrAreIgnoredAndThePlayerCarriesOn) {
   StartPlayer({image_});
   ASSERT_TRUE(WaitForName());
+  SignalCounter seeked(Bus(), "org.mpris.MediaPlayer2.Player", "Seeked");
   Playerctl({"play"});
   Playerctl({"position", "5"});
+  ASSERT_TRUE(WaitFor([&] { return seeked.count() == 1; }));
   const QDBusObjectPath stale(QStringLiteral("/org/vantrel/tunebay/disc/%1/track/2")
                                   .arg(FixtureDiscId(), 8, 16, QLatin1Char('0')));
   struct Case {
@@ -172,7 +175,9 @@ TEST_F(MprisProcess, BadCallsGetErrorsOrAreIgnoredAndThePlayerCarriesOn) {
     EXPECT_EQ(Bus().call(SetProperty("Shuffle", QVariant(QStringList{"a"})), QDBus::Block, 5000).type(),
               QDBusMessage::ErrorMessage);
   }
-  // The disc played on in track 1 through all of that.
+  // The disc played on in track 1 through all of that, without a jump.
+  SpinFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(seeked.count(), 1);
   EXPECT_EQ(Playerctl({"metadata", "xesam:trackNumber"}), "1");
   EXPECT_GE(std::stod(Playerctl({"position"})), 5.0);
   EXPECT_EQ(Playerctl({"volume"}), "1.000000");
@@ -187,6 +192,22 @@ TEST_F(MprisProcess, BadCallsGetErrorsOrAreIgnoredAndThePlayerCarriesOn) {
   EXPECT_EQ(open.type(), QDBusMessage::ReplyMessage) << open.errorMessage().toStdString();
   EXPECT_EQ(Playerctl({"status"}), "Playing");
   EXPECT_EQ(Playerctl({"metadata", "xesam:trackNumber"}), "1");
+}
+
+TEST_F(MprisProcess, WithTheDoorOpenTheControlsAreOffAndDoNothing) {
+  StartPlayer({image_});
+  ASSERT_TRUE(WaitForName());
+  Remote(3);  // idle: eject
+  ASSERT_TRUE(WaitForState(0));
+  ASSERT_TRUE(WaitFor([&] { return qdbus_cast<QVariantMap>(Property("Metadata").value<QDBusArgument>()).isEmpty(); }));
+  EXPECT_EQ(Playerctl({"status"}), "Stopped");
+  for (const char* name : {"CanPlay", "CanPause", "CanGoNext", "CanSeek"}) EXPECT_FALSE(Property(name).toBool()) << name;
+  // None of them closes the door (the remote control's play would).
+  for (const char* command : {"play-pause", "play", "next", "previous"}) Playerctl({command});
+  SpinFor(std::chrono::milliseconds(1200));
+  int32_t state = -1;
+  ASSERT_TRUE(Query(&state));
+  EXPECT_EQ(state, 0);
 }
 
 TEST_F(MprisProcess, WithoutASessionBusThePlayerRunsAndSaysSoOnce) {

@@ -2,7 +2,8 @@
 # The player in a real tray: a virtual X display, a private session bus and
 # trayer as the tray host (XEmbed). Checks that the icon docks and changes
 # its picture with the state, that a right click opens the menu and "Next
-# Track" there moves the engine, that a double click runs the double-click
+# Track" there moves the engine, that another program can open the menu at a
+# point, that a double click runs the double-click
 # command only, that the hover tip appears and goes after 8 seconds, and
 # that the icon docks again when the tray host goes and comes back. Leaves
 # screenshots of the icon, the menu and the tips in the shots folder.
@@ -117,6 +118,14 @@ import -window root "$shots/menu.png"
 xdotool key n
 sleep 0.3
 wait_state Playing
+
+# Another program opens the menu at a point (remote control code 0).
+"$bin/tunetool" remote menu 300 200 >/dev/null || fail "remote menu"
+for _ in $(seq 30); do xwininfo -root -tree | grep -q "+300+200 *$" && break; sleep 0.1; done
+xwininfo -root -tree | grep -q "+300+200 *$" || fail "no menu at the remote point"
+import -window root "$shots/remote-menu.png"
+xdotool key Escape
+sleep 0.3
 
 # A double click runs the double-click command (Pause) and not the click
 # command (Stop) as well.

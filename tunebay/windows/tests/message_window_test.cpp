@@ -10,7 +10,11 @@
 #include <QTimer>
 
 #include "tunebay/tests/message_capture.h"
+#include "platform/com/tests/temp_config_dir.h"
+#include "tunebay/registry_settings.h"
+#include "tunebay/windows/dialog_appearance.h"
 #include "tunebay/windows/message_window.h"
+#include "tunelib/kit/skin/skin_settings.h"
 #include "tunelib/mcilib/mcilib.h"
 
 namespace tunebay {
@@ -50,6 +54,27 @@ TEST(MessageWindow, ShowsThePlainTextAndAnswersWithTheButtonPressed) {
     EXPECT_EQ(answer, c.want);
     EXPECT_EQ(shown, "Could not open database:\n<b>a&b.rkc</b>");
   }
+}
+
+TEST(DialogAppearance, ComesFromTheDisplaySettings) {
+  vantrel::testing::TempConfigDir config;
+  SetRegistryInt("Display", "ActiveCaption", 0x0000FF);     // red, stored as 0x00BBGGRR
+  SetRegistryInt("Display", "ActiveCaption2", 0xFF8000);    // a light blue
+  SetRegistryInt("Display", "InactiveCaption", 0x00FF00);
+  SetRegistryInt("Display", "DisableGradient", 1);
+  ApplyDialogAppearance();
+  const CaptionColors colours = GetCaptionColors();
+  EXPECT_EQ(colours.active_start, QColor(255, 0, 0));
+  EXPECT_EQ(colours.active_end, QColor(0, 128, 255));
+  EXPECT_EQ(colours.inactive_start, QColor(0, 255, 0));
+  EXPECT_EQ(colours.inactive_end, QColor(0, 0, 0));
+  EXPECT_FALSE(AreCustomCaptionsEnabled());
+  EXPECT_TRUE(IsSkinEnabled());
+  SetRegistryInt("Display", "DisableGradient", 0);
+  SetRegistryInt("Display", "DisableBackground", 1);
+  ApplyDialogAppearance();
+  EXPECT_TRUE(AreCustomCaptionsEnabled());
+  EXPECT_FALSE(IsSkinEnabled());
 }
 
 }  // namespace

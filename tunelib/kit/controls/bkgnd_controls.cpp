@@ -9,10 +9,12 @@ void MakeTransparent(QWidget* control) {
 
 }  // namespace
 
+CBkgndCheckBox::CBkgndCheckBox(QWidget* parent) : CBkgndCheckBox(QString(), parent) {}
 CBkgndCheckBox::CBkgndCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
   MakeTransparent(this);
 }
 
+CBkgndRadioButton::CBkgndRadioButton(QWidget* parent) : CBkgndRadioButton(QString(), parent) {}
 CBkgndRadioButton::CBkgndRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
   MakeTransparent(this);
 }
@@ -26,10 +28,12 @@ void CBkgndRadioButton::nextCheckState() {
   if (automatic_) QRadioButton::nextCheckState();
 }
 
+CBkgndGroupBox::CBkgndGroupBox(QWidget* parent) : CBkgndGroupBox(QString(), parent) {}
 CBkgndGroupBox::CBkgndGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {
   MakeTransparent(this);
 }
 
+CBkgndStatic::CBkgndStatic(QWidget* parent) : CBkgndStatic(QString(), parent) {}
 CBkgndStatic::CBkgndStatic(const QString& text, QWidget* parent) : QLabel(text, parent) {
   MakeTransparent(this);
 }

@@ -1,5 +1,7 @@
 #include "tunelib/kit/controls/color_button.h"
 
+#include "tunelib/kit/controls/color_popup.h"
+
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -16,6 +18,16 @@ void CColorButton::SetColor(QColor color) {
 }
 
 QSize CColorButton::sizeHint() const { return QSize(64, 24); }
+
+void CColorButton::ShowPopup() {
+  auto* popup = new CColorPopup;
+  popup->SetCurrentColor(color_);
+  connect(popup, &CColorPopup::Closed, this, [this](int result, QColor color) {
+    if (result == CColorPopup::kColorChosen) SetColor(color);
+    emit PopupClosed(result, color);
+  });
+  popup->Create(this);
+}
 
 void CColorButton::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);

@@ -65,19 +65,23 @@ void CHyperLink::FitToText() {
   setGeometry(after);
 }
 
+// Both refit the control while it is hidden, so that it never shows at
+// its old size with the new text; a control its owner hid stays hidden.
 void CHyperLink::SetAddress(const QString& address) {
+  const bool shown = !isHidden();
+  if (shown) hide();
   address_ = address;
-  hide();
   if (flags_ & kFitToText) FitToText();
   setToolTip(address_);
-  show();
+  if (shown) show();
 }
 
 void CHyperLink::SetWindowText(const QString& text) {
-  hide();
+  const bool shown = !isHidden();
+  if (shown) hide();
   setText(text);
   if (flags_ & kFitToText) FitToText();
-  show();
+  if (shown) show();
 }
 
 void CHyperLink::SetLinkFont(const QFont& font) {

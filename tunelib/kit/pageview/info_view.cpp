@@ -9,13 +9,27 @@
 #include <QMenu>
 #include <QTextBrowser>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <malloc.h>
 #include <algorithm>
 #include <memory>
 
 namespace {
 
 constexpr qsizetype kKeptBytes = 6 * 1024 * 1024;
+// Pages longer than this (letter pages of large catalogues) are shown in two
+// steps: their beginning at once, the whole page right after that is painted.
+constexpr qsizetype kPreviewBytes = 64 * 1024;
+
+// The page cut after the last table row that ends within its first
+// kPreviewBytes; empty when the page is short or has no rows there.
+QByteArray PreviewOf(const QByteArray& page) {
+  if (page.size() <= kPreviewBytes) return {};
+  qsizetype cut = page.lastIndexOf("</tr>", kPreviewBytes);
+  if (cut < 0) return {};
+  return page.left(cut + 5) + "</table><p><i>Loading the rest of the page...</i></p></body></html>";
+}
 // Point-size factors of the five text sizes.
 constexpr double kZoomFactors[] = {0.75, 0.875, 1.0, 1.2, 1.45};
 
@@ -29,8 +43,8 @@ QByteArray ErrorPage(const QString& address, HRESULT result) {
                     : QStringLiteral("The page cannot be made (error 0x%1).")
                           .arg(static_cast<uint32_t>(result), 8, 16, QLatin1Char('0'));
   return QStringLiteral(
-             "<html><head><title>Page not available</title></head><body>"
-             "<h2>The page cannot be shown</h2><p>%1</p><p><tt>%2</tt></p></body></html>")
+             "<html><head><title>Page not available</title></head><body><div style=\"margin: 16px\">"
+             "<h2>The page cannot be shown</h2><p>%1</p><p><tt>%2</tt></p></div></body></html>")
       .arg(why, address.toHtmlEscaped())
       .toUtf8();
 }
@@ -46,13 +60,19 @@ class CPageBrowser : public QTextBrowser {
     setFrameShape(QFrame::NoFrame);
     // Pages draw their own margins; the bars reach the window's edges.
     document()->setDocumentMargin(0);
+    // Pages are not edited: no undo steps of their text either.
+    document()->setUndoRedoEnabled(false);
     // Words are never broken inside; a page too wide for the window scrolls.
     setWordWrapMode(QTextOption::WordWrap);
+    // A scroll bar that comes and goes makes long pages be laid out twice.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   }
 
   // Shows a page the view holds, through the base class, so that the
   // history and the link handling stay the browser's own.
-  void ShowKept(const QUrl& url) { QTextBrowser::doSetSource(url, QTextDocument::HtmlResource); }
+  void ShowKept(const QUrl& url) {
+    QTextBrowser::doSetSource(url, QTextDocument::HtmlResource);
+  }
 
  protected:
   void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override {
@@ -66,7 +86,8 @@ class CPageBrowser : public QTextBrowser {
   QVariant loadResource(int type, const QUrl& name) override {
     if (type == QTextDocument::HtmlResource && IsPageAddress(name)) {
       QString address = CInfoView::AddressOf(name);
-      QByteArray page = owner_->KeptPage(address);
+      QByteArray page = owner_->TakePreview(address);
+      if (page.isEmpty()) page = owner_->KeptPage(address);
       if (page.isEmpty()) {
         // Back or forward to a page no longer kept: ask for it again.
         owner_->StartFetch(name, false);
@@ -95,6 +116,7 @@ class CPageBrowser : public QTextBrowser {
   Qt::KeyboardModifiers modifiers() const { return modifiers_; }
 
  private:
+
   CInfoView* owner_;
   Qt::KeyboardModifiers modifiers_;
 };
@@ -207,15 +229,56 @@ void CInfoView::FetchFinished() {
   KeepPage(address, page);
   const QUrl url(address, QUrl::StrictMode);
   if (show_when_done_) {
+    preview_ = PreviewOf(page);
+    const bool in_two_steps = !preview_.isEmpty();
+    preview_address_ = in_two_steps ? address : QString();
     browser_->ShowKept(url);
+    preview_address_.clear();
+    preview_.clear();
+    if (in_two_steps) {
+      completing_ = address;
+      browser_->viewport()->installEventFilter(this);
+      // Where nothing paints (a hidden view), the rest comes all the same.
+      QTimer::singleShot(200, this, &CInfoView::CompletePage);
+    }
   } else if (AddressOf(browser_->source()) == address) {
-    // Refresh, or a page come back for back/forward: same place in history.
-    int scroll = browser_->verticalScrollBar()->value();
-    browser_->setHtml(QString::fromUtf8(page));
-    browser_->verticalScrollBar()->setValue(scroll);
+    ShowInPlace(page);
   }
   ExecZoom();
   emit navigateComplete(address);
+}
+
+QByteArray CInfoView::TakePreview(const QString& address) {
+  if (address != preview_address_) return {};
+  preview_address_.clear();
+  return std::exchange(preview_, QByteArray());
+}
+
+void CInfoView::ShowInPlace(const QByteArray& page) {
+  // Refresh, the rest of a long page, or a page come back for back or
+  // forward: the same place in the history and on the page.
+  int scroll = browser_->verticalScrollBar()->value();
+  browser_->setHtml(QString::fromUtf8(page));
+  browser_->verticalScrollBar()->setValue(scroll);
+  // A long page leaves much memory free: give it back to the system.
+  malloc_trim(0);
+}
+
+bool CInfoView::eventFilter(QObject* watched, QEvent* event) {
+  if (browser_ && watched == browser_->viewport() && event->type() == QEvent::Paint &&
+      !completing_.isEmpty()) {
+    browser_->viewport()->removeEventFilter(this);
+    QTimer::singleShot(0, this, &CInfoView::CompletePage);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CInfoView::CompletePage() {
+  if (completing_.isEmpty()) return;
+  QString address = std::exchange(completing_, QString());
+  if (!browser_ || AddressOf(browser_->source()) != address) return;
+  ShowInPlace(KeptPage(address));
+  emit pageCompleted(address);
 }
 
 QByteArray CInfoView::KeptPage(const QString& address) const { return kept_.value(address); }

@@ -7,7 +7,9 @@
 // the history.
 //
 // Pages that arrive later (index and letter pages are made on the handler's
-// thread) are shown when they come; until then the old page stays. Pages
+// thread) are shown when they come; until then the old page stays. A long
+// page is shown in two steps: its first rows at once, all of it right after
+// they were painted. Pages
 // already shown are kept (up to a few megabytes) so that back and forward
 // show them at once.
 #pragma once
@@ -61,6 +63,8 @@ class CInfoView : public QWidget {
   // A page was asked for (shown when navigateComplete follows).
   void navigateStarted(const QString& address);
   void navigateComplete(const QString& address);
+  // A long page shown first in part is now shown whole.
+  void pageCompleted(const QString& address);
   // Back or forward availability changed.
   void commandStateChanged();
   // The page of address cannot be shown (result of the handler).
@@ -75,6 +79,7 @@ class CInfoView : public QWidget {
   virtual bool OnCtrlNavigate(const QString& address);
   // The bytes of a page shown lately, empty when no longer kept.
   QByteArray KeptPage(const QString& address) const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class CPageBrowser;
@@ -83,6 +88,9 @@ class CInfoView : public QWidget {
   void StartFetch(const QUrl& url, bool show_when_done);
   void FetchFinished();
   void KeepPage(const QString& address, const QByteArray& page);
+  QByteArray TakePreview(const QString& address);
+  void ShowInPlace(const QByteArray& page);
+  void CompletePage();
   void LinkActivated(const QUrl& url);
   void ContextMenuAt(const QPoint& local, const QPoint& screen);
 
@@ -96,4 +104,7 @@ class CInfoView : public QWidget {
   bool back_available_ = false;
   bool forward_available_ = false;
   int zoom_ = 2;
+  QByteArray preview_;        // the beginning of a long page, shown first
+  QString preview_address_;
+  QString completing_;        // shown in part; the rest comes after the paint
 };

@@ -4,6 +4,8 @@
 
 #include "tunelib/kit/skin/bkgnd_property_sheet.h"
 
+CBkgndPropertyPage::CBkgndPropertyPage(QWidget* parent) : QWidget(parent) {}
+
 CBkgndPropertyPage::CBkgndPropertyPage(const QString& title, QWidget* parent) : QWidget(parent) {
   setWindowTitle(title);
 }

@@ -12,7 +12,8 @@ class CBkgndPropertyPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CBkgndPropertyPage(const QString& title = QString(), QWidget* parent = nullptr);
+  explicit CBkgndPropertyPage(QWidget* parent = nullptr);
+  explicit CBkgndPropertyPage(const QString& title, QWidget* parent = nullptr);
 
   // The sheet the page is shown in, or null.
   CBkgndPropertySheet* Sheet() const;

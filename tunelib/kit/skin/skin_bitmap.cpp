@@ -24,11 +24,20 @@ QImage ReadSkin(const QString& path) {
 
 int Between(int from, int to, int gray) { return from + gray * (to - from) / 256; }
 
+// Set only by SetSkinFolders on the user-interface thread.
+QStringList& FolderOverride() {
+  static QStringList folders;
+  return folders;
+}
+
 }  // namespace
 
 QStringList SkinFolders() {
+  if (!FolderOverride().isEmpty()) return FolderOverride();
   return {QApplication::applicationDirPath(), QString::fromStdString(vantrel::registry::ConfigDir())};
 }
+
+void SetSkinFolders(const QStringList& folders) { FolderOverride() = folders; }
 
 QImage LoadSkin(const QPalette& palette) {
   for (const QString& folder : SkinFolders()) {

@@ -16,8 +16,11 @@ class QPoint;
 
 inline constexpr int kMaxSkinSide = 2048;
 
-// The folders searched for SKIN.BMP, in order.
+// The folders searched for SKIN.BMP, in order. SetSkinFolders replaces them
+// for the whole process (tests use folders of their own); an empty list
+// restores the program's folder and the configuration folder.
 QStringList SkinFolders();
+void SetSkinFolders(const QStringList& folders);
 
 // The tinted skin for palette, or a null image when there is none.
 QImage LoadSkin(const QPalette& palette);

@@ -1,6 +1,7 @@
 // The custom controls on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -236,6 +237,29 @@ TEST_F(ColorPopupTest, ArrowKeysMoveFromTheCurrentColourAndEnterChooses) {
 TEST_F(ColorPopupTest, ClosedIsReportedOnceEvenWhenDestroyed) {
   delete guard_.data();
   EXPECT_EQ(results_, std::vector<int>{CColorPopup::kCancelled});
+}
+
+TEST(ColorButton, TakesTheColourChosenInItsPopup) {
+  QWidget window;
+  auto* button = new CColorButton(&window);
+  window.show();
+  button->SetColor(QColor(1, 2, 3));
+  QSignalSpy closed(button, &CColorButton::PopupClosed);
+  button->ShowPopup();
+  auto* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  QTest::keyClick(popup, Qt::Key_Escape);
+  ASSERT_EQ(closed.size(), 1);
+  EXPECT_EQ(closed[0][0].toInt(), CColorPopup::kCancelled);
+  EXPECT_EQ(button->GetColor(), QColor(1, 2, 3));
+
+  button->ShowPopup();
+  popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(2 + 12 * 12 + 6, 2 + 18 + 16 * 12 + 6));
+  ASSERT_EQ(closed.size(), 2);
+  EXPECT_EQ(closed[1][0].toInt(), CColorPopup::kColorChosen);
+  EXPECT_EQ(button->GetColor(), QColor(0, 0, 255));
 }
 
 }  // namespace

@@ -32,9 +32,13 @@ class FakeHandler final
                 HANDLE_PTR) override {
     QString address = QString::fromUtf16(url);
     if (address.contains("bad")) return static_cast<HRESULT>(0x800C0002u);
+    QString rows;
+    for (int i = 0; address.contains("long") && i < 3000; ++i) {
+      rows += QStringLiteral("<tr><td>Artist</td><td>Row %1</td></tr>\n").arg(i);
+    }
     page_ = ("<html><head><title>" + address + "</title></head><body><p>page " + address +
              "</p><a href=\"rekka:/c.rkc?disc=1\">disc</a> <a href=\"http://example.org/\">web</a>"
-             "</body></html>")
+             "<table>" + rows + "</table></body></html>")
                 .toUtf8();
     Ref<IInternetProtocolSink> held = Ref<IInternetProtocolSink>::Share(sink);
     if (address.contains("slow")) {
@@ -147,6 +151,22 @@ TEST_F(InfoViewTest, PagesComeAtOnceOrLaterWithoutBlockingAndHistoryFollows) {
   EXPECT_FALSE(view_.back_available());
   EXPECT_FALSE(view_.forward_available());
   EXPECT_TRUE(view_.LocationURL().isEmpty());
+}
+
+TEST_F(InfoViewTest, LongPageShowsItsBeginningFirstThenAllOfIt) {
+  QStringList completed;
+  QObject::connect(&view_, &CInfoView::pageCompleted, [&](const QString& a) { completed << a; });
+  view_.Navigate("rekka:/c.rkc?alpha=long");
+  QString first = view_.GetBrowser()->toPlainText();
+  EXPECT_TRUE(first.contains("Row 0"));
+  EXPECT_FALSE(first.contains("Row 2999"));
+  EXPECT_TRUE(first.contains("Loading the rest of the page..."));
+  ASSERT_TRUE(WaitFor([&] { return !completed.isEmpty(); }));
+  EXPECT_EQ(completed, QStringList{"rekka:/c.rkc?alpha=long"});
+  EXPECT_TRUE(view_.GetBrowser()->toPlainText().contains("Row 2999"));
+  EXPECT_FALSE(view_.GetBrowser()->toPlainText().contains("Loading the rest"));
+  EXPECT_EQ(view_.LocationURL(), "rekka:/c.rkc?alpha=long");
+  EXPECT_FALSE(view_.back_available());
 }
 
 TEST_F(InfoViewTest, RefusedAddressShowsAnErrorPageAndReportsIt) {

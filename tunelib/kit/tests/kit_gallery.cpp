@@ -1,15 +1,13 @@
 // Shows the kit's windows one after another on a real display and saves a
 // picture of the whole screen for each: the About box, a skinned sheet with
 // pages of skinned controls, the colour pop-up at its button and the
-// start-up logo half faded in. Run under Xvfb by scripts/kit-screenshots.sh.
+// start-up logo faded in. Run under Xvfb by scripts/kit-screenshots.sh.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QRandomGenerator>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -42,21 +40,6 @@ void Shoot(const char* name) {
   Wait(300);
   QString path = QDir(g_out).filePath(QString::fromLatin1(name) + ".png");
   if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-// A light woven texture: greys between 160 and 245, so that the tint keeps
-// it in the upper part between the palette's shadow and light colours.
-void WriteSkin(const QString& folder) {
-  QImage skin(64, 64, QImage::Format_RGB32);
-  QRandomGenerator noise(7);
-  for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) {
-      int weave = ((x / 4 + y / 4) % 2 == 0) ? 24 : 0;
-      int v = 190 + weave + int(noise.bounded(30)) - ((x % 4 == 0 || y % 4 == 0) ? 30 : 0);
-      skin.setPixel(x, y, qRgb(v, v, v));
-    }
-  }
-  skin.save(QDir(folder).filePath("SKIN.BMP"), "BMP");
 }
 
 CBkgndPropertyPage* GeneralPage() {
@@ -116,10 +99,7 @@ int main(int argc, char** argv) {
   }
   g_out = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(g_out);
-  QTemporaryDir config;
-  qputenv("VANTREL_CONFIG_DIR", config.path().toLocal8Bit());
-  WriteSkin(config.path());
-  SetSkinEnabled(true);
+  SetSkinEnabled(true);  // the skin beside the program
   SetCaptionColors(QColor(0, 84, 166), QColor(120, 190, 240), QColor(128, 128, 128), QColor(200, 200, 200));
 
   {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "platform/registry/registry.h"
 #include "tunelib/kit/skin/bkgnd_dialog.h"
 #include "tunelib/kit/skin/bkgnd_property_page.h"
 #include "tunelib/kit/skin/bkgnd_property_sheet.h"
@@ -40,11 +41,15 @@ class SkinnedWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
+    // The configuration folder, without the skin that ships beside the
+    // programs (and so beside this test).
     qputenv("VANTREL_CONFIG_DIR", dir_.path().toLocal8Bit());
+    SetSkinFolders({QString::fromStdString(vantrel::registry::ConfigDir())});
     SetSkinEnabled(true);
   }
   void TearDown() override {
     SetSkinEnabled(false);
+    SetSkinFolders({});
     qunsetenv("VANTREL_CONFIG_DIR");
   }
   QString SkinPath() const { return dir_.filePath("SKIN.BMP"); }

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -61,14 +63,14 @@ std::string CFileVersionInfo::ModulePathOf(const void* address) {
   Dl_info info;
   if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
   std::string path = info.dli_fname;
-  // The program itself is named as it was started; its file is /proc/self/exe.
-  if (path.find('/') == std::string::npos) {
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return {};
-    path.assign(buffer, static_cast<size_t>(n));
-  }
-  return path;
+  if (!path.empty() && path[0] == '/') return path;
+  // A name without a folder is the program as it was started: its file is
+  // /proc/self/exe. A relative path is made absolute while it still holds.
+  char buffer[PATH_MAX];
+  if (path.find('/') != std::string::npos && realpath(path.c_str(), buffer) != nullptr) return buffer;
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  return std::string(buffer, static_cast<size_t>(n));
 }
 
 uint32_t PackFileVersion(const std::string& file_version) {
