@@ -9,6 +9,8 @@
 
 #include "platform/cdaudio/listening_output.h"
 #include "tunebay/command_line.h"
+#include "tunebay/dialogs/options_sheet.h"
+#include "tunebay/dialogs/player_messages.h"
 #include "tunebay/fatal_guard.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
   std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
+  tunebay::dialogs::OptionsContext options;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
@@ -67,7 +70,19 @@ int main(int argc, char** argv) {
     tray_hooks.open_folder = OpenFolder;
     tray_hooks.about = [] { ShowAboutBox(); };
     tray_hooks.reload_appearance = tunebay::ApplyDialogAppearance;
+    tray_hooks.disc_options = [&options] { tunebay::dialogs::RunDiscOptions(options); };
     tray = std::make_unique<tunebay::tray::CTrayIcon>(engine, catalogue, clock.get(), std::move(tray_hooks));
+    options.engine = engine;
+    options.catalogue = catalogue;
+    options.reload_menu = [&tray] { tray->ReloadMenuSettings(); };
+    tunebay::dialogs::PlayerMessageTargets targets;
+    targets.engine = engine;
+    targets.reload_display = [&tray] { tray->ReloadDisplaySettings(); };
+    options.send = [targets](uint32_t message, int param) {
+      tunebay::dialogs::DeliverPlayerMessage(targets, message, param);
+    };
+    QObject::connect(engine, &tunebay::CPlayerWnd::optionsRequested, engine,
+                     [engine, &options] { engine->RunGuarded([&options] { tunebay::dialogs::RunDiscOptions(options); }); });
     if (on_bus) {
       tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
     }
