@@ -11,6 +11,7 @@
 #include "tunebay/command_line.h"
 #include "tunebay/dialogs/options_sheet.h"
 #include "tunebay/dialogs/player_messages.h"
+#include "tunebay/dialogs/search/search_commands.h"
 #include "tunebay/fatal_guard.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     tray_hooks.about = [] { ShowAboutBox(); };
     tray_hooks.reload_appearance = tunebay::ApplyDialogAppearance;
     tray_hooks.disc_options = [&options] { tunebay::dialogs::RunDiscOptions(options); };
+    tray_hooks.search = [&options](int command) { tunebay::dialogs::RunSearchCommand(options, command); };
     tray = std::make_unique<tunebay::tray::CTrayIcon>(engine, catalogue, clock.get(), std::move(tray_hooks));
     options.engine = engine;
     options.catalogue = catalogue;
