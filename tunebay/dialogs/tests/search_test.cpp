@@ -59,10 +59,10 @@ class SearchCommandTest : public DialogFixture {
     engine_->ReloadTitles();
   }
   // The address the opener got for one command.
-  QString Opened(int command) {
+  QString Opened(int command, bool expect_open = true) {
     QFile::remove(record_);
     dialogs::RunSearchCommand(Context(), command);
-    const QStringList args = StandInDesktop::Recorded(record_);
+    const QStringList args = StandInDesktop::Recorded(record_, expect_open);
     return args.isEmpty() ? QString() : args.last();
   }
 
@@ -94,8 +94,9 @@ TEST_F(SearchCommandTest, CommandsSearchForExactlyTheCurrentTitles) {
 
 TEST_F(SearchCommandTest, TrackSearchesNeedPlayingOrPausedAndABadEngineShowsTheBrowserMessage) {
   ASSERT_EQ(engine_->state(), kStateIdle);
-  EXPECT_TRUE(Opened(tray::kCmdWebTrack).isEmpty());
-  EXPECT_TRUE(Opened(tray::kCmdLyricsTrack).isEmpty());
+  // Nothing is started at all, so there is nothing to wait for.
+  EXPECT_TRUE(Opened(tray::kCmdWebTrack, false).isEmpty());
+  EXPECT_TRUE(Opened(tray::kCmdLyricsTrack, false).isEmpty());
   store_->SetSetting("Internet\\SearchEngine", 9);
   access_->WriteBack();
   dialogs::RunSearchCommand(Context(), tray::kCmdWebDisc);
