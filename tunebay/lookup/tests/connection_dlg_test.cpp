@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 
@@ -102,6 +103,10 @@ TEST_F(ConnectionWindow, CancelOnAServerThatNeverAnswersEndsTheRunAndItsWorker) 
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(testing::SpinUntil([&] { return window->statusText().startsWith("Connecting to"); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // waiting for the greeting
+  if (const char* shots = std::getenv("LOOKUP_SHOTS")) {  // a look under a real display
+    testing::SpinUntil([&] { return false; }, 300);
+    window->grab().save(QString::fromUtf8(shots) + "/connection.png");
+  }
   QElapsedTimer since_click;
   since_click.start();
   window->cancelButton()->click();
