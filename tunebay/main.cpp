@@ -13,6 +13,7 @@
 #include "tunebay/dialogs/player_messages.h"
 #include "tunebay/dialogs/search/search_commands.h"
 #include "tunebay/fatal_guard.h"
+#include "tunebay/lookup/connection_dlg.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
 #include "tunebay/player_clock.h"
@@ -59,12 +60,15 @@ int main(int argc, char** argv) {
   vantrel::cdaudio::DeviceManager::Instance().SetOutput(vantrel::cdaudio::ListeningOutputFromEnvironment());
   const auto clock = tunebay::MakeSystemClock();
 
+  // Lookups are shown in the connection window wherever a person can see it.
+  tunebay::ConnectionDlgPresenter presenter;
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
   std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
   tunebay::dialogs::OptionsContext options;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) engine->setLookupPresenter(&presenter);
     desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
     const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
     tunebay::tray::TrayHooks tray_hooks;
