@@ -10,6 +10,7 @@
 #include "platform/cdaudio/listening_output.h"
 #include "tunebay/command_line.h"
 #include "tunebay/fatal_guard.h"
+#include "tunebay/firststart/default_player_dialog.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
 #include "tunebay/player_clock.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
+  hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
     desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
     const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
