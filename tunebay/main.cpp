@@ -22,6 +22,7 @@
 #include "tunelib/kit/links/about_box.h"
 #include "tunelib/kit/skin/caption_hook.h"
 #include "tunelib/kit/links/open_link.h"
+#include "tunelib/kit/shell/component_servers.h"
 
 namespace {
 
@@ -56,12 +57,16 @@ int main(int argc, char** argv) {
   // A player plays in real time also where the output sets no pace.
   vantrel::cdaudio::DeviceManager::Instance().SetOutput(vantrel::cdaudio::ListeningOutputFromEnvironment());
   const auto clock = tunebay::MakeSystemClock();
+  // Installed, the registry is the user's own: the first start fills it.
+  RegisterComponentServersIfNeeded(ComponentServerFolders());
 
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
   std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
-  hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
+  // Questions need someone to answer them: without a display they wait for a
+  // start that has one.
+  if (tunebay::HasDisplay()) hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
     desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
     const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
