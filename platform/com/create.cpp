@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -137,6 +139,36 @@ HRESULT RegisterInprocServer(REFCLSID clsid, std::string_view progid,
     batch.SetString(prog_key + "\\CLSID", "", id);
   }
   return batch.Commit();
+}
+
+namespace {
+
+// lib/<name> beside bin/<program>, as the build and the installation lay
+// them out.
+std::string LibraryBesideProgram(std::string_view library_name) {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return (self.parent_path().parent_path() / "lib" / library_name).string();
+}
+
+}  // namespace
+
+HRESULT CreateInstanceOrBeside(REFCLSID clsid, REFIID iid, std::string_view library_name,
+                               void** object) {
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
+  if (hr != REGDB_E_CLASSNOTREG && hr != CO_E_DLLNOTFOUND) return hr;
+  LibraryTable& table = Libraries();
+  std::lock_guard lock(table.mutex);
+  LoadedLibrary* library = nullptr;
+  if (FAILED(FindOrLoad(table, LibraryBesideProgram(library_name), &library))) return hr;
+  IClassFactory* factory = nullptr;
+  hr = library->get_class_object(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (FAILED(hr)) return hr;
+  hr = factory->CreateInstance(nullptr, iid, object);
+  factory->Release();
+  if (FAILED(hr)) *object = nullptr;
+  return hr;
 }
 
 std::string LibraryPathOf(const void* address) {

@@ -66,6 +66,13 @@ HRESULT RegisterInprocServer(REFCLSID clsid, std::string_view progid,
                              std::string_view description,
                              std::string_view library_path);
 
+// CoCreateInstance; when the class is not registered (a program run from the
+// build or install folder before registration), the object comes from the
+// library `library_name` in the lib/ folder beside the program's bin/
+// folder, loaded like a registered one. Errors as CoCreateInstance.
+HRESULT CreateInstanceOrBeside(REFCLSID clsid, REFIID iid, std::string_view library_name,
+                               void** object);
+
 // Full path of the loaded shared object that contains `address`, empty when
 // it cannot be found.
 std::string LibraryPathOf(const void* address);

@@ -60,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   JournalEntry entry;
   DecodeJournal(bytes, &entry);
+  JournalContents journal;
+  ReadJournal(bytes, &journal);
+  for (const JournalEntry& e : journal.entries) {
+    if (e.offset + e.content.size() > bytes.size()) __builtin_trap();
+  }
   bool has_stamp = false;
   DecodeRoot(bytes, &stamp, &has_stamp);
   return 0;

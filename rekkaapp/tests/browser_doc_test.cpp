@@ -2,7 +2,12 @@
 // messages a person sees when that fails.
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <thread>
 
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/tests/browser_fixture.h"
@@ -110,6 +115,25 @@ TEST_F(BrowserDocTest, CatalogueDeletedOrReadOnlyWhileOpenFailsWithAMessage) {
   } else {
     EXPECT_EQ(messages_, std::vector<std::string>{"Error opening database: " + locked});
   }
+}
+
+// A program that holds the file without sharing the access mutex (a
+// player run from another session): the browser waits for it rather than
+// failing at once, then opens the catalogue as it was.
+TEST_F(BrowserDocTest, CatalogueHeldByAnotherProgramOpensOnceItIsLetGo) {
+  const std::string path = MakeCatalogue("held.rkc", {{0x04000001, "A", "B", "rock"}});
+  // The file's own exclusive lock, taken through a descriptor of its own.
+  int held = open(path.c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    close(held);
+  });
+  EXPECT_TRUE(doc_.OpenDocument(path, false));
+  release.join();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(doc_.FillFromLookup("Artist"), QStringList{"A"});
 }
 
 }  // namespace

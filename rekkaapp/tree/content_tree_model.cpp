@@ -76,6 +76,40 @@ class Digest {
   uint64_t value_ = kBasis;
 };
 
+// The lookup tables of the three fields, read with one GetLookup; what is
+// not taken is given back when this goes.
+class FieldLookups {
+ public:
+  HRESULT Read(ICatalogue* db) {
+    std::u16string names[kFieldCount];
+    const OLECHAR* name_ptrs[kFieldCount];
+    for (int i = 0; i < kFieldCount; ++i) {
+      names[i] = vantrel::text::Utf8ToUtf16(kFields[i]);
+      name_ptrs[i] = names[i].c_str();
+    }
+    uint32_t counts[kFieldCount] = {};
+    VARIANT* values[kFieldCount] = {};
+    uint32_t** lists[kFieldCount] = {};
+    HRESULT hr = db->GetLookup(kRecordKindDisc, 0, kFieldCount, name_ptrs, counts, values, lists);
+    for (int i = 0; i < kFieldCount && SUCCEEDED(hr); ++i) {
+      fields_[i] = std::make_unique<GroupLookup>();
+      fields_[i]->count = counts[i];
+      fields_[i]->values = values[i];
+      fields_[i]->id_lists = lists[i];
+    }
+    return hr;
+  }
+  uint64_t Digest() const {
+    class Digest digest;
+    for (const auto& f : fields_) digest.AddLookup(f->count, f->values, f->id_lists);
+    return digest.value();
+  }
+  std::unique_ptr<GroupLookup> Take(int i) { return std::move(fields_[i]); }
+
+ private:
+  std::unique_ptr<GroupLookup> fields_[kFieldCount];
+};
+
 // Sorted as a tree control sorts its items: by text without regard to case.
 void SortByText(std::vector<std::unique_ptr<TreeNode>>* nodes) {
   std::vector<std::pair<QString, std::unique_ptr<TreeNode>>> keyed;
@@ -115,28 +149,14 @@ void ContentTreeModel::Build(ICatalogue* db) {
   if (!db) return;
   db_ = Ref<ICatalogue>::Share(db);
   emit statusText(QStringLiteral("Building index..."));
-  std::u16string names[kFieldCount];
-  const OLECHAR* name_ptrs[kFieldCount];
-  for (int i = 0; i < kFieldCount; ++i) {
-    names[i] = vantrel::text::Utf8ToUtf16(kFields[i]);
-    name_ptrs[i] = names[i].c_str();
-  }
-  uint32_t counts[kFieldCount] = {};
-  VARIANT* values[kFieldCount] = {};
-  uint32_t** lists[kFieldCount] = {};
-  HRESULT hr = db->GetLookup(kRecordKindDisc, 0, kFieldCount, name_ptrs, counts, values, lists);
-  if (SUCCEEDED(hr)) {
-    Digest digest;
-    for (int i = 0; i < kFieldCount; ++i) digest.AddLookup(counts[i], values[i], lists[i]);
-    built_digest_ = digest.value();
+  FieldLookups lookups;
+  if (SUCCEEDED(lookups.Read(db))) {
+    built_digest_ = lookups.Digest();
     std::vector<std::unique_ptr<TreeNode>> groups;
     for (int i = 0; i < kFieldCount; ++i) {
       auto group = NewNode(TreeKind::kGroup, QStringLiteral("By '%1'").arg(kFields[i]));
       group->has_children = true;
-      group->group = std::make_unique<GroupLookup>();
-      group->group->count = counts[i];
-      group->group->values = values[i];
-      group->group->id_lists = lists[i];
+      group->group = lookups.Take(i);
       groups.push_back(std::move(group));
     }
     SortByText(&groups);
@@ -146,28 +166,8 @@ void ContentTreeModel::Build(ICatalogue* db) {
 }
 
 uint64_t ContentTreeModel::LookupDigest(ICatalogue* db) {
-  if (!db) return 0;
-  std::u16string names[kFieldCount];
-  const OLECHAR* name_ptrs[kFieldCount];
-  for (int i = 0; i < kFieldCount; ++i) {
-    names[i] = vantrel::text::Utf8ToUtf16(kFields[i]);
-    name_ptrs[i] = names[i].c_str();
-  }
-  uint32_t counts[kFieldCount] = {};
-  VARIANT* values[kFieldCount] = {};
-  uint32_t** lists[kFieldCount] = {};
-  if (FAILED(db->GetLookup(kRecordKindDisc, 0, kFieldCount, name_ptrs, counts, values, lists))) {
-    return 0;
-  }
-  Digest digest;
-  for (int i = 0; i < kFieldCount; ++i) {
-    digest.AddLookup(counts[i], values[i], lists[i]);
-    GroupLookup freed;  // gives the storage back
-    freed.count = counts[i];
-    freed.values = values[i];
-    freed.id_lists = lists[i];
-  }
-  return digest.value();
+  FieldLookups lookups;
+  return db && SUCCEEDED(lookups.Read(db)) ? lookups.Digest() : 0;
 }
 
 void ContentTreeModel::RetitleShownDiscs() {

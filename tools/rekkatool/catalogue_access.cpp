@@ -1,50 +1,14 @@
 #include "tools/rekkatool/catalogue_access.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/com/create.h"
 #include "rekka/open_waiting.h"
 
 namespace rekkatool {
 
-namespace {
-
-// lib/librekka.so beside bin/rekkatool, as the build and the installation
-// lay them out.
-std::string LibraryBesideTool() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  self[n] = '\0';
-  std::filesystem::path bin = std::filesystem::path(self).parent_path();
-  return (bin.parent_path() / "lib" / "librekka.so").string();
-}
-
-HRESULT CreateFromLibraryBesideTool(REFCLSID clsid, REFIID iid, void** object) {
-  std::string path = LibraryBesideTool();
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);  // kept for the process
-  if (!library) return REGDB_E_CLASSNOTREG;
-  auto get = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
-  if (!get) return CO_E_ERRORINDLL;
-  vantrel::com::Ref<IClassFactory> factory;
-  HRESULT hr = get(clsid, IID_IClassFactory, factory.PutVoid());
-  if (FAILED(hr)) return hr;
-  return factory->CreateInstance(nullptr, iid, object);
-}
-
-}  // namespace
-
 HRESULT CreateRekkaObject(REFCLSID clsid, REFIID iid, void** object) {
-  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
-  if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_DLLNOTFOUND) {
-    hr = CreateFromLibraryBesideTool(clsid, iid, object);
-  }
-  return hr;
+  return vantrel::com::CreateInstanceOrBeside(clsid, iid, "librekka.so", object);
 }
 
 HRESULT CreateDatabase(vantrel::com::Ref<ICatalogue>* db) {

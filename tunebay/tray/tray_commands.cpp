@@ -19,7 +19,16 @@ namespace {
 constexpr char kBrowserProgram[] = "rekkaapp";
 constexpr char kDefaultVolumeProgram[] = "pavucontrol";
 
-bool Call(const std::function<bool()>& hook) { return hook && hook(); }
+// A yes-or-no hook; no hook says no.
+bool HookSays(const std::function<bool()>& hook) { return hook && hook(); }
+
+// The catalogue browser's command line: the disc in the drive, if any.
+std::vector<std::string> BrowserArguments(int state, uint32_t disc_id) {
+  if (state == kStateNotReady) return {};
+  char entry[24];
+  std::snprintf(entry, sizeof entry, "/entry:%08lx", static_cast<unsigned long>(disc_id));
+  return {entry};
+}
 
 }  // namespace
 
@@ -45,8 +54,8 @@ MenuContext TrayCommands::Context() {
   c.state = engine_->state();
   c.has_data_track = engine_->hasDataTrack();
   c.dialog_open = engine_->openDialog() != nullptr;
-  c.mixer_ready = Call(hooks_.mixer_ready);
-  c.muted = Call(hooks_.muted);
+  c.mixer_ready = HookSays(hooks_.mixer_ready);
+  c.muted = HookSays(hooks_.muted);
   c.continuous = engine_->Preference("ContinuousPlay", 0) != 0;
   c.random = engine_->Preference("RandomPlay", 0) != 0;
   c.skip_time = catalogue_->GetInt("General", "SkipTime", 15);
@@ -60,13 +69,6 @@ MenuContext TrayCommands::Context() {
   c.paused_position = engine_->pausedPosition();
   c.search_engine = SearchEngineName(catalogue_->GetInt("Internet", "SearchEngine", 0));
   return c;
-}
-
-std::vector<std::string> TrayCommands::BrowserArguments(int state, uint32_t disc_id) {
-  if (state == kStateNotReady) return {};
-  char entry[24];
-  std::snprintf(entry, sizeof entry, "/entry:%08lx", static_cast<unsigned long>(disc_id));
-  return {entry};
 }
 
 bool TrayCommands::StartProgram(const std::string& program, const std::vector<std::string>& args,

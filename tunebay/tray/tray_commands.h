@@ -46,9 +46,6 @@ class TrayCommands : public QObject {
   // What the menu needs from the engine and the settings now.
   MenuContext Context();
 
-  // The catalogue browser's command line for the disc in the drive.
-  static std::vector<std::string> BrowserArguments(int state, uint32_t disc_id);
-
   TrayHooks& hooks() { return hooks_; }
 
  signals:

@@ -1,5 +1,7 @@
 #include "tunebay/tray/tray_pictures.h"
 
+#include <functional>
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "tunebay/tests/engine_fixture.h"
 #include "tunebay/tray/command_table.h"
@@ -315,6 +316,19 @@ TEST(TipWindow, LongAndManyLinedTextsWrapAndStayOnScreen) {
   tip.SetText("short");
   EXPECT_LT(tip.width(), one_line.width());
   EXPECT_TRUE(screen.contains(tip.geometry()));
+
+  // A click inside hides only a tip that says so; a change of the system's
+  // fonts hides any.
+  tip.Show(500, 300, "tip", kTipHideAfterTimeout);
+  QTest::mouseClick(&tip, Qt::LeftButton);
+  EXPECT_TRUE(tip.IsShown());
+  tip.Show(500, 300, "tip", kTipHideOnClick);
+  QTest::mouseClick(&tip, Qt::RightButton);
+  EXPECT_FALSE(tip.IsShown());
+  tip.Show(500, 300, "tip", 0);
+  QEvent change(QEvent::ApplicationFontChange);
+  QApplication::sendEvent(&tip, &change);
+  EXPECT_FALSE(tip.IsShown());
 }
 
 }  // namespace
