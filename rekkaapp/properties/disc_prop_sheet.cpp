@@ -1,6 +1,7 @@
 #include "rekkaapp/properties/disc_prop_sheet.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QPushButton>
 
@@ -27,6 +28,8 @@ QString CaptionFor(int track, int track_count) {
 
 }  // namespace
 
+constexpr int kMostTracks = 9999;
+
 int& CDiscPropSheet::RememberedPage(bool track_mode) {
   static int disc_page = 0;
   static int track_page = 0;
@@ -37,6 +40,10 @@ CDiscPropSheet::CDiscPropSheet(CBrowserDoc* doc, ICatalogueRecord* record, uint3
                                int track, int track_count, QWidget* parent)
     : CBkgndPropertySheet(CaptionFor(track, track_count), parent, RememberedPage(track >= 0)),
       context_{doc, record, disc, track, track_count} {
+  // The disc sheet's Recording page speaks for the record's own tracks. A
+  // damaged count is held to what a disc can have.
+  if (track < 0) context_.track_count = GetIntField(record, "TrackCount", 0);
+  context_.track_count = std::min(context_.track_count, kMostTracks);
   setObjectName("discPropSheet");
   ShowApplyButton(false);
   QDialogButtonBox* buttons = GetButtons();

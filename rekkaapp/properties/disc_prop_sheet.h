@@ -28,8 +28,9 @@ class CDiscPropSheet : public CBkgndPropertySheet {
   static constexpr int kTracksResult = 8993;
   using SavedHandler = std::function<void(uint32_t disc, bool changed)>;
 
-  // track -1: the disc sheet; else the track sheet at that 0-based track of
-  // track_count tracks (the record's "TrackCount", -1 when it has none).
+  // track -1: the disc sheet (track_count is then read from the record);
+  // else the track sheet at that 0-based track of track_count tracks (the
+  // record's "TrackCount", -1 when it has none).
   CDiscPropSheet(CBrowserDoc* doc, ICatalogueRecord* record, uint32_t disc, int track,
                  int track_count, QWidget* parent = nullptr);
   ~CDiscPropSheet() override;
