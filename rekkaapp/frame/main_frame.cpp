@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -61,6 +64,7 @@ void FrameLayout::Write() const {
 }
 
 CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent), doc_(doc) {
+  setAcceptDrops(true);
   client_ = new QWidget(this);
   client_->installEventFilter(this);
   setCentralWidget(client_);
@@ -192,10 +196,11 @@ void CMainFrame::MakeActions() {
 
 void CMainFrame::MakeMenus() {
   QMenu* file = menuBar()->addMenu("&File");
+  file_menu_ = file;
   file->addActions({action("New"), action("Open")});
   file->addSeparator();
   file->addActions({action("Print"), action("PrintPreview"), action("PageSetup")});
-  file->addSeparator();
+  exit_separator_ = file->addSeparator();
   file->addAction(action("Exit"));
   QMenu* edit = menuBar()->addMenu("&Edit");
   edit->addActions({action("SelectAll"), action("Copy")});
@@ -341,6 +346,35 @@ void CMainFrame::UpdateCommands() {
   action("StatusBar")->setChecked(status_shown_);
   action("Fullscreen")->setChecked(full_screen_);
   action("Content")->setChecked(content_shown_);
+}
+
+void CMainFrame::ShowRecentFiles(const QStringList& files) {
+  qDeleteAll(recent_actions_);
+  recent_actions_.clear();
+  for (int i = 0; i < files.size(); ++i) {
+    auto* entry = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]), file_menu_);
+    const QString path = files[i];
+    connect(entry, &QAction::triggered, this, [this, path] { emit openRequested(path, false); });
+    recent_actions_ << entry;
+  }
+  if (!recent_actions_.isEmpty()) {
+    recent_actions_ << new QAction(file_menu_);
+    recent_actions_.last()->setSeparator(true);
+  }
+  file_menu_->insertActions(exit_separator_, recent_actions_);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && event->mimeData()->urls().first().isLocalFile()) {
+    event->acceptProposedAction();
+  }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  emit openRequested(urls.first().toLocalFile(), false);
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
