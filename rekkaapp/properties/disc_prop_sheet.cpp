@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "rekkaapp/app/user_message.h"
 #include "rekkaapp/document/browser_doc.h"
@@ -45,7 +47,6 @@ CDiscPropSheet::CDiscPropSheet(CBrowserDoc* doc, ICatalogueRecord* record, uint3
   if (track < 0) context_.track_count = GetIntField(record, "TrackCount", 0);
   context_.track_count = std::min(context_.track_count, kMostTracks);
   setObjectName("discPropSheet");
-  ShowApplyButton(false);
   QDialogButtonBox* buttons = GetButtons();
   if (context_.track_mode()) {
     AddPage(new CTrackGeneralPage(&context_));
@@ -69,6 +70,10 @@ CDiscPropSheet::CDiscPropSheet(CBrowserDoc* doc, ICatalogueRecord* record, uint3
     tracks_->setObjectName("tracks");
     connect(tracks_, &QPushButton::clicked, this, &CDiscPropSheet::ShowTracks);
   }
+  // After the extra buttons: adding a button lays the row out anew.
+  ShowApplyButton(false);
+  // Every page's tab in sight.
+  setMinimumWidth(GetTabControl()->tabBar()->sizeHint().width() + 40);
   artist_ = QString::fromStdString(GetStringField(record, "Artist", "dummy"));
   title_ = QString::fromStdString(GetStringField(record, "Title", "dummy"));
 }
