@@ -17,6 +17,7 @@
 #include "rekkaapp/properties/record_page.h"
 #include "tunelib/kit/skin/bkgnd_property_sheet.h"
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace rekkaapp {
@@ -55,6 +56,7 @@ class CDiscPropSheet : public CBkgndPropertySheet {
   static int& RememberedPage(bool track_mode);
 
  private:
+  QPushButton* AddLeftButton(const QString& text);
   bool ApplyPages();
   void UpdateCaption();
   void UpdateStepButtons();
@@ -64,6 +66,7 @@ class CDiscPropSheet : public CBkgndPropertySheet {
   QString artist_;
   QString title_;
   SavedHandler saved_;
+  QHBoxLayout* left_buttons_ = nullptr;
   QPushButton* tracks_ = nullptr;
   QPushButton* previous_ = nullptr;
   QPushButton* next_ = nullptr;
