@@ -46,7 +46,7 @@ TEST_F(OptionsSheetTest, PagesInOrderWithTitlesOnlyWhileADiscIsLoaded) {
   {
     COptionsSheet sheet(Context());
     EXPECT_EQ(sheet.windowTitle(), "Disc Options   ");
-    EXPECT_EQ(TabTitles(sheet), (std::vector<QString>{"Play preferences", "Mail && Web", "Customize", "Display",
+    EXPECT_EQ(TabTitles(sheet), (std::vector<QString>{"Play preferences", "Volume control", "Mail && Web", "Customize", "Display",
                                                       "System", "Miscellaneous"}));
     auto* prefs = sheet.FindPage<dialogs::CPlayPrefsPage>();
     EXPECT_EQ(prefs->ui()->editFor->count(), 1);
@@ -267,7 +267,7 @@ TEST_F(OptionsSheetTest, SystemPageRefusesACustomPlayerWithoutCommandLine) {
   EXPECT_EQ(SettingInt("System\\ReleaseDevice"), 1);
   // Every page was applied, in order, each with its message.
   EXPECT_EQ(Messages(), (std::vector<uint32_t>{dialogs::kMsgReloadTitles, dialogs::kMsgReloadPlayPrefs,
-                                               dialogs::kMsgReloadDisplay, dialogs::kMsgReloadSystem}));
+                                               dialogs::kMsgReloadVolume, dialogs::kMsgReloadDisplay, dialogs::kMsgReloadSystem}));
   EXPECT_EQ(menu_reloads, 1);
 }
 
