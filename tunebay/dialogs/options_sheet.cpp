@@ -6,6 +6,7 @@
 #include "tunebay/dialogs/options/display_page.h"
 #include "tunebay/dialogs/options/general_pages.h"
 #include "tunebay/dialogs/options/play_prefs_page.h"
+#include "tunebay/dialogs/internet/internet_page.h"
 #include "tunebay/dialogs/titles/titles_page.h"
 #include "tunebay/dialogs/volume/volume_page.h"
 #include "tunebay/player_wnd.h"
@@ -21,6 +22,7 @@ COptionsSheet::COptionsSheet(const OptionsContext& context, QWidget* parent)
   }
   AddPage(new CPlayPrefsPage(context));
   AddPage(new CVolumePage(context));
+  AddPage(new CInternetPage(context));
   AddPage(new CMailWebPage(context));
   AddPage(new CCustomizePage(context));
   AddPage(new CDisplayPage(context));
