@@ -15,6 +15,8 @@
 #include "tunebay/dialogs/volume/alsa_mixers.h"
 #include "tunebay/dialogs/volume/volume_control.h"
 #include "tunebay/fatal_guard.h"
+#include "tunebay/firststart/default_player_dialog.h"
+#include "tunebay/lookup/connection_dlg.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
 #include "tunebay/player_clock.h"
@@ -26,6 +28,7 @@
 #include "tunelib/kit/links/about_box.h"
 #include "tunelib/kit/skin/caption_hook.h"
 #include "tunelib/kit/links/open_link.h"
+#include "tunelib/kit/shell/component_servers.h"
 
 namespace {
 
@@ -60,7 +63,11 @@ int main(int argc, char** argv) {
   // A player plays in real time also where the output sets no pace.
   vantrel::cdaudio::DeviceManager::Instance().SetOutput(vantrel::cdaudio::ListeningOutputFromEnvironment());
   const auto clock = tunebay::MakeSystemClock();
+  // Installed, the registry is the user's own: the first start fills it.
+  RegisterComponentServersIfNeeded(ComponentServerFolders());
 
+  // Lookups are shown in the connection window wherever a person can see it.
+  tunebay::ConnectionDlgPresenter presenter;
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
   std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
   tunebay::dialogs::OptionsContext options;
@@ -68,7 +75,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<tunebay::dialogs::CVolumeControl> volume;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
+  // Questions need someone to answer them: without a display they wait for a
+  // start that has one.
+  if (tunebay::HasDisplay()) hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) engine->setLookupPresenter(&presenter);
     desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
     const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
     tunebay::dialogs::PlayerMixers::Stream stream;

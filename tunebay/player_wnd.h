@@ -150,6 +150,9 @@ class CPlayerWnd : public QObject {
   // The one dialog the player may have open (deleted at shutdown).
   QObject* openDialog() const { return open_dialog_; }
   void setOpenDialog(QObject* dialog) { open_dialog_ = dialog; }
+  // Who shows lookup runs (the connection status dialog); not owned.
+  void setLookupPresenter(LookupPresenter* presenter) { presenter_ = presenter; }
+  LookupPresenter* lookupPresenter() const { return presenter_; }
   // The lookup's worker (tests put a stand-in for the network here).
   void setFetchFunction(FetchFunction fetch) { fetch_ = std::move(fetch); }
   const FetchFunction& fetchFunction() const { return fetch_; }
@@ -243,6 +246,8 @@ class CPlayerWnd : public QObject {
   std::unique_ptr<QSocketNotifier> notice_notifier_;
   QTimer poll_timer_;
   FetchFunction fetch_;
+  LookupPresenter* presenter_ = nullptr;
+  QPointer<QObject> lookup_window_;  // the presenter's window of the running lookup
 
   bool hover_blocked_ = false;
   uint32_t no_disc_since_ = kNoDiscNotCounting;
