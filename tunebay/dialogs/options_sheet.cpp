@@ -1,6 +1,7 @@
 #include "tunebay/dialogs/options_sheet.h"
 
 #include <QPointer>
+#include <QTabWidget>
 
 #include "tunebay/dialogs/options/customize_page.h"
 #include "tunebay/dialogs/options/display_page.h"
@@ -16,6 +17,7 @@ namespace tunebay::dialogs {
 COptionsSheet::COptionsSheet(const OptionsContext& context, QWidget* parent)
     : CBkgndPropertySheet(kDiscOptionsCaption, parent) {
   ShowApplyButton(false);
+  GetTabControl()->setUsesScrollButtons(false);  // every page's tab in sight
   CPlayerWnd* engine = context.engine;
   if (engine != nullptr && engine->state() != kStateNotReady) {
     AddPage(new CTitlesPage(context, CopyDisc(*engine)));

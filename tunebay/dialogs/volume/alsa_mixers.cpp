@@ -72,7 +72,15 @@ std::string CardName(int card) {
 
 }  // namespace
 
-AlsaMixers::AlsaMixers(std::vector<std::string> devices) : fixed_(std::move(devices)) {}
+namespace {
+// ALSA tells stderr about every device it cannot open; a missing mixer is
+// an ordinary answer here.
+void QuietErrors(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+
+AlsaMixers::AlsaMixers(std::vector<std::string> devices) : fixed_(std::move(devices)) {
+  snd_lib_error_set_handler(QuietErrors);
+}
 
 std::vector<std::string> AlsaMixers::DeviceNames() const {
   if (!fixed_.empty()) return fixed_;
