@@ -9,6 +9,7 @@
 
 #include "platform/cdaudio/listening_output.h"
 #include "tunebay/command_line.h"
+#include "tunebay/dialogs/options/desktop_shell.h"
 #include "tunebay/dialogs/options_sheet.h"
 #include "tunebay/dialogs/player_messages.h"
 #include "tunebay/dialogs/search/search_commands.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     options.engine = engine;
     options.catalogue = catalogue;
     options.mixers = mixers.get();
+    options.shell = tunebay::dialogs::DesktopShellHooks();
     options.reload_menu = [&tray] { tray->ReloadMenuSettings(); };
     tunebay::dialogs::PlayerMessageTargets targets;
     targets.engine = engine;

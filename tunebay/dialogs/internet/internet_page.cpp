@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <thread>
@@ -65,7 +66,7 @@ CInternetPage::~CInternetPage() = default;
 void CInternetPage::Load() {
   CatalogueAccess* c = catalogue();
   ui_->alwaysConnect->setChecked(c->GetInt(kInternet, "AlwaysConnect", 1) != 0);
-  (c->GetInt(kInternet, "Protocol", 0) == 1 ? ui_->http : ui_->native)->setChecked(true);
+  (c->GetInt(kInternet, "Protocol", cddb::kDefaultProtocol) == 1 ? ui_->http : ui_->native)->setChecked(true);
   const bool proxy = c->GetInt(kInternet, "UseProxy", 0) != 0;
   ui_->useProxy->setChecked(proxy);
   ui_->proxyPort->setValue(80);
@@ -152,8 +153,16 @@ HRESULT CInternetPage::UpdateLists() {
   return run->result;
 }
 
+bool IsProxyHost(const QString& text) {
+  // A host name or address only: the port has its own field, and anything
+  // else would change what the HTTP library is told to connect to.
+  static const QRegularExpression host(QStringLiteral("^([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?\\.)*"
+                                                      "[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?$|^\\[[0-9A-Fa-f:.]+\\]$"));
+  return text.size() <= 253 && host.match(text).hasMatch();
+}
+
 bool CInternetPage::Validate() {
-  if (ui_->useProxy->isChecked() && ui_->proxyName->text().trimmed().isEmpty()) {
+  if (ui_->useProxy->isChecked() && !IsProxyHost(ui_->proxyName->text().trimmed())) {
     PlayerMessageBox(0, "Invalid proxy address");
     ui_->proxyName->setFocus();
     return false;

@@ -17,6 +17,10 @@ class InternetPage;
 
 namespace tunebay::dialogs {
 
+// Whether a proxy host is a host name, an IPv4 address or a bracketed IPv6
+// address.
+bool IsProxyHost(const QString& text);
+
 class CInternetPage : public COptionsPage {
   Q_OBJECT
 

@@ -27,7 +27,7 @@ class InternetPageTest : public DialogFixture {
 
 TEST_F(InternetPageTest, LoadsTheChoicesAndEnablesWhatTheProtocolAndProxyNeed) {
   store_->SetSetting("Internet\\Protocol", 1);
-  store_->SetSetting("Internet\\HTTPSite", cddb::GatewayServers()[3].host);
+  store_->SetSetting("Internet\\HTTPSite", cddb::GatewayServers().back().host);
   store_->SetSetting("Internet\\HTTPProxyName", "proxy.example");  // not shown: no proxy in use
   access_->WriteBack();
   CInternetPage page(Context());
@@ -35,11 +35,11 @@ TEST_F(InternetPageTest, LoadsTheChoicesAndEnablesWhatTheProtocolAndProxyNeed) {
   EXPECT_TRUE(ui->http->isChecked());
   EXPECT_FALSE(ui->nativeServer->isEnabled());
   EXPECT_TRUE(ui->httpServer->isEnabled());
-  EXPECT_EQ(ui->nativeServer->count(), 31);
-  EXPECT_EQ(ui->httpServer->count(), 12);
-  EXPECT_EQ(ui->httpServer->currentIndex(), 3);
+  EXPECT_EQ(ui->nativeServer->count(), static_cast<int>(cddb::NativeServers().size()));
+  EXPECT_EQ(ui->httpServer->count(), static_cast<int>(cddb::GatewayServers().size()));
+  EXPECT_EQ(ui->httpServer->currentIndex(), ui->httpServer->count() - 1);
   EXPECT_EQ(ui->nativeServer->itemText(0).toStdString(),
-            std::string(cddb::NativeServers()[0].host) + " (Fremont, CA USA)");
+            std::string(cddb::NativeServers()[0].host) + " (" + cddb::NativeServers()[0].label + ")");
   EXPECT_TRUE(ui->proxyName->text().isEmpty());
   EXPECT_FALSE(ui->proxyName->isEnabled());
   ui->useProxy->setChecked(true);
@@ -57,10 +57,19 @@ TEST_F(InternetPageTest, AProxyWithoutHostIsRefusedAndAValidOneStored) {
   EXPECT_EQ(messages_.Texts().back(), "Invalid proxy address");
   EXPECT_EQ(Setting("HTTPProxyName"), "<none>");
 
+  for (const char* bad : {"http://proxy.example", "proxy.example:3128", "proxy example", "-bad.example",
+                          "proxy.example/path", "user@proxy"}) {
+    ui->proxyName->setText(bad);
+    EXPECT_FALSE(page.Validate()) << bad;
+  }
+  for (const char* good : {"proxy.example", "127.0.0.1", "[::1]", "localhost"}) {
+    ui->proxyName->setText(good);
+    EXPECT_TRUE(page.Validate()) << good;
+  }
   ui->proxyName->setText("proxy.example");
   ui->proxyPort->setValue(3128);
-  ui->httpServer->setCurrentIndex(10);
-  ui->nativeServer->setCurrentIndex(2);
+  ui->httpServer->setCurrentIndex(0);
+  ui->nativeServer->setCurrentIndex(0);
   ui->alwaysConnect->setChecked(false);
   ASSERT_TRUE(page.OnApply());
   EXPECT_EQ(SettingInt("Internet\\Protocol"), 1);
@@ -68,11 +77,12 @@ TEST_F(InternetPageTest, AProxyWithoutHostIsRefusedAndAValidOneStored) {
   EXPECT_EQ(SettingInt("Internet\\HTTPProxyPort"), 3128);
   EXPECT_EQ(SettingInt("Internet\\AlwaysConnect"), 0);
   EXPECT_EQ(Setting("HTTPProxyName"), "proxy.example");
-  EXPECT_EQ(Setting("HTTPPath"), "cgi-bin/cddb.cgi");
-  EXPECT_EQ(Setting("HTTPLocation"), "Milan, Italy (unofficial)");
-  EXPECT_EQ(Setting("CDDBSite"), cddb::NativeServers()[2].host);
-  EXPECT_EQ(SettingInt("Internet\\CDDBPort"), 888);
-  EXPECT_EQ(Setting("CDDBLocation"), "Santa Rosa, CA USA");
+  EXPECT_EQ(Setting("HTTPSite"), cddb::GatewayServers()[0].host);
+  EXPECT_EQ(Setting("HTTPPath"), cddb::GatewayServers()[0].path);
+  EXPECT_EQ(Setting("HTTPLocation"), cddb::GatewayServers()[0].label);
+  EXPECT_EQ(Setting("CDDBSite"), cddb::NativeServers()[0].host);
+  EXPECT_EQ(SettingInt("Internet\\CDDBPort"), cddb::NativeServers()[0].port);
+  EXPECT_EQ(Setting("CDDBLocation"), cddb::NativeServers()[0].label);
 }
 
 TEST_F(InternetPageTest, UpdatingTheListsFetchesTheSitesIntoTheSettingsAndTheChoices) {
@@ -104,7 +114,7 @@ TEST_F(InternetPageTest, AnUnreachableSiteListServerLeavesTheListAsItWas) {
   CInternetPage page(Context());
   page.SetSiteListServer("127.0.0.1", 1);  // nothing listens there
   EXPECT_EQ(page.UpdateLists(), S_FALSE);
-  EXPECT_EQ(page.ui()->nativeServer->count(), 31);
+  EXPECT_EQ(page.ui()->nativeServer->count(), static_cast<int>(cddb::NativeServers().size()));
   EXPECT_EQ(SettingInt("Internet\\SitesUpdated"), -12345);
   EXPECT_TRUE(messages_.messages.empty());
 }
