@@ -49,8 +49,8 @@ TEST_F(OptionsSheetTest, PagesInOrderWithTitlesOnlyWhileADiscIsLoaded) {
   {
     COptionsSheet sheet(Context());
     EXPECT_EQ(sheet.windowTitle(), "Disc Options   ");
-    EXPECT_EQ(TabTitles(sheet), (std::vector<QString>{"Play preferences", "Volume control", "Internet", "Mail && Web", "Customize", "Display",
-                                                      "System", "Miscellaneous"}));
+    EXPECT_EQ(TabTitles(sheet), (std::vector<QString>{"Play preferences", "Volume control", "Internet", "Mail && Web",
+                                                      "Customize", "Display", "System", "Miscellaneous"}));
     auto* prefs = sheet.FindPage<dialogs::CPlayPrefsPage>();
     EXPECT_EQ(prefs->ui()->editFor->count(), 1);
     EXPECT_FALSE(prefs->ui()->playList->isEnabled());
