@@ -36,7 +36,7 @@ std::string CutText(std::string text) {
 }
 
 std::string DefaultTrackTitle(int number) {
-  char text[16];
+  char text[24];
   std::snprintf(text, sizeof text, "Track %02d", number);
   return text;
 }
@@ -255,6 +255,63 @@ bool CPlayerWnd::Recognise() {
   return true;
 }
 
+// The mark on a record whose titles came from the disc's CD-Text, and the
+// texts as they came (to tell whether the person changed them since).
+constexpr const char* kTitleSource = "TitleSource";
+constexpr const char* kFromDisc = "CD-Text";
+constexpr const char* kFromCddb = "CDDB";
+
+namespace {
+
+// No stored text can hold a control character (CutText and the catalogue
+// keep them out of titles), so this stands for "no such field".
+constexpr const char* kNoField = "\x1f";
+
+std::string DiscTextTrack(const cd::DiscText& text, int n) {
+  const size_t i = static_cast<size_t>(n - 1);
+  return i < text.track_titles.size() ? text.track_titles[i] : std::string();
+}
+
+}  // namespace
+
+bool CPlayerWnd::FillFromDiscText() {
+  const uint32_t id = disc_.table.disc_id;
+  if (catalogue_->GetDiscInt(id, "Update", 0) != 0 || catalogue_->GetDiscString(id, "Artist", kNoField) != kNoField) {
+    return false;
+  }
+  cd::DiscText text;
+  if (FAILED(CdGetDiscText(&text)) || !text.present()) return false;
+  catalogue_->SetDiscString(id, "Artist", CutText(text.artist));
+  catalogue_->SetDiscString(id, "Title", CutText(text.title));
+  for (int n = 1; n <= disc_.table.track_count; ++n) {
+    const std::string title = CutText(DiscTextTrack(text, n));
+    catalogue_->SetDiscString(id, Numbered("Track", n), title.empty() ? DefaultTrackTitle(n) : title);
+  }
+  catalogue_->SetDiscString(id, kTitleSource, kFromDisc);
+  // Titles are there: no automatic lookup; the command still asks CDDB.
+  catalogue_->SetDiscInt(id, "Update", 1);
+  return true;
+}
+
+bool CPlayerWnd::MayReplaceTitles(uint32_t id) {
+  if (catalogue_->GetDiscString(id, kTitleSource, "") != kFromDisc) return true;
+  cd::DiscText text;
+  bool unchanged = id == disc_.table.disc_id && SUCCEEDED(CdGetDiscText(&text)) &&
+                   catalogue_->GetDiscString(id, "Artist", "") == CutText(text.artist) &&
+                   catalogue_->GetDiscString(id, "Title", "") == CutText(text.title);
+  for (int n = 1; unchanged && n <= disc_.table.track_count; ++n) {
+    const std::string title = CutText(DiscTextTrack(text, n));
+    unchanged = catalogue_->GetDiscString(id, Numbered("Track", n), "") ==
+                (title.empty() ? DefaultTrackTitle(n) : title);
+  }
+  if (unchanged) return true;
+  PlayerMessage question;
+  question.text = "The titles of this disc came from the disc itself and were changed since.\n"
+                  "Replace them with the titles found on the CDDB server?";
+  question.buttons = MessageButtons::kYesNo;
+  return PlayerMessageBox(question) == MessageAnswer::kYes;
+}
+
 void CPlayerWnd::LoadTitles() {
   const uint32_t id = disc_.table.disc_id;
   disc_.artist = CutText(catalogue_->GetDiscString(id, "Artist", "Artist"));
@@ -349,6 +406,7 @@ void CPlayerWnd::Poll() {
       not_ready = true;
       disc_loaded_ = false;
     } else {
+      if (FillFromDiscText()) LoadTitles();
       BuildPlayOrder();
       disc_loaded_ = true;
       if (catalogue_->GetDiscInt(disc_.table.disc_id, "Update", 0) == 0 && !open_dialog_) {
@@ -785,7 +843,7 @@ void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
   const HRESULT result = runner->result();
   const std::string message = cddb::LookupResultMessage(result, runner->errorText());
   if (!message.empty()) PlayerMessageBox(0, message);
-  if (result == S_OK) {
+  if (result == S_OK && MayReplaceTitles(runner->table().disc_id)) {
     const DiscTable& table = runner->table();
     const cddb::LookupDisc& fetched = runner->fetched();
     const uint32_t id = table.disc_id;
@@ -801,6 +859,7 @@ void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
       catalogue_->SetDiscInt(id, Numbered("Time", i + 1), TrackTimeField(table, i));
     }
     catalogue_->SetDiscInt(id, "Update", 1);
+    if (!catalogue_->GetDiscString(id, kTitleSource, "").empty()) catalogue_->SetDiscString(id, kTitleSource, kFromCddb);
     ReloadTitles();
   }
   emit acquisitionFinished(result);

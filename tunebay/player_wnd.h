@@ -222,6 +222,12 @@ class CPlayerWnd : public QObject {
   void SetState(int state);
   bool Recognise();
   void LoadTitles();
+  // A disc without a record takes its titles from its CD-Text, marked as
+  // the disc's own; true when it did.
+  bool FillFromDiscText();
+  // Whether a lookup result may replace the record's titles: always, unless
+  // they came from the disc and the person changed them since (then asked).
+  bool MayReplaceTitles(uint32_t id);
   void BuildPlayOrder();
   void ReadContinuousPlay();
   void DiscArrived();
