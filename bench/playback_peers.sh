@@ -146,20 +146,38 @@ stop_player() {
   wait "$1" 2>/dev/null || true
 }
 
-# CPU nanoseconds and context switches of a process, all its threads.
+# CPU nanoseconds and context switches of each thread of a process, a line
+# "tid cpu switches" each.
 sample() {
   python3 - "$1" <<'EOF'
 import os, sys
 pid = sys.argv[1]
-cpu = switches = 0
 for tid in os.listdir(f'/proc/{pid}/task'):
     try:
-        cpu += int(open(f'/proc/{pid}/task/{tid}/schedstat').read().split()[0])
+        cpu = int(open(f'/proc/{pid}/task/{tid}/schedstat').read().split()[0])
+        switches = 0
         for line in open(f'/proc/{pid}/task/{tid}/status'):
             if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')):
                 switches += int(line.split()[1])
+        print(tid, cpu, switches)
     except OSError:
         pass
+EOF
+}
+# What the threads of two samples did in between: "cpu switches". A thread
+# that began in between counts whole; one that ended is left out (what it
+# did last is lost with it), so the figures are never less than nothing.
+difference() {
+  python3 - "$1" "$2" <<'EOF'
+import sys
+def read(path):
+    return {tid: (int(cpu), int(sw)) for tid, cpu, sw in (line.split() for line in open(path))}
+before, after = read(sys.argv[1]), read(sys.argv[2])
+cpu = switches = 0
+for tid, (c, s) in after.items():
+    c0, s0 = before.get(tid, (0, 0))
+    cpu += c - c0
+    switches += s - s0
 print(cpu, switches)
 EOF
 }
@@ -173,13 +191,14 @@ memory() {
 # "player_cpu_ms server_cpu_ms player_switches server_switches" per minute.
 measure() {
   local pid=$1 span=$2 out=$3
-  read -r p0 ps0 < <(sample "$pid")
-  read -r s0 ss0 < <(sample "$server")
+  sample "$pid" > "$work/player.0"
+  sample "$server" > "$work/server.0"
   sleep "$span"
-  read -r p1 ps1 < <(sample "$pid")
-  read -r s1 ss1 < <(sample "$server")
-  awk -v f="$(awk -v s="$span" 'BEGIN {print 60 / s}')" \
-    -v pc=$((p1 - p0)) -v sc=$((s1 - s0)) -v px=$((ps1 - ps0)) -v sx=$((ss1 - ss0)) \
+  sample "$pid" > "$work/player.1"
+  sample "$server" > "$work/server.1"
+  read -r pc px < <(difference "$work/player.0" "$work/player.1")
+  read -r sc sx < <(difference "$work/server.0" "$work/server.1")
+  awk -v f="$(awk -v s="$span" 'BEGIN {print 60 / s}')" -v pc="$pc" -v sc="$sc" -v px="$px" -v sx="$sx" \
     'BEGIN {printf "%.1f %.1f %.0f %.0f\n", pc * f / 1e6, sc * f / 1e6, px * f, sx * f}' >> "$out"
 }
 
@@ -196,7 +215,7 @@ for round in $(seq "$rounds"); do
     measure "$pid" "$seconds" "$work/play.$who"
     if [[ $who == tunebay ]]; then
       run_as_player "$bin/tunetool" remote stop >/dev/null
-      sleep 2
+      sleep 10  # what the stop set going (tips, the tray) settles
       [[ $(streams) -eq 0 ]] || echo "  tunebay: a stream is left after Stop" >&2
       measure "$pid" "$seconds" "$work/stop.$who"
     fi
@@ -205,7 +224,7 @@ for round in $(seq "$rounds"); do
     echo "round $round: $who idle after the end for $seconds s" >&2
     start_player "$who" short
     pid=$started
-    sleep 7
+    sleep 12  # the 3 s disc has ended, and the new disc's 8 s tip is gone
     [[ $(streams) -eq 0 ]] || echo "  $who: a stream is left after the end" >&2
     memory "$pid" >> "$work/memory.$who"
     measure "$pid" "$seconds" "$work/end.$who"

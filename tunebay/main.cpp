@@ -9,7 +9,11 @@
 
 #include "platform/cdaudio/listening_output.h"
 #include "tunebay/command_line.h"
+#include "tunebay/dialogs/options_sheet.h"
+#include "tunebay/dialogs/player_messages.h"
+#include "tunebay/dialogs/search/search_commands.h"
 #include "tunebay/fatal_guard.h"
+#include "tunebay/firststart/default_player_dialog.h"
 #include "tunebay/lookup/connection_dlg.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
@@ -22,6 +26,7 @@
 #include "tunelib/kit/links/about_box.h"
 #include "tunelib/kit/skin/caption_hook.h"
 #include "tunelib/kit/links/open_link.h"
+#include "tunelib/kit/shell/component_servers.h"
 
 namespace {
 
@@ -56,13 +61,19 @@ int main(int argc, char** argv) {
   // A player plays in real time also where the output sets no pace.
   vantrel::cdaudio::DeviceManager::Instance().SetOutput(vantrel::cdaudio::ListeningOutputFromEnvironment());
   const auto clock = tunebay::MakeSystemClock();
+  // Installed, the registry is the user's own: the first start fills it.
+  RegisterComponentServersIfNeeded(ComponentServerFolders());
 
   // Lookups are shown in the connection window wherever a person can see it.
   tunebay::ConnectionDlgPresenter presenter;
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
   std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
+  tunebay::dialogs::OptionsContext options;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
+  // Questions need someone to answer them: without a display they wait for a
+  // start that has one.
+  if (tunebay::HasDisplay()) hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) engine->setLookupPresenter(&presenter);
     desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
@@ -71,7 +82,20 @@ int main(int argc, char** argv) {
     tray_hooks.open_folder = OpenFolder;
     tray_hooks.about = [] { ShowAboutBox(); };
     tray_hooks.reload_appearance = tunebay::ApplyDialogAppearance;
+    tray_hooks.disc_options = [&options] { tunebay::dialogs::RunDiscOptions(options); };
+    tray_hooks.search = [&options](int command) { tunebay::dialogs::RunSearchCommand(options, command); };
     tray = std::make_unique<tunebay::tray::CTrayIcon>(engine, catalogue, clock.get(), std::move(tray_hooks));
+    options.engine = engine;
+    options.catalogue = catalogue;
+    options.reload_menu = [&tray] { tray->ReloadMenuSettings(); };
+    tunebay::dialogs::PlayerMessageTargets targets;
+    targets.engine = engine;
+    targets.reload_display = [&tray] { tray->ReloadDisplaySettings(); };
+    options.send = [targets](uint32_t message, int param) {
+      tunebay::dialogs::DeliverPlayerMessage(targets, message, param);
+    };
+    QObject::connect(engine, &tunebay::CPlayerWnd::optionsRequested, engine,
+                     [engine, &options] { engine->RunGuarded([&options] { tunebay::dialogs::RunDiscOptions(options); }); });
     if (on_bus) {
       tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
     }

@@ -155,6 +155,9 @@ class CPlayerWnd : public QObject {
   LookupPresenter* lookupPresenter() const { return presenter_; }
   // The lookup's worker (tests put a stand-in for the network here).
   void setFetchFunction(FetchFunction fetch) { fetch_ = std::move(fetch); }
+  const FetchFunction& fetchFunction() const { return fetch_; }
+  // The copy of the Internet settings a lookup's worker gets.
+  vantrel::cddb::MemorySettings LookupSettings();
 
   // Engine fields, read by the tray and the tests.
   int state() const { return state_; }
@@ -242,7 +245,6 @@ class CPlayerWnd : public QObject {
   void ReportPlayFailure(HRESULT cause);
   // Runs an event-loop entry point; a catalogue failure ends the program.
   void Guarded(const std::function<void()>& work);
-  vantrel::cddb::MemorySettings LookupSettings();
 
   CatalogueAccess* catalogue_;
   PlayerClock* clock_;

@@ -17,7 +17,7 @@ std::string Lower(std::string_view utf8);
 std::u16string Widen(std::string_view ascii);
 bool IsAscii(std::string_view bytes);
 // The bytes of an outside text as UTF-8: valid UTF-8 as it is, anything else
-// taken as ISO 8859-1.
+// taken as Windows-1252.
 std::string FromLegacy(std::string_view bytes);
 
 }  // namespace tuneport

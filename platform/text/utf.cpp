@@ -164,7 +164,7 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
 
 std::string ToUtf8FromLegacy(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
-  return Latin1ToUtf8(bytes);
+  return Windows1252ToUtf8(bytes);
 }
 
 }  // namespace vantrel::text

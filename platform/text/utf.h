@@ -28,8 +28,9 @@ std::string Latin1ToUtf8(std::string_view latin1);
 // points).
 std::string Windows1252ToUtf8(std::string_view bytes);
 
-// Text of unknown origin (CDDB and xmcd files): valid UTF-8 is taken as it
-// is, anything else is read as ISO 8859-1.
+// Text of unknown origin (CDDB and xmcd files, old catalogues): valid UTF-8
+// is taken as it is, anything else is read as Windows-1252, as the catalogue
+// reads its own old texts.
 std::string ToUtf8FromLegacy(std::string_view bytes);
 
 }  // namespace vantrel::text

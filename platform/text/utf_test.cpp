@@ -111,6 +111,8 @@ TEST(LegacyTextTest, Latin1AndFallback) {
   EXPECT_EQ(ToUtf8FromLegacy("Bj\xF6rk"), "Bj\xC3\xB6rk");
   // One bad byte decides for the whole text, so nothing is decoded twice.
   EXPECT_EQ(ToUtf8FromLegacy("\xC3\xB6 \xF6"), "\xC3\x83\xC2\xB6 \xC3\xB6");
+  // Old files from the 8-bit Windows code page: quotes and the euro sign.
+  EXPECT_EQ(ToUtf8FromLegacy("\x93Hi\x94 \x80"), "\xE2\x80\x9CHi\xE2\x80\x9D \xE2\x82\xAC");
 }
 
 // Every byte the code page defines, against glibc's converter; the five it

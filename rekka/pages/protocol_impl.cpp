@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "platform/com/ref.h"
@@ -46,7 +47,14 @@ std::string TemplateFolder() {
   std::string library = vantrel::com::this_module::Path();
   size_t slash = library.rfind('/');
   dir = slash == std::string::npos ? std::string("./") : library.substr(0, slash + 1);
-  return dir + "template/";
+  dir += "template/";
+  // Installed, the library sits in a private library folder and the
+  // templates in the shared data folder.
+  std::error_code error;
+  if (!std::filesystem::is_directory(dir, error) && std::filesystem::is_directory(VANTREL_TEMPLATE_DIR, error)) {
+    return VANTREL_TEMPLATE_DIR;
+  }
+  return dir;
 }
 
 CProtocolImpl::CProtocolImpl() : template_dir_(TemplateFolder()) {}

@@ -7,6 +7,7 @@
 
 #include "rekkaapp/app/browser_settings.h"
 #include "rekkaapp/app/paint_profile.h"
+#include "rekkaapp/app/recent_files.h"
 #include "rekkaapp/app/user_message.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/main_frame.h"
@@ -85,7 +86,8 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
     if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty()) path += ".rkc";
     create = true;
   }
-  if (!doc_->OpenDocument(path, create)) {
+  frame_->ShowRecentFiles(RecentFiles::Read());
+  if (!OpenCatalogue(path, create)) {
     exit_code_ = 1;
     return false;
   }
@@ -95,7 +97,11 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
 }
 
 bool CBrowserApp::OpenCatalogue(const std::string& path, bool create) {
-  if (doc_->OpenDocument(path, create)) return true;
+  if (doc_->OpenDocument(path, create)) {
+    QString full = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+    frame_->ShowRecentFiles(RecentFiles::Add(full));
+    return true;
+  }
   // The previous catalogue is closed: an empty tree and no page.
   if (frame_->tree()) frame_->tree()->Build();
   frame_->view()->RecreateBrowser();

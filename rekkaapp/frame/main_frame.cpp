@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -18,6 +21,8 @@
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/band_container.h"
 #include "rekkaapp/frame/options_general_page.h"
+#include "rekkaapp/plugins/plugin_host.h"
+#include "rekkaapp/properties/disc_prop_sheet.h"
 #include "rekkaapp/tree/content_tree.h"
 #include "rekkaapp/view/content_view.h"
 #include "tunelib/kit/links/about_box.h"
@@ -60,6 +65,7 @@ void FrameLayout::Write() const {
 }
 
 CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent), doc_(doc) {
+  setAcceptDrops(true);
   client_ = new QWidget(this);
   client_->installEventFilter(this);
   setCentralWidget(client_);
@@ -142,8 +148,8 @@ void CMainFrame::MakeActions() {
   AddAction("CreateShortcut", "Create &Shortcut...");
   AddAction("ViewInBrowser", "View in B&rowser");
   AddAction("RunTunebay", "&Run Tunebay", "Tunebay")->setIcon(s->standardIcon(QStyle::SP_MediaPlay));
-  AddAction("Import", "&Import...")->setEnabled(false);
-  AddAction("Export", "&Export...")->setEnabled(false);
+  AddAction("Import", "&Import...");
+  AddAction("Export", "&Export...");
   AddAction("Options", "&Options...", "Options")->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
   AddAction("About", "&About...");
   QAction* add = AddAction("AddEntry", "Add Entry", "Add Entry");
@@ -175,6 +181,19 @@ void CMainFrame::MakeActions() {
   connect(action("CreateShortcut"), &QAction::triggered, view_, &CContentView::CreateShortcut);
   connect(action("ViewInBrowser"), &QAction::triggered, view_, &CContentView::ViewInBrowser);
   connect(action("RunTunebay"), &QAction::triggered, this, &CMainFrame::RunPlayer);
+  auto* plugins = new CPluginHost(doc_, this);
+  connect(action("Import"), &QAction::triggered, plugins, [plugins] { plugins->Run(PluginMode::kImport); });
+  connect(action("Export"), &QAction::triggered, plugins, [plugins] { plugins->Run(PluginMode::kExport); });
+  doc_->set_sheet_runner([this](ICatalogueRecord* record, uint32_t disc, int track) {
+    RunPropertySheets(doc_, record, disc, track, this, [this](uint32_t saved, bool changed) {
+      view_->DiscSaved(saved, changed);
+      if (tree()) tree()->tree_model()->RetitleDisc(saved, changed);
+    });
+  });
+  connect(plugins, &CPluginHost::importFinished, this, [this] {
+    view_->ImportFinished();
+    if (tree()) tree()->Rebuild();
+  });
   connect(action("Options"), &QAction::triggered, this, &CMainFrame::ShowOptions);
   connect(action("About"), &QAction::triggered, this, [this] {
     ShowAboutBox(this);
@@ -184,10 +203,11 @@ void CMainFrame::MakeActions() {
 
 void CMainFrame::MakeMenus() {
   QMenu* file = menuBar()->addMenu("&File");
+  file_menu_ = file;
   file->addActions({action("New"), action("Open")});
   file->addSeparator();
   file->addActions({action("Print"), action("PrintPreview"), action("PageSetup")});
-  file->addSeparator();
+  exit_separator_ = file->addSeparator();
   file->addAction(action("Exit"));
   QMenu* edit = menuBar()->addMenu("&Edit");
   edit->addActions({action("SelectAll"), action("Copy")});
@@ -333,6 +353,35 @@ void CMainFrame::UpdateCommands() {
   action("StatusBar")->setChecked(status_shown_);
   action("Fullscreen")->setChecked(full_screen_);
   action("Content")->setChecked(content_shown_);
+}
+
+void CMainFrame::ShowRecentFiles(const QStringList& files) {
+  qDeleteAll(recent_actions_);
+  recent_actions_.clear();
+  for (int i = 0; i < files.size(); ++i) {
+    auto* entry = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]), file_menu_);
+    const QString path = files[i];
+    connect(entry, &QAction::triggered, this, [this, path] { emit openRequested(path, false); });
+    recent_actions_ << entry;
+  }
+  if (!recent_actions_.isEmpty()) {
+    recent_actions_ << new QAction(file_menu_);
+    recent_actions_.last()->setSeparator(true);
+  }
+  file_menu_->insertActions(exit_separator_, recent_actions_);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && event->mimeData()->urls().first().isLocalFile()) {
+    event->acceptProposedAction();
+  }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  emit openRequested(urls.first().toLocalFile(), false);
 }
 
 void CMainFrame::SetStatusText(const QString& text) {

@@ -69,6 +69,8 @@ class CMainFrame : public QMainWindow {
 
   void SetStatusText(const QString& text);
   void UpdateTitle();
+  // The File menu's entries of the catalogues opened last.
+  void ShowRecentFiles(const QStringList& files);
 
  signals:
   void settingsChanged();
@@ -79,6 +81,9 @@ class CMainFrame : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A catalogue file dropped on the window is opened.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   QAction* AddAction(const QString& name, const QString& text, const QString& label = {});
@@ -100,6 +105,9 @@ class CMainFrame : public QMainWindow {
   QWidget* client_ = nullptr;
   QToolBar* toolbar_ = nullptr;
   QHash<QString, QAction*> actions_;
+  QMenu* file_menu_ = nullptr;
+  QAction* exit_separator_ = nullptr;
+  QList<QAction*> recent_actions_;
   bool button_labels_ = true;
   bool status_shown_ = true;
   bool full_screen_ = false;

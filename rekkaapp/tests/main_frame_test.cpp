@@ -1,12 +1,14 @@
 // The main frame on the offscreen platform: the layout kept across starts,
 // the band's width limits, full screen and back, and command routing.
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QToolBar>
 
 #include "rekkaapp/app/browser_settings.h"
+#include "rekkaapp/app/recent_files.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/band_container.h"
 #include "rekkaapp/frame/main_frame.h"
@@ -165,6 +167,29 @@ TEST_F(MainFrameTest, OptionsOkWritesTheSettingsAndTheTreeAndViewFollowAtOnce) {
   EXPECT_EQ(GetProfileInt("Settings", "FontSize", -1), 4);
   EXPECT_EQ(GetProfileInt("Display", "CustomCaptions", -1), 0);
   EXPECT_EQ(COptionsGeneralPage::ToRgbValue(COptionsGeneralPage::FromRgbValue(0x00336699)), 0x00336699);
+}
+
+TEST_F(MainFrameTest, RecentCataloguesNewestFirstFourAtMostOpenFromTheFileMenu) {
+  for (const char* path : {"/m/a.rkc", "/m/b.rkc", "/m/c.rkc", "/m/a.rkc", "/m/d.rkc", "/m/e.rkc"}) {
+    RecentFiles::Add(path);
+  }
+  EXPECT_EQ(RecentFiles::Read(), (QStringList{"/m/e.rkc", "/m/d.rkc", "/m/a.rkc", "/m/c.rkc"}));
+
+  CMainFrame frame(&doc_);
+  frame.ShowRecentFiles(RecentFiles::Read());
+  frame.ShowRecentFiles(RecentFiles::Read());  // shown again: not twice
+  QStringList opened;
+  QObject::connect(&frame, &CMainFrame::openRequested,
+                   [&](const QString& path, bool create) { if (!create) opened << path; });
+  QStringList entries;
+  for (QAction* a : frame.menuBar()->actions().first()->menu()->actions()) {
+    if (a->text().startsWith('&') && a->text().contains(".rkc")) {
+      entries << a->text();
+      a->trigger();
+    }
+  }
+  EXPECT_EQ(entries, (QStringList{"&1 /m/e.rkc", "&2 /m/d.rkc", "&3 /m/a.rkc", "&4 /m/c.rkc"}));
+  EXPECT_EQ(opened, (QStringList{"/m/e.rkc", "/m/d.rkc", "/m/a.rkc", "/m/c.rkc"}));
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ QIcon TrayIcon(TrayPicture picture) {
   // Panels without a scalable path ask for pixmaps: have the usual sizes ready.
   QIcon icon(new PictureEngine(picture));
   QIcon sized;
-  for (int size : {16, 22, 24, 32, 48, 64}) sized.addPixmap(icon.pixmap(size, size));
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) sized.addPixmap(icon.pixmap(size, size));
   return sized;
 }
 

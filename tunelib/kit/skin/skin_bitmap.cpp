@@ -34,7 +34,8 @@ QStringList& FolderOverride() {
 
 QStringList SkinFolders() {
   if (!FolderOverride().isEmpty()) return FolderOverride();
-  return {QApplication::applicationDirPath(), QString::fromStdString(vantrel::registry::ConfigDir())};
+  return {QApplication::applicationDirPath(), QString::fromStdString(vantrel::registry::ConfigDir()),
+          QStringLiteral(VANTREL_INSTALL_DATADIR)};
 }
 
 void SetSkinFolders(const QStringList& folders) { FolderOverride() = folders; }

@@ -18,7 +18,8 @@ inline constexpr int kMaxSkinSide = 2048;
 
 // The folders searched for SKIN.BMP, in order. SetSkinFolders replaces them
 // for the whole process (tests use folders of their own); an empty list
-// restores the program's folder and the configuration folder.
+// restores the program's folder, the configuration folder and the
+// installed data folder.
 QStringList SkinFolders();
 void SetSkinFolders(const QStringList& folders);
 
