@@ -260,6 +260,9 @@ bool CPlayerWnd::Recognise() {
 constexpr const char* kTitleSource = "TitleSource";
 constexpr const char* kFromDisc = "CD-Text";
 constexpr const char* kFromCddb = "CDDB";
+// The server's match read for the disc ("category discid"), so that a disc
+// with several matches asks only once.
+constexpr const char* kChosenMatch = "CDDBMatch";
 
 namespace {
 
@@ -823,6 +826,9 @@ void CPlayerWnd::Acquire() {
   }
   if (!disc_loaded_) return;
   auto* runner = new AcquisitionRunner(LookupSettings(), disc_.table, fetch_, this);
+  runner->SetChosenMatch(catalogue_->GetDiscString(disc_.table.disc_id, kChosenMatch, ""));
+  // Without a display nobody can choose: the first match is taken.
+  if (presenter_) runner->SetChooser([p = presenter_](const auto& offered) { return p->ChooseMatch(offered); });
   connect(runner, &AcquisitionRunner::finished, this,
           [this, runner] { Guarded([this, runner] { StoreFetchedInformation(runner); }); });
   open_dialog_ = runner;
@@ -832,6 +838,11 @@ void CPlayerWnd::Acquire() {
     if (lookup_window_) open_dialog_ = lookup_window_;
   }
   emit acquisitionStarted();
+}
+
+void CPlayerWnd::AcquireChoosingAgain() {
+  if (!open_dialog_ && disc_loaded_) catalogue_->SetDiscString(disc_.table.disc_id, kChosenMatch, "");
+  Acquire();
 }
 
 void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
@@ -859,6 +870,7 @@ void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
       catalogue_->SetDiscInt(id, Numbered("Time", i + 1), TrackTimeField(table, i));
     }
     catalogue_->SetDiscInt(id, "Update", 1);
+    catalogue_->SetDiscString(id, kChosenMatch, runner->chosenMatch());
     if (!catalogue_->GetDiscString(id, kTitleSource, "").empty()) catalogue_->SetDiscString(id, kTitleSource, kFromCddb);
     ReloadTitles();
   }

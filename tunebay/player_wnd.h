@@ -117,6 +117,9 @@ class CPlayerWnd : public QObject {
   // Starts a lookup of the loaded disc (command or automatic), unless a
   // dialog is open, which is raised instead.
   void Acquire();
+  // The same, forgetting the match chosen for the disc before, so that a
+  // server's several matches are offered again (the titles page).
+  void AcquireChoosingAgain();
   // Jumps to an offset (frames from the track's start, kept inside the
   // track) in the current track; a paused disc stays paused there. Playing
   // or paused only.

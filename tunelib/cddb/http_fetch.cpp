@@ -6,6 +6,7 @@
 #include "tunelib/cddb/http_transfer.h"
 #include "tunelib/cddb/lookup.h"
 #include "tunelib/cddb/match_copy.h"
+#include "tunelib/cddb/native_reply.h"
 #include "tunelib/cddb/server_tables.h"
 
 namespace vantrel::cddb {
@@ -31,6 +32,30 @@ HttpOptions OptionsFromSettings(const ISettings& settings, bool* proxy_missing) 
   return options;
 }
 
+// Several matches (211): the one chosen replaces the first in *match.
+// False when the person cancelled the choice.
+bool TakeChosenMatch(LookupContext* context, const std::string& body, CddbMatch* match) {
+  if (body.rfind("211", 0) != 0) return true;
+  CddbMatch offered[kRoomForMatches];
+  int count = 0;
+  try {
+    // A gateway may leave out the last line feed.
+    count = ParseInexactMatches(body.back() == '\n' ? body : body + "\n", offered, kRoomForMatches);
+  } catch (const CDDBException&) {
+    count = 0;  // the first match, already parsed, stays
+  }
+  if (count <= 1) return true;
+  const int pick = PickMatch(context, offered, count);
+  if (pick < 0) return false;
+  const int* offsets = match->frameOffsets;
+  const int tracks = match->trackCount, seconds = match->discSeconds;
+  *match = offered[pick];
+  match->frameOffsets = offsets;
+  match->trackCount = tracks;
+  match->discSeconds = seconds;
+  return true;
+}
+
 HRESULT Fetch(LookupContext* context, const std::string& email, CddbMatch* match) {
   const ISettings& settings = *context->settings;
   FillMatchFromDisc(context->disc, match);
@@ -51,6 +76,7 @@ HRESULT Fetch(LookupContext* context, const std::string& email, CddbMatch* match
   result = ParseHttpQueryReply(body, match);
   if (context->Aborted()) return E_ABORT;
   if (result != S_OK) return result;
+  if (!TakeChosenMatch(context, body, match)) return E_ABORT;
 
   context->Status("Reading data");
   result = HttpGet(GatewayUrl(site, BuildReadRequest(path, match->category, match->discId, email)),
