@@ -1,6 +1,11 @@
 #include "tunebay/player_wnd.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "tunebay/offline_lookups.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -73,6 +78,8 @@ CPlayerWnd::CPlayerWnd(CatalogueAccess* catalogue, PlayerClock* clock, int drive
       clock_(clock),
       drive_(drive),
       requested_track_(requested_track) {
+  retry_timer_.setInterval(kOfflineRetryMs);
+  connect(&retry_timer_, &QTimer::timeout, this, [this] { Guarded([this] { RetryOfflineLookups(); }); });
   poll_timer_.setInterval(kPollIntervalMs);
   connect(&poll_timer_, &QTimer::timeout, this, [this] { Guarded([this] { TimedPoll(); }); });
   if (notices_.fd() >= 0) {
@@ -102,6 +109,7 @@ void CPlayerWnd::RequestQuit() {
   if (quitting_) return;
   quitting_ = true;
   poll_timer_.stop();
+  retry_timer_.stop();
   emit quitRequested();
 }
 
@@ -162,6 +170,7 @@ bool CPlayerWnd::Start() {
     }
   }
   poll_timer_.start();
+  retry_timer_.start();
   return true;
 }
 
@@ -172,6 +181,8 @@ void CPlayerWnd::Shutdown() {
   if (open_dialog_) delete open_dialog_.data();
   open_dialog_ = nullptr;
   poll_timer_.stop();
+  retry_timer_.stop();
+  delete retry_runner_.data();  // its worker is cut loose
   const int stop_on_exit = catalogue_->GetInt(kGeneral, "StopOnExit", 1);
   if (Preference("RecallPos", 1)) {
     uint32_t position = 0;
@@ -854,27 +865,87 @@ void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
   const HRESULT result = runner->result();
   const std::string message = cddb::LookupResultMessage(result, runner->errorText());
   if (!message.empty()) PlayerMessageBox(0, message);
-  if (result == S_OK && MayReplaceTitles(runner->table().disc_id)) {
-    const DiscTable& table = runner->table();
-    const cddb::LookupDisc& fetched = runner->fetched();
-    const uint32_t id = table.disc_id;
-    catalogue_->SetDiscString(id, "Artist", CutText(fetched.artist));
-    catalogue_->SetDiscString(id, "Title", CutText(fetched.title));
-    catalogue_->SetDiscString(id, "Category", CutText(fetched.category));
-    catalogue_->SetDiscInt(id, "TrackCount", table.track_count);
-    catalogue_->SetDiscInt(id, "1stTrackOffset", table.frame_offsets[0]);
-    for (int i = 0; i < table.track_count; ++i) {
-      const std::string title =
-          static_cast<size_t>(i) < fetched.trackTitles.size() ? fetched.trackTitles[static_cast<size_t>(i)] : "";
-      catalogue_->SetDiscString(id, Numbered("Track", i + 1), CutText(title));
-      catalogue_->SetDiscInt(id, Numbered("Time", i + 1), TrackTimeField(table, i));
-    }
-    catalogue_->SetDiscInt(id, "Update", 1);
-    catalogue_->SetDiscString(id, kChosenMatch, runner->chosenMatch());
-    if (!catalogue_->GetDiscString(id, kTitleSource, "").empty()) catalogue_->SetDiscString(id, kTitleSource, kFromCddb);
+  const uint32_t id = runner->table().disc_id;
+  if (result == cddb::kConnectionError) RememberOfflineLookup(runner->table());
+  if (result == S_OK) ForgetOfflineLookup(id);
+  if (result == S_OK && MayReplaceTitles(id)) {
+    WriteFetchedRecord(*runner);
     ReloadTitles();
   }
   emit acquisitionFinished(result);
+}
+
+void CPlayerWnd::WriteFetchedRecord(const AcquisitionRunner& runner) {
+  const DiscTable& table = runner.table();
+  const cddb::LookupDisc& fetched = runner.fetched();
+  const uint32_t id = table.disc_id;
+  catalogue_->SetDiscString(id, "Artist", CutText(fetched.artist));
+  catalogue_->SetDiscString(id, "Title", CutText(fetched.title));
+  catalogue_->SetDiscString(id, "Category", CutText(fetched.category));
+  catalogue_->SetDiscInt(id, "TrackCount", table.track_count);
+  catalogue_->SetDiscInt(id, "1stTrackOffset", table.frame_offsets[0]);
+  for (int i = 0; i < table.track_count; ++i) {
+    const std::string title =
+        static_cast<size_t>(i) < fetched.trackTitles.size() ? fetched.trackTitles[static_cast<size_t>(i)] : "";
+    catalogue_->SetDiscString(id, Numbered("Track", i + 1), CutText(title));
+    catalogue_->SetDiscInt(id, Numbered("Time", i + 1), TrackTimeField(table, i));
+  }
+  catalogue_->SetDiscInt(id, "Update", 1);
+  catalogue_->SetDiscString(id, kChosenMatch, runner.chosenMatch());
+  if (!catalogue_->GetDiscString(id, kTitleSource, "").empty()) catalogue_->SetDiscString(id, kTitleSource, kFromCddb);
+}
+
+// ---- lookups that wait for a connection ----
+
+void CPlayerWnd::RememberOfflineLookup(const DiscTable& table) {
+  std::vector<uint32_t> ids = ParsePendingIds(catalogue_->GetString("Internet", kPendingLookups, ""));
+  if (std::find(ids.begin(), ids.end(), table.disc_id) == ids.end()) ids.push_back(table.disc_id);
+  catalogue_->SetDiscString(table.disc_id, kPendingLookup, EncodePendingToc(table));
+  catalogue_->SetString("Internet", kPendingLookups, FormatPendingIds(ids));
+}
+
+void CPlayerWnd::ForgetOfflineLookup(uint32_t id) {
+  std::vector<uint32_t> ids = ParsePendingIds(catalogue_->GetString("Internet", kPendingLookups, ""));
+  const auto found = std::find(ids.begin(), ids.end(), id);
+  if (found == ids.end()) return;
+  ids.erase(found);
+  catalogue_->SetString("Internet", kPendingLookups, FormatPendingIds(ids));
+  catalogue_->SetDiscString(id, kPendingLookup, "");
+}
+
+void CPlayerWnd::RetryOfflineLookups() {
+  // Quietly, and never beside a dialog or another retry.
+  if (open_dialog_ || retry_runner_ || shut_down_) return;
+  const std::vector<uint32_t> ids = ParsePendingIds(catalogue_->GetString("Internet", kPendingLookups, ""));
+  if (ids.empty()) return;
+  const uint32_t id = ids.front();
+  const std::optional<DiscTable> table = DecodePendingToc(id, catalogue_->GetDiscString(id, kPendingLookup, ""));
+  if (!table || catalogue_->GetDiscInt(id, "Update", 0) != 0) {
+    ForgetOfflineLookup(id);  // unreadable, or titled meanwhile
+    return;
+  }
+  auto* runner = new AcquisitionRunner(LookupSettings(), *table, fetch_, this);
+  runner->SetChosenMatch(catalogue_->GetDiscString(id, kChosenMatch, ""));
+  retry_runner_ = runner;
+  connect(runner, &AcquisitionRunner::finished, this,
+          [this, runner] { Guarded([this, runner] { StoreRetriedLookup(runner); }); });
+  runner->Start();
+}
+
+void CPlayerWnd::StoreRetriedLookup(AcquisitionRunner* runner) {
+  runner->deleteLater();
+  retry_runner_ = nullptr;
+  const HRESULT result = runner->result();
+  const uint32_t id = runner->table().disc_id;
+  if (result == cddb::kConnectionError || result == E_ABORT) return;  // still offline: next round
+  ForgetOfflineLookup(id);
+  if (result != S_OK || catalogue_->GetDiscInt(id, "Update", 0) != 0) return;
+  WriteFetchedRecord(*runner);
+  if (disc_loaded_ && disc_.table.disc_id == id) {
+    ReloadTitles();
+    emit newDiscTip(state_ == kStatePlaying || state_ == kStatePaused ? CurrentTrackNumber(CurrentPosition()) - 1 : -1);
+  }
+  emit offlineLookupDone(id);
 }
 
 }  // namespace tunebay

@@ -59,6 +59,7 @@ enum RemoteCode {
 
 inline constexpr uint32_t kNoDiscNotCounting = 0x7FFFFFFF;
 inline constexpr int kPollIntervalMs = 1000;
+inline constexpr int kOfflineRetryMs = 2 * 60 * 1000;
 inline constexpr int kTextCapacity = 79;  // characters of a title kept
 
 // The disc in the drive: its table and its texts.
@@ -120,6 +121,11 @@ class CPlayerWnd : public QObject {
   // The same, forgetting the match chosen for the disc before, so that a
   // server's several matches are offered again (the titles page).
   void AcquireChoosingAgain();
+  // Runs the oldest lookup that failed for want of a connection again,
+  // without a dialog or a message (the retry timer's work).
+  void RetryOfflineLookups();
+  // How often the retry timer runs (tests make it short).
+  void setOfflineRetryInterval(int ms) { retry_timer_.setInterval(ms); }
   // Jumps to an offset (frames from the track's start, kept inside the
   // track) in the current track; a paused disc stays paused there. Playing
   // or paused only.
@@ -209,6 +215,8 @@ class CPlayerWnd : public QObject {
   // A lookup began (the open dialog is the runner).
   void acquisitionStarted();
   void acquisitionFinished(HRESULT result);
+  // A remembered lookup found the disc's titles and stored them.
+  void offlineLookupDone(uint32_t disc_id);
   // A completion notice was handled.
   void noticeHandled(uint32_t code);
   // The disc jumped inside a track (skip, or a jump to a position).
@@ -242,6 +250,10 @@ class CPlayerWnd : public QObject {
   void NoDiscExit();
   void RequestQuit();
   void StoreFetchedInformation(AcquisitionRunner* runner);
+  void WriteFetchedRecord(const AcquisitionRunner& runner);
+  void RememberOfflineLookup(const DiscTable& table);
+  void ForgetOfflineLookup(uint32_t disc_id);
+  void StoreRetriedLookup(AcquisitionRunner* runner);
   int CurrentTrackForSkip(uint32_t* position, bool* ok);
   void PlayOrderEntry(int order_index);
   // Tells the user why playing did not start or broke off.
@@ -254,6 +266,8 @@ class CPlayerWnd : public QObject {
   vantrel::cdaudio::NoticeQueue notices_;
   std::unique_ptr<QSocketNotifier> notice_notifier_;
   QTimer poll_timer_;
+  QTimer retry_timer_;
+  QPointer<AcquisitionRunner> retry_runner_;
   FetchFunction fetch_;
   LookupPresenter* presenter_ = nullptr;
   QPointer<QObject> lookup_window_;  // the presenter's window of the running lookup
