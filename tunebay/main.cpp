@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
       tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
     }
     tray->Attach();
+    engine->setOpenPage([](const std::string& page) { return OpenDocument(QString::fromStdString(page)); });
+    engine->ScheduleUpgradeCheck();
   };
   tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
   if (!player.Start()) {

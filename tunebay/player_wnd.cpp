@@ -4,6 +4,9 @@
 #include <optional>
 
 #include "tunebay/offline_lookups.h"
+#include "tunebay/registry_settings.h"
+#include "tunebay/upgrade_check.h"
+#include "tunelib/kit/version/file_version_info.h"
 
 #include <algorithm>
 #include <cctype>
@@ -893,6 +896,46 @@ void CPlayerWnd::WriteFetchedRecord(const AcquisitionRunner& runner) {
   catalogue_->SetDiscInt(id, "Update", 1);
   catalogue_->SetDiscString(id, kChosenMatch, runner.chosenMatch());
   if (!catalogue_->GetDiscString(id, kTitleSource, "").empty()) catalogue_->SetDiscString(id, kTitleSource, kFromCddb);
+}
+
+// ---- upgrade check ----
+
+void CPlayerWnd::ScheduleUpgradeCheck() {
+  const bool due = UpgradeCheckDue(GetRegistryInt(kGeneral, "AutoCheckUpgrade", 1),
+                                   GetRegistryInt(kGeneral, "DaysBetweenChecks", 15),
+                                   GetRegistryInt(kGeneral, "LastUpgradeCheck", 0), clock_->TimeOfDay());
+  if (due) QMetaObject::invokeMethod(this, [this] { Guarded([this] { RunUpgradeCheck(false); }); }, Qt::QueuedConnection);
+}
+
+HRESULT CPlayerWnd::RunUpgradeCheck(bool asked) {
+  constexpr int kMsgNoBrowser = 57353;
+  static const char in_this_program = 0;  // the engine is linked into the program
+  const uint32_t own = own_version_ != 0
+                           ? own_version_
+                           : CFileVersionInfo(CFileVersionInfo::ModulePathOf(&in_this_program)).GetFileVersion();
+  const std::string feed = GetRegistryString(kGeneral, kUpgradeFeedKey, kDefaultUpgradeFeed);
+  AcquisitionRunner runner(LookupSettings(), DiscTable(), MakeUpgradeWorker(feed, own));
+  const HRESULT result = RunLookupModally(&runner, presenter_, QStringLiteral("Checking for upgrade"));
+  if (asked && result == kNoUpgrade) PlayerMessageBox(0, "No upgrade is available at this time");
+  if (asked && result == kUpgradeAvailable) {
+    PlayerMessage offer;
+    offer.text = "Upgrade is available!\nPress OK to go to the download page now.";
+    offer.buttons = MessageButtons::kYesNo;
+    if (PlayerMessageBox(offer) == MessageAnswer::kYes) {
+      const std::string page = GetRegistryString(kGeneral, kUpgradePageKey, kDefaultUpgradePage);
+      if (!open_page_ || !open_page_(page)) {
+        PlayerMessageBox(kMsgNoBrowser, "Tunebay was unable to start your Web browser application");
+      }
+    }
+  }
+  if (result != kUpgradeAvailable && result != kNoUpgrade) {
+    const std::string message = cddb::LookupResultMessage(result, runner.errorText());
+    if (!message.empty()) PlayerMessageBox(0, message);
+  }
+  if (result == kUpgradeAvailable || result == kNoUpgrade) {
+    SetRegistryInt(kGeneral, "LastUpgradeCheck", static_cast<int>(clock_->TimeOfDay()));
+  }
+  return result;
 }
 
 // ---- lookups that wait for a connection ----

@@ -124,6 +124,17 @@ class CPlayerWnd : public QObject {
   // Runs the oldest lookup that failed for want of a connection again,
   // without a dialog or a message (the retry timer's work).
   void RetryOfflineLookups();
+  // Posts an automatic upgrade check when one is due (the program calls it
+  // once the engine has started).
+  void ScheduleUpgradeCheck();
+  // The check itself, in the connection window shown modally; asked: the
+  // person asked for it ("Check Now"), so its outcome is announced.
+  // Returns the check's result.
+  HRESULT RunUpgradeCheck(bool asked);
+  // What the check compares with (default: this program's file version) and
+  // how the download page is opened (false: the browser did not start).
+  void setOwnVersion(uint32_t version) { own_version_ = version; }
+  void setOpenPage(std::function<bool(const std::string&)> open) { open_page_ = std::move(open); }
   // How often the retry timer runs (tests make it short).
   void setOfflineRetryInterval(int ms) { retry_timer_.setInterval(ms); }
   // Jumps to an offset (frames from the track's start, kept inside the
@@ -270,6 +281,8 @@ class CPlayerWnd : public QObject {
   QPointer<AcquisitionRunner> retry_runner_;
   FetchFunction fetch_;
   LookupPresenter* presenter_ = nullptr;
+  uint32_t own_version_ = 0;  // 0: read from the program file
+  std::function<bool(const std::string&)> open_page_;
   QPointer<QObject> lookup_window_;  // the presenter's window of the running lookup
 
   bool hover_blocked_ = false;

@@ -20,7 +20,9 @@ std::string SiteHost(std::string site) {
   return site.substr(0, site.find('/'));
 }
 
-HttpOptions OptionsFromSettings(const ISettings& settings, bool* proxy_missing) {
+}  // namespace
+
+HttpOptions HttpOptionsFromSettings(const ISettings& settings, bool* proxy_missing) {
   HttpOptions options;
   options.timeoutSeconds = LookupTimeoutSeconds(settings);
   *proxy_missing = false;
@@ -31,6 +33,8 @@ HttpOptions OptionsFromSettings(const ISettings& settings, bool* proxy_missing) 
   }
   return options;
 }
+
+namespace {
 
 // Several matches (211): the one chosen replaces the first in *match.
 // False when the person cancelled the choice.
@@ -64,7 +68,7 @@ HRESULT Fetch(LookupContext* context, const std::string& email, CddbMatch* match
 
   context->Status("Opening session");
   bool proxy_missing = false;
-  HttpOptions options = OptionsFromSettings(settings, &proxy_missing);
+  HttpOptions options = HttpOptionsFromSettings(settings, &proxy_missing);
   if (proxy_missing) return kConnectionError;
   if (context->Aborted()) return E_ABORT;
 
@@ -94,7 +98,7 @@ HRESULT FetchEntryOverHttp(LookupContext* context, const std::string& category, 
   std::string email = settings.GetString(setting::kMail, "EmailAddress", "");
   if (email.empty()) return kNoEmailAddress;
   bool proxy_missing = false;
-  HttpOptions options = OptionsFromSettings(settings, &proxy_missing);
+  HttpOptions options = HttpOptionsFromSettings(settings, &proxy_missing);
   if (proxy_missing) return kConnectionError;
   std::string site = settings.GetString(setting::kInternet, "HTTPSite", GatewayServers()[0].host);
   std::string path = settings.GetString(setting::kInternet, "HTTPPath", kDefaultGatewayPath);
