@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
     tunebay::dialogs::PlayerMessageTargets targets;
     targets.engine = engine;
     targets.reload_display = [&tray] { tray->ReloadDisplaySettings(); };
+    // Posted, so that the options sheet's answer goes out first.
+    targets.check_upgrade = [engine] {
+      QMetaObject::invokeMethod(
+          engine, [engine] { engine->RunGuarded([engine] { engine->RunUpgradeCheck(true); }); },
+          Qt::QueuedConnection);
+    };
     options.send = [targets](uint32_t message, int param) {
       tunebay::dialogs::DeliverPlayerMessage(targets, message, param);
     };

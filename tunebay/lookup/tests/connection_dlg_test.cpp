@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include "tunebay/lookup/match_chooser_dlg.h"
@@ -108,6 +110,14 @@ TEST_F(ConnectionWindow, CancelOnAServerThatNeverAnswersEndsTheRunAndItsWorker) 
   if (const char* shots = std::getenv("LOOKUP_SHOTS")) {  // a look under a real display
     testing::SpinUntil([&] { return false; }, 300);
     window->grab().save(QString::fromUtf8(shots) + "/connection.png");
+  }
+  if (const char* idle = std::getenv("LOOKUP_IDLE_SECONDS")) {  // the animation's cost, measured by hand
+    const std::clock_t cpu = std::clock();
+    QEventLoop wait;  // sleeps between events, as the program's loop does
+    QTimer::singleShot(std::atoi(idle) * 1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    std::printf("CPU while animating: %.1f%%\n",
+                100.0 * static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC / std::atoi(idle));
   }
   QElapsedTimer since_click;
   since_click.start();
