@@ -112,6 +112,12 @@ int main(int argc, char** argv) {
     targets.engine = engine;
     targets.reload_display = [&tray] { tray->ReloadDisplaySettings(); };
     targets.reload_volume = [&volume] { volume->OpenLine(); };
+    // Posted, so that the options sheet's answer goes out first.
+    targets.check_upgrade = [engine] {
+      QMetaObject::invokeMethod(
+          engine, [engine] { engine->RunGuarded([engine] { engine->RunUpgradeCheck(true); }); },
+          Qt::QueuedConnection);
+    };
     options.send = [targets](uint32_t message, int param) {
       tunebay::dialogs::DeliverPlayerMessage(targets, message, param);
     };
@@ -121,6 +127,8 @@ int main(int argc, char** argv) {
       tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
     }
     tray->Attach();
+    engine->setOpenPage([](const std::string& page) { return OpenDocument(QString::fromStdString(page)); });
+    engine->ScheduleUpgradeCheck();
   };
   tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
   if (!player.Start()) {
