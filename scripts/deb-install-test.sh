@@ -28,6 +28,8 @@ mount -t proc proc "$chroot_dir/proc"
 mount --bind /dev "$chroot_dir/dev"
 in_root() { chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
 
+cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf" 2>/dev/null || true
+in_root apt-get update -qq >/dev/null
 cp "$deb" "$chroot_dir/tmp/tunebay.deb"
 mkdir -p "$chroot_dir/tmp/discs" && cp "$demo"/demo.* "$chroot_dir/tmp/discs/"
 in_root find / -xdev \( -path /proc -o -path /tmp -o -path /root -o -path /var/cache -o -path /var/lib/apt \

@@ -11,6 +11,7 @@
 #include "tunebay/command_line.h"
 #include "tunebay/fatal_guard.h"
 #include "tunebay/firststart/default_player_dialog.h"
+#include "tunebay/firststart/intro_wizard.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
 #include "tunebay/player_clock.h"
@@ -66,7 +67,11 @@ int main(int argc, char** argv) {
   hooks.show_logo = tunebay::ShowStartLogo;
   // Questions need someone to answer them: without a display they wait for a
   // start that has one.
-  if (tunebay::HasDisplay()) hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
+  tunebay::CatalogueAccess* wizard_catalogue = nullptr;  // the player's, once it exists
+  if (tunebay::HasDisplay()) {
+    hooks.run_wizard = [&wizard_catalogue] { return tunebay::RunIntroWizard(wizard_catalogue); };
+    hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
+  }
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
     desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
     const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
@@ -81,6 +86,7 @@ int main(int argc, char** argv) {
     tray->Attach();
   };
   tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
+  wizard_catalogue = player.catalogue();
   if (!player.Start()) {
     desktop.reset();
     tray.reset();
