@@ -45,6 +45,9 @@ cat > "$chroot_dir/tmp/play.sh" <<'PLAY'
 set -eu
 export QT_QPA_PLATFORM=offscreen VANTREL_CD_OUTPUT=null XDG_RUNTIME_DIR=/tmp/run
 mkdir -p -m 700 /tmp/run
+# The very first start registers the component servers, then ends: headless,
+# nobody can make a catalogue in the wizard.
+tunebay /nologo >/tmp/first.log 2>&1 || true
 rekkatool create /root/default.rkc >/dev/null
 regtool set 'HKLM\SOFTWARE\Vantrel\Rekka\Database' DefaultDatabase /root/default.rkc
 regtool --dword set 'HKLM\SOFTWARE\Vantrel\Tunebay\General' RunWizard 0
