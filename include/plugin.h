@@ -57,6 +57,8 @@ inline constexpr IID IID_IExporter = vantrel::com::GuidLiteral("{C922A652-518F-1
 inline constexpr IID IID_IPluginSite = vantrel::com::GuidLiteral("{9C55ACA0-5244-11D3-8BDD-0080ADB8683C}");
 inline constexpr IID IID_ICddbImportOptions =
     vantrel::com::GuidLiteral("{5B1E0C12-7D4A-4F3B-9A61-2C8E4D7F0A31}");
+inline constexpr IID IID_IPluginFailureText =
+    vantrel::com::GuidLiteral("{0E3C7A52-9B1D-4C6E-8F20-5D4B3A1C9E77}");
 
 // The identity under which a host creates a plug-in; no methods of its own.
 struct IPlugin : IUnknown {
@@ -93,6 +95,8 @@ struct IExporter : IUnknown {
 struct IPluginSite : IUnknown {
   virtual HRESULT GetParentWindow(PluginWindow* window) = 0;
   virtual HRESULT SetStatusText(const OLECHAR* text) = 0;
+  // E_ABORT when the user asked to stop: the plug-in ends at the next
+  // record (every record stored so far stays whole) and returns E_ABORT.
   virtual HRESULT SetProgress(uint32_t position, uint32_t total) = 0;
   // result->size must be 24.
   virtual HRESULT ReportResult(const PluginResult* result) = 0;
@@ -102,6 +106,17 @@ struct IPluginSite : IUnknown {
 
  protected:
   ~IPluginSite() = default;
+};
+
+// Optional interface of every plug-in of tuneport: after a failed Import or
+// Export, what went wrong in words a person can act on (which file could not
+// be written, which files are incomplete). S_FALSE and an empty text when
+// the last operation left nothing to say.
+struct IPluginFailureText : IUnknown {
+  virtual HRESULT GetFailureText(BSTR* text) = 0;
+
+ protected:
+  ~IPluginFailureText() = default;
 };
 
 // Filter fields and modes of the CDDB importer.
@@ -139,6 +154,15 @@ inline constexpr CLSID CLSID_CdplayerPlugin =
     vantrel::com::GuidLiteral("{B5952DD0-521F-11D3-8BDD-0080ADB8683C}");
 inline constexpr CLSID CLSID_TextPlugin =
     vantrel::com::GuidLiteral("{F6494352-521D-11D3-8BDD-0080ADB8683C}");
+// Exporters of tuneport: CDDB disc files (one file per disc, in a folder per
+// category) and one CSV file of every disc and track. Export's path names
+// the folder or the file; without it the plug-in asks.
+inline constexpr CLSID CLSID_XmcdExportPlugin =
+    vantrel::com::GuidLiteral("{3A7F2C90-6B14-4E8D-A5C2-71D09E4B2F18}");
+inline constexpr CLSID CLSID_CsvExportPlugin =
+    vantrel::com::GuidLiteral("{8C41D5E3-2F7A-4B96-9E0D-C3A6B1F75D24}");
+inline constexpr char kProgIdXmcdExportPlugin[] = "Rekka.XmcdExportPlugin";
+inline constexpr char kProgIdCsvExportPlugin[] = "Rekka.CsvExportPlugin";
 inline constexpr char kProgIdVersion20Plugin[] = "Rekka.Version20Plugin";
 inline constexpr char kProgIdCddbPlugin[] = "Rekka.CDDBPlugin";
 inline constexpr char kProgIdCdplayerPlugin[] = "Rekka.CDPlayerPlugin";

@@ -1,5 +1,6 @@
 #include "tunebay/acquisition.h"
 
+#include <QEventLoop>
 #include <QMetaObject>
 
 #include <atomic>
@@ -82,6 +83,16 @@ void AcquisitionRunner::Cancel() {
   done_ = true;
   result_ = E_ABORT;
   QMetaObject::invokeMethod(this, &AcquisitionRunner::finished, Qt::QueuedConnection);
+}
+
+HRESULT RunLookupModally(AcquisitionRunner* runner, LookupPresenter* presenter,
+                         const QString& caption) {
+  if (presenter) return presenter->RunModal(runner, caption);
+  QEventLoop loop;
+  QObject::connect(runner, &AcquisitionRunner::finished, &loop, &QEventLoop::quit);
+  runner->Start();
+  loop.exec();
+  return runner->result();
 }
 
 void AcquisitionRunner::SetStatus(const QString& text) {

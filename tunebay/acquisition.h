@@ -69,6 +69,25 @@ class AcquisitionRunner : public QObject {
   bool done_ = false;
 };
 
+// How a run is shown to a person: the connection status dialog once the
+// windows exist. The engine hands every run it starts (disc lookup,
+// server-list update, upgrade check) to the one presenter it was given; with
+// none (no display) runs go on unseen.
+class LookupPresenter {
+ public:
+  virtual ~LookupPresenter() = default;
+  // Shows a started run in a modeless window; the returned object is the
+  // player's open dialog until the run's finished() (nullptr: not shown).
+  virtual QObject* ShowModeless(AcquisitionRunner* runner, const QString& caption) = 0;
+  // Starts the run and waits, showing it modally, until it finished or was
+  // cancelled; returns its result.
+  virtual HRESULT RunModal(AcquisitionRunner* runner, const QString& caption) = 0;
+};
+
+// Runs modally through the presenter, or without one in a local event loop.
+HRESULT RunLookupModally(AcquisitionRunner* runner, LookupPresenter* presenter,
+                         const QString& caption);
+
 // The lookup's copy of a disc table.
 vantrel::cddb::LookupDisc LookupDiscFromTable(const DiscTable& table);
 

@@ -9,9 +9,13 @@
 
 #include "platform/cdaudio/listening_output.h"
 #include "tunebay/command_line.h"
+#include "tunebay/dialogs/options_sheet.h"
+#include "tunebay/dialogs/player_messages.h"
+#include "tunebay/dialogs/search/search_commands.h"
 #include "tunebay/fatal_guard.h"
 #include "tunebay/firststart/default_player_dialog.h"
 #include "tunebay/firststart/intro_wizard.h"
+#include "tunebay/lookup/connection_dlg.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
 #include "tunebay/player_clock.h"
@@ -24,6 +28,7 @@
 #include "tunelib/kit/skin/caption_hook.h"
 #include "tunelib/kit/links/open_link.h"
 #include "tunelib/kit/shell/component_servers.h"
+#include "tunelib/kit/shell/shell_integration.h"
 
 namespace {
 
@@ -61,8 +66,11 @@ int main(int argc, char** argv) {
   // Installed, the registry is the user's own: the first start fills it.
   RegisterComponentServersIfNeeded(ComponentServerFolders());
 
+  // Lookups are shown in the connection window wherever a person can see it.
+  tunebay::ConnectionDlgPresenter presenter;
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
   std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
+  tunebay::dialogs::OptionsContext options;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
   // Questions need someone to answer them: without a display they wait for a
@@ -73,13 +81,34 @@ int main(int argc, char** argv) {
     hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
   }
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) engine->setLookupPresenter(&presenter);
     desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
     const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
     tunebay::tray::TrayHooks tray_hooks;
     tray_hooks.open_folder = OpenFolder;
     tray_hooks.about = [] { ShowAboutBox(); };
     tray_hooks.reload_appearance = tunebay::ApplyDialogAppearance;
+    tray_hooks.disc_options = [&options] { tunebay::dialogs::RunDiscOptions(options); };
+    tray_hooks.search = [&options](int command) { tunebay::dialogs::RunSearchCommand(options, command); };
     tray = std::make_unique<tunebay::tray::CTrayIcon>(engine, catalogue, clock.get(), std::move(tray_hooks));
+    options.engine = engine;
+    options.catalogue = catalogue;
+    options.reload_menu = [&tray] { tray->ReloadMenuSettings(); };
+    options.shell.autoplay_enabled = [] { return IsAudioCdAutoplaySet(); };
+    options.shell.set_autoplay = [](bool on) { SetAudioCdAutoplay(on); };
+    options.shell.runs_at_startup = [] { return IsAutoStartEnabled(); };
+    options.shell.set_run_at_startup = [](bool on) { EnableAutoStart(on); };
+    options.shell.register_player = [](int kind, const std::string& command_line) {
+      RegisterPlayCommands(kind, QString::fromStdString(command_line));
+    };
+    tunebay::dialogs::PlayerMessageTargets targets;
+    targets.engine = engine;
+    targets.reload_display = [&tray] { tray->ReloadDisplaySettings(); };
+    options.send = [targets](uint32_t message, int param) {
+      tunebay::dialogs::DeliverPlayerMessage(targets, message, param);
+    };
+    QObject::connect(engine, &tunebay::CPlayerWnd::optionsRequested, engine,
+                     [engine, &options] { engine->RunGuarded([&options] { tunebay::dialogs::RunDiscOptions(options); }); });
     if (on_bus) {
       tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
     }

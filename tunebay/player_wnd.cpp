@@ -769,13 +769,19 @@ void CPlayerWnd::Acquire() {
           [this, runner] { Guarded([this, runner] { StoreFetchedInformation(runner); }); });
   open_dialog_ = runner;
   runner->Start();
+  if (presenter_) {
+    lookup_window_ = presenter_->ShowModeless(runner, QStringLiteral("Acquire"));
+    if (lookup_window_) open_dialog_ = lookup_window_;
+  }
   emit acquisitionStarted();
 }
 
 void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
   // The runner goes whatever happens below (not now: it is emitting).
   runner->deleteLater();
-  if (open_dialog_ == runner) open_dialog_ = nullptr;
+  if (open_dialog_ == runner || (lookup_window_ && open_dialog_ == lookup_window_)) open_dialog_ = nullptr;
+  if (lookup_window_) lookup_window_->deleteLater();
+  lookup_window_ = nullptr;
   const HRESULT result = runner->result();
   const std::string message = cddb::LookupResultMessage(result, runner->errorText());
   if (!message.empty()) PlayerMessageBox(0, message);

@@ -150,8 +150,14 @@ class CPlayerWnd : public QObject {
   // The one dialog the player may have open (deleted at shutdown).
   QObject* openDialog() const { return open_dialog_; }
   void setOpenDialog(QObject* dialog) { open_dialog_ = dialog; }
+  // Who shows lookup runs (the connection status dialog); not owned.
+  void setLookupPresenter(LookupPresenter* presenter) { presenter_ = presenter; }
+  LookupPresenter* lookupPresenter() const { return presenter_; }
   // The lookup's worker (tests put a stand-in for the network here).
   void setFetchFunction(FetchFunction fetch) { fetch_ = std::move(fetch); }
+  const FetchFunction& fetchFunction() const { return fetch_; }
+  // The copy of the Internet settings a lookup's worker gets.
+  vantrel::cddb::MemorySettings LookupSettings();
 
   // Engine fields, read by the tray and the tests.
   int state() const { return state_; }
@@ -233,7 +239,6 @@ class CPlayerWnd : public QObject {
   void ReportPlayFailure(HRESULT cause);
   // Runs an event-loop entry point; a catalogue failure ends the program.
   void Guarded(const std::function<void()>& work);
-  vantrel::cddb::MemorySettings LookupSettings();
 
   CatalogueAccess* catalogue_;
   PlayerClock* clock_;
@@ -241,6 +246,8 @@ class CPlayerWnd : public QObject {
   std::unique_ptr<QSocketNotifier> notice_notifier_;
   QTimer poll_timer_;
   FetchFunction fetch_;
+  LookupPresenter* presenter_ = nullptr;
+  QPointer<QObject> lookup_window_;  // the presenter's window of the running lookup
 
   bool hover_blocked_ = false;
   uint32_t no_disc_since_ = kNoDiscNotCounting;

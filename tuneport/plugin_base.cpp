@@ -17,6 +17,8 @@ HRESULT CPluginBase::QueryInterface(REFIID iid, void** object) {
   *object = nullptr;
   if (iid == IID_IUnknown || iid == IID_IPlugin) {
     *object = static_cast<IPlugin*>(this);
+  } else if (iid == IID_IPluginFailureText) {
+    *object = static_cast<IPluginFailureText*>(this);
   } else if (iid == IID_IImporter && can_import_) {
     *object = static_cast<IImporter*>(&importer_);
   } else if (iid == IID_IExporter && can_export_) {
@@ -36,6 +38,13 @@ ULONG CPluginBase::Release() {
   return left;
 }
 
+HRESULT CPluginBase::GetFailureText(BSTR* text) {
+  if (!text) return E_POINTER;
+  *text = vantrel::com::BstrFromUtf16(vantrel::text::Utf8ToUtf16(failure_text_));
+  if (!*text) return E_OUTOFMEMORY;
+  return failure_text_.empty() ? S_FALSE : S_OK;
+}
+
 HRESULT CPluginBase::DoImport() { return E_NOTIMPL; }
 HRESULT CPluginBase::DoExport() { return E_NOTIMPL; }
 
@@ -53,6 +62,8 @@ HRESULT CPluginBase::Run(int kind, ICatalogue* database, IPluginSite* site, uint
   processed_ = created_ = updated_ = skipped_ = 0;
   remembered_answer_ = 0;
   write_failure_ = S_OK;
+  cancelled_ = false;
+  failure_text_.clear();
   path_.clear();
 
   // One series of changes keeps the catalogue file open for the whole
@@ -72,6 +83,7 @@ HRESULT CPluginBase::Run(int kind, ICatalogue* database, IPluginSite* site, uint
     // outermost Unlock makes the import durable, so its failure (and any
     // save that failed on the way) is the import's result.
     HRESULT unlocked = database_->Unlock();
+    if (SUCCEEDED(hr) && cancelled_) hr = E_ABORT;
     if (SUCCEEDED(hr) && FAILED(write_failure_)) hr = write_failure_;
     if (SUCCEEDED(hr) && FAILED(unlocked)) hr = unlocked;
   }
@@ -135,7 +147,7 @@ void CPluginBase::SetStatusText(const std::u16string& text) {
 }
 
 void CPluginBase::SetProgress(uint32_t position, uint32_t total) {
-  if (site_) site_->SetProgress(position, total);
+  if (site_ && site_->SetProgress(position, total) == E_ABORT) cancelled_ = true;
 }
 
 PluginWindow CPluginBase::ParentWindow() {

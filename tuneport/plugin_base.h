@@ -31,13 +31,16 @@ enum class StoreOutcome {
   kFailed,   // it could neither be opened nor created, or not saved
 };
 
-class CPluginBase : public IPlugin {
+class CPluginBase : public IPlugin, public IPluginFailureText {
  public:
   // IUnknown. IID_IImporter / IID_IExporter are answered only when the class
   // can import / export.
   HRESULT QueryInterface(REFIID iid, void** object) override;
   ULONG AddRef() override;
   ULONG Release() override;
+
+  // IPluginFailureText
+  HRESULT GetFailureText(BSTR* text) override;
 
   // Makes a T(args...) and asks it for iid; the object lives only if the
   // query succeeds.
@@ -86,9 +89,15 @@ class CPluginBase : public IPlugin {
   // (kOverwriteUpdate without a site or when it fails).
   uint32_t DecideOverwrite(ICatalogueRecord* record);
 
-  // Site calls that do nothing without a site.
+  // Site calls that do nothing without a site. A site that answers
+  // SetProgress with E_ABORT cancels the operation: cancelled() is then
+  // true, the plug-in stops at the next record and the operation's result
+  // is E_ABORT.
   void SetStatusText(const std::u16string& text);
   void SetProgress(uint32_t position, uint32_t total);
+  bool cancelled() const { return cancelled_; }
+  // What went wrong, for the host's message (UTF-8).
+  void SetFailureText(std::string text) { failure_text_ = std::move(text); }
   PluginWindow ParentWindow();
 
   ICatalogue* database() const { return database_.Get(); }
@@ -97,6 +106,8 @@ class CPluginBase : public IPlugin {
   const std::string& path() const { return path_; }  // UTF-8
   PluginDialogs* dialogs() const { return dialogs_.get(); }
 
+  // A record handled without storing it (an export's disc).
+  void CountProcessed() { ++processed_; }
   void CountSkipped(uint32_t n) {
     skipped_ += n;
     processed_ += n;
@@ -152,6 +163,8 @@ class CPluginBase : public IPlugin {
   uint32_t skipped_ = 0;
   uint32_t remembered_answer_ = 0;
   HRESULT write_failure_ = S_OK;  // the first save that failed
+  bool cancelled_ = false;
+  std::string failure_text_;
   uint32_t flags_ = 0;
   std::string path_;
 };

@@ -41,6 +41,11 @@ class PluginDialogs {
   // A file-open dialog without owner, preset to preset. S_OK with *path,
   // E_ABORT on cancel.
   virtual HRESULT ChooseVersion20File(const std::string& preset, std::string* path) = 0;
+  // The folder an export writes into, owned by parent. S_OK, E_ABORT.
+  virtual HRESULT ChooseExportFolder(PluginWindow parent, std::string* folder) = 0;
+  // The CSV file an export writes (an existing one is replaced after the
+  // dialog's own question). S_OK, E_ABORT.
+  virtual HRESULT ChooseExportFile(PluginWindow parent, std::string* file) = 0;
 };
 
 // The dialogs of this build of the library, or null when it has none.

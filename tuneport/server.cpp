@@ -5,6 +5,7 @@
 #include "platform/com/component.h"
 #include "platform/registry/registry.h"
 #include "tuneport/cddb_plugin.h"
+#include "tuneport/export/export_plugins.h"
 #include "tuneport/placeholder_plugins.h"
 #include "tuneport/version20_plugin.h"
 
@@ -21,6 +22,18 @@ struct CddbClass {
   static HRESULT NewInstance(REFIID iid, void** object) {
     return CPluginBase::NewInstance<tuneport::CCddbPlugin>(iid, object,
                                                            tuneport::MakePluginDialogs());
+  }
+};
+struct XmcdExportClass {
+  static HRESULT NewInstance(REFIID iid, void** object) {
+    return CPluginBase::NewInstance<tuneport::CXmcdExportPlugin>(iid, object,
+                                                                 tuneport::MakePluginDialogs());
+  }
+};
+struct CsvExportClass {
+  static HRESULT NewInstance(REFIID iid, void** object) {
+    return CPluginBase::NewInstance<tuneport::CCsvExportPlugin>(iid, object,
+                                                                tuneport::MakePluginDialogs());
   }
 };
 struct CdplayerClass {
@@ -44,6 +57,8 @@ constexpr Registration kPlugins[] = {
     {CLSID_CddbPlugin, kProgIdCddbPlugin, "CDDB native format import/export"},
     {CLSID_CdplayerPlugin, kProgIdCdplayerPlugin, "CDPLAYER.INI import"},
     {CLSID_TextPlugin, kProgIdTextPlugin, "Text file import/export"},
+    {CLSID_XmcdExportPlugin, kProgIdXmcdExportPlugin, "CDDB disc files export"},
+    {CLSID_CsvExportPlugin, kProgIdCsvExportPlugin, "CSV file export"},
 };
 
 // The Plugins subkeys carry the class id with its third group in lower case
@@ -63,7 +78,8 @@ VANTREL_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** 
   using vantrel::com::Class;
   return vantrel::com::GetClassObject<
       Class<CLSID_Version20Plugin, Version20Class>, Class<CLSID_CddbPlugin, CddbClass>,
-      Class<CLSID_CdplayerPlugin, CdplayerClass>, Class<CLSID_TextPlugin, TextClass>>(
+      Class<CLSID_CdplayerPlugin, CdplayerClass>, Class<CLSID_TextPlugin, TextClass>,
+      Class<CLSID_XmcdExportPlugin, XmcdExportClass>, Class<CLSID_CsvExportPlugin, CsvExportClass>>(
       clsid, iid, object);
 }
 

@@ -21,6 +21,8 @@
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/band_container.h"
 #include "rekkaapp/frame/options_general_page.h"
+#include "rekkaapp/plugins/plugin_host.h"
+#include "rekkaapp/properties/disc_prop_sheet.h"
 #include "rekkaapp/tree/content_tree.h"
 #include "rekkaapp/view/content_view.h"
 #include "tunelib/kit/links/about_box.h"
@@ -146,8 +148,8 @@ void CMainFrame::MakeActions() {
   AddAction("CreateShortcut", "Create &Shortcut...");
   AddAction("ViewInBrowser", "View in B&rowser");
   AddAction("RunTunebay", "&Run Tunebay", "Tunebay")->setIcon(s->standardIcon(QStyle::SP_MediaPlay));
-  AddAction("Import", "&Import...")->setEnabled(false);
-  AddAction("Export", "&Export...")->setEnabled(false);
+  AddAction("Import", "&Import...");
+  AddAction("Export", "&Export...");
   AddAction("Options", "&Options...", "Options")->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
   AddAction("About", "&About...");
   QAction* add = AddAction("AddEntry", "Add Entry", "Add Entry");
@@ -179,6 +181,19 @@ void CMainFrame::MakeActions() {
   connect(action("CreateShortcut"), &QAction::triggered, view_, &CContentView::CreateShortcut);
   connect(action("ViewInBrowser"), &QAction::triggered, view_, &CContentView::ViewInBrowser);
   connect(action("RunTunebay"), &QAction::triggered, this, &CMainFrame::RunPlayer);
+  auto* plugins = new CPluginHost(doc_, this);
+  connect(action("Import"), &QAction::triggered, plugins, [plugins] { plugins->Run(PluginMode::kImport); });
+  connect(action("Export"), &QAction::triggered, plugins, [plugins] { plugins->Run(PluginMode::kExport); });
+  doc_->set_sheet_runner([this](ICatalogueRecord* record, uint32_t disc, int track) {
+    RunPropertySheets(doc_, record, disc, track, this, [this](uint32_t saved, bool changed) {
+      view_->DiscSaved(saved, changed);
+      if (tree()) tree()->tree_model()->RetitleDisc(saved, changed);
+    });
+  });
+  connect(plugins, &CPluginHost::importFinished, this, [this] {
+    view_->ImportFinished();
+    if (tree()) tree()->Rebuild();
+  });
   connect(action("Options"), &QAction::triggered, this, &CMainFrame::ShowOptions);
   connect(action("About"), &QAction::triggered, this, [this] {
     ShowAboutBox(this);

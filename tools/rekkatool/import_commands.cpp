@@ -125,7 +125,7 @@ bool Parse(const std::vector<std::string>& args, ImportOptions* o, std::string* 
 
 // lib/libtuneport.so beside bin/rekkatool, for a tool run before the
 // plug-ins are registered.
-HRESULT CreateFromLibraryBesideTool(REFCLSID clsid, Ref<IImporter>* importer) {
+HRESULT CreateFromLibraryBesideTool(REFCLSID clsid, REFIID iid, void** plugin) {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return REGDB_E_CLASSNOTREG;
@@ -139,16 +139,85 @@ HRESULT CreateFromLibraryBesideTool(REFCLSID clsid, Ref<IImporter>* importer) {
   Ref<IClassFactory> factory;
   HRESULT hr = get(clsid, IID_IClassFactory, factory.PutVoid());
   if (FAILED(hr)) return hr;
-  return factory->CreateInstance(nullptr, IID_IImporter, importer->PutVoid());
+  return factory->CreateInstance(nullptr, iid, plugin);
+}
+
+HRESULT CreatePlugin(REFCLSID clsid, REFIID iid, void** plugin) {
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, plugin);
+  if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_DLLNOTFOUND) {
+    hr = CreateFromLibraryBesideTool(clsid, iid, plugin);
+  }
+  return hr;
 }
 
 HRESULT CreateImporter(REFCLSID clsid, Ref<IImporter>* importer) {
-  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IImporter,
-                                importer->PutVoid());
-  if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_DLLNOTFOUND) {
-    hr = CreateFromLibraryBesideTool(clsid, importer);
+  return CreatePlugin(clsid, IID_IImporter, importer->PutVoid());
+}
+
+// The plug-in's own words about a failure, when it has any.
+std::string FailureText(IUnknown* plugin) {
+  Ref<IPluginFailureText> failure;
+  if (FAILED(plugin->QueryInterface(IID_IPluginFailureText, failure.PutVoid()))) return {};
+  BSTR text = nullptr;
+  std::string out;
+  if (failure->GetFailureText(&text) == S_OK && text) out = vantrel::text::Utf16ToUtf8(text);
+  SysFreeString(text);
+  return out;
+}
+
+void PrintResult(const std::optional<PluginResult>& result, bool json);
+
+// export-xmcd CATALOGUE FOLDER, export-csv CATALOGUE FILE: the exporters
+// with the target given, so that no dialog is needed.
+int RunExport(const std::vector<std::string>& args) {
+  const bool xmcd = args[0] == "export-xmcd";
+  bool json = false;
+  std::vector<std::string> positional;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--json") {
+      json = true;
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      return UsageError("unknown option " + args[i]);
+    } else {
+      positional.push_back(args[i]);
+    }
   }
-  return hr;
+  if (positional.size() != 2) {
+    return UsageError(xmcd ? "export-xmcd takes a catalogue and a folder"
+                           : "export-csv takes a catalogue and a file");
+  }
+  Ref<ICatalogue> db;
+  HRESULT hr = CreateDatabase(&db);
+  if (SUCCEEDED(hr)) hr = db->Open(vantrel::text::Utf8ToUtf16(positional[0]).c_str(), 0);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "rekkatool: cannot open %s: %s\n", positional[0].c_str(),
+                 DescribeResult(hr).c_str());
+    return kFailed;
+  }
+  Ref<IExporter> exporter;
+  hr = CreatePlugin(xmcd ? CLSID_XmcdExportPlugin : CLSID_CsvExportPlugin, IID_IExporter,
+                    exporter.PutVoid());
+  if (FAILED(hr)) {
+    db->Close();
+    std::fprintf(stderr, "rekkatool: cannot load the export module: %s\n",
+                 DescribeResult(hr).c_str());
+    return kFailed;
+  }
+  TerminalSite* made = nullptr;
+  TerminalSite::NewObject(&made, ExistingPolicy::kUpdate, stdin, stderr);
+  Ref<TerminalSite> site = Ref<TerminalSite>::Adopt(made);
+  const std::u16string target =
+      vantrel::text::Utf8ToUtf16(std::filesystem::absolute(positional[1]).string());
+  hr = exporter->Export(db.Get(), site.Get(), 0, target.c_str());
+  db->Close();
+  if (FAILED(hr)) {
+    std::string why = FailureText(exporter.Get());
+    std::fprintf(stderr, "rekkatool: export failed: %s\n%s%s", DescribeResult(hr).c_str(),
+                 why.c_str(), why.empty() ? "" : "\n");
+    return kFailed;
+  }
+  PrintResult(site->result(), json);
+  return kOk;
 }
 
 HRESULT SetCddbOptions(IImporter* importer, const ImportOptions& o) {
@@ -243,10 +312,12 @@ int Run(const ImportOptions& o) {
 }  // namespace
 
 bool IsImportCommand(const std::vector<std::string>& args) {
-  return !args.empty() && (args[0] == "import-xmcd" || args[0] == "import-v20");
+  return !args.empty() && (args[0] == "import-xmcd" || args[0] == "import-v20" ||
+                           args[0] == "export-xmcd" || args[0] == "export-csv");
 }
 
 int RunImportCommand(const std::vector<std::string>& args) {
+  if (args[0] == "export-xmcd" || args[0] == "export-csv") return RunExport(args);
   ImportOptions options;
   std::string error;
   if (!Parse(args, &options, &error)) return UsageError(error);
@@ -262,7 +333,11 @@ const char* ImportUsage() {
          "  rekkatool import-v20 CATALOGUE [FILE] [--settings] [--existing ask|update|skip] [--json]\n"
          "      a version 2.0 tunebay.ini (default: the one in the configuration folder);\n"
          "      --settings also imports its settings into the global record\n"
-         "Existing records: ask on the terminal (the default), update, or skip.\n";
+         "Existing records: ask on the terminal (the default), update, or skip.\n"
+         "  rekkatool export-xmcd CATALOGUE FOLDER [--json]\n"
+         "      every disc as a CDDB disc file, FOLDER/CATEGORY/DISCID\n"
+         "  rekkatool export-csv CATALOGUE FILE [--json]\n"
+         "      every disc and track into one CSV file (UTF-8)\n";
 }
 
 }  // namespace rekkatool

@@ -1,12 +1,15 @@
-// rekkatool's import commands: the catalogue's import plug-ins without their
-// dialogs, run from the command line.
+// rekkatool's import and export commands: the catalogue's plug-ins without
+// their dialogs, run from the command line.
 //
 //   import-xmcd CATALOGUE --category NAME [--no-times]
 //               [--artist-filter TEXT [--contains]] [--title-filter TEXT [--contains]]
 //               [--existing ask|update|skip] [--json] FILE...
 //   import-v20 CATALOGUE [FILE] [--settings] [--existing ask|update|skip] [--json]
 //
-// Both print the statistics (processed, created, updated, skipped).
+//   export-xmcd CATALOGUE FOLDER [--json]
+//   export-csv CATALOGUE FILE [--json]
+//
+// All print the statistics (processed, created, updated, skipped).
 #pragma once
 
 #include <string>

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "tunelib/cddb/cddb_client.h"
+#include "tunelib/cddb/resolver.h"
 
 namespace vantrel::cddb {
 namespace {
@@ -64,17 +65,13 @@ std::unique_ptr<Connection> Connection::Open(const std::string& host, int port,
                                              Clock::time_point deadline,
                                              const std::atomic<bool>* abort) {
   if (host.empty() || port <= 0 || port > 65535) return nullptr;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  std::string service = std::to_string(port);
-  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return nullptr;
+  ResolveStatus status = ResolveStatus::kFailed;
+  AddrInfoList found = ResolveStream(host, port, deadline, abort, &status);
+  if (!found) return nullptr;
   int fd = -1;
-  for (const addrinfo* ai = found; ai != nullptr && fd < 0 && !Aborted(abort); ai = ai->ai_next) {
+  for (const addrinfo* ai = found.get(); ai != nullptr && fd < 0 && !Aborted(abort); ai = ai->ai_next) {
     fd = ConnectOne(ai, deadline, abort);
   }
-  ::freeaddrinfo(found);
   if (fd < 0) return nullptr;
   return std::unique_ptr<Connection>(new Connection(fd, abort));
 }

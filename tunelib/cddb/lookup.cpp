@@ -129,7 +129,7 @@ HRESULT FetchOverNative(LookupContext* context) {
 
 HRESULT FetchEntry(LookupContext* context, const std::string& category, uint32_t disc_id) {
   const ISettings& settings = *context->settings;
-  if (settings.GetInt(setting::kInternet, "Protocol", 0) != 0) {
+  if (settings.GetInt(setting::kInternet, "Protocol", kDefaultProtocol) != 0) {
     return FetchEntryOverHttp(context, category, disc_id);
   }
   std::string email = settings.GetString(setting::kMail, "EmailAddress", "");
@@ -164,7 +164,7 @@ HRESULT FetchEntry(LookupContext* context, const std::string& category, uint32_t
 }
 
 HRESULT FetchDiscInfo(LookupContext* context) {
-  if (context->settings->GetInt(setting::kInternet, "Protocol", 0) != 0) {
+  if (context->settings->GetInt(setting::kInternet, "Protocol", kDefaultProtocol) != 0) {
     return FetchOverHttp(context);
   }
   return FetchOverNative(context);

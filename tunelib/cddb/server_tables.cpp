@@ -7,56 +7,16 @@
 namespace vantrel::cddb {
 namespace {
 
-// Row 0 and the site-list server are the public server that answers today;
-// the other rows keep their places and labels, with hosts that never resolve
-// until a fetched list replaces the table.
-constexpr std::array<NativeServer, 31> kNative = {{
+// Only servers that answer today. Of the old public CDDB network one
+// service remains, reachable by the native protocol on port 8880 and by its
+// HTTPS gateway; every other host of the old tables has gone, so a person is
+// not offered them. A list fetched with "sites" replaces the native table.
+constexpr std::array<NativeServer, 1> kNative = {{
     {"gnudb.gnudb.org", 8880, "Fremont, CA USA"},
-    {"spokane.cddb.invalid", 888, "Spokane, WA USA"},
-    {"santarosa.cddb.invalid", 888, "Santa Rosa, CA USA"},
-    {"chapelhill.cddb.invalid", 888, "Chapel Hill, NC USA"},
-    {"austin.cddb.invalid", 888, "Austin, TX USA"},
-    {"goshen.cddb.invalid", 888, "Goshen, IN USA"},
-    {"hanover.cddb.invalid", 888, "Hanover, NH USA"},
-    {"tampere.cddb.invalid", 888, "Tampere, Finland"},
-    {"sheffield.cddb.invalid", 888, "Sheffield, UK"},
-    {"budapest.cddb.invalid", 888, "Budapest, Hungary"},
-    {"moscow.cddb.invalid", 888, "Moscow, Russia"},
-    {"pretoria.cddb.invalid", 888, "Pretoria, South Africa"},
-    {"palmerston.cddb.invalid", 888, "Palmerston North, New Zealand"},
-    {"buenosaires.cddb.invalid", 888, "Buenos Aires, Argentina (unofficial)"},
-    {"montreal.cddb.invalid", 888, "Montreal, Canada (unofficial)"},
-    {"mcallen.cddb.invalid", 888, "McAllen, TX USA (unofficial)"},
-    {"scottsdale.cddb.invalid", 888, "Scottsdale, AZ USA (unofficial)"},
-    {"ljubljana.cddb.invalid", 888, "Ljubljana, Slovenia (unofficial)"},
-    {"calgary.cddb.invalid", 888, "Calgary, Canada (unofficial)"},
-    {"milan1.cddb.invalid", 888, "Milan, Italy (unofficial)"},
-    {"milan2.cddb.invalid", 888, "Milan, Italy (unofficial)"},
-    {"bethesda.cddb.invalid", 888, "Bethesda, MD USA (unofficial)"},
-    {"norman.cddb.invalid", 888, "Norman, OK USA (unofficial)"},
-    {"telaviv.cddb.invalid", 888, "Tel Aviv, Israel (unofficial)"},
-    {"pretoria2.cddb.invalid", 888, "Pretoria, South Africa (unofficial)"},
-    {"orono.cddb.invalid", 888, "Orono, ME USA (unofficial)"},
-    {"zagreb.cddb.invalid", 888, "Zagreb, Croatia (unofficial)"},
-    {"wollongong.cddb.invalid", 888, "Wollongong, Australia (unofficial)"},
-    {"columbus.cddb.invalid", 888, "Columbus, OH USA (unofficial)"},
-    {"annarbor.cddb.invalid", 888, "Ann Arbor, MI USA (unofficial)"},
-    {"bozen.cddb.invalid", 888, "Bozen, Italy (unofficial)"},
 }};
 
-constexpr std::array<GatewayServer, 12> kGateway = {{
+constexpr std::array<GatewayServer, 1> kGateway = {{
     {"https://gnudb.gnudb.org", "~cddb/cddb.cgi", "Fremont, CA USA"},
-    {"spokane.cddb.invalid", "~cddb/cddb.cgi", "Spokane, WA USA"},
-    {"santarosa.cddb.invalid", "~cddb/cddb.cgi", "Santa Rosa, CA USA"},
-    {"austin.cddb.invalid", "~cddb/cddb.cgi", "Austin, TX USA"},
-    {"hanover.cddb.invalid", "~cddb/cddb.cgi", "Hanover, NH USA"},
-    {"tampere.cddb.invalid", "~cddb/cddb.cgi", "Tampere, Finland"},
-    {"budapest.cddb.invalid", "~cddb/cddb.cgi", "Budapest, Hungary"},
-    {"pretoria.cddb.invalid", "~cddb/cddb.cgi", "Pretoria, South Africa"},
-    {"palmerston.cddb.invalid", "~cddb/cddb.cgi", "Palmerstown North, New Zealand"},
-    {"milan1.cddb.invalid", "~cddb/cddb.cgi", "Milan, Italy (unofficial)"},
-    {"milan2.cddb.invalid", "cgi-bin/cddb.cgi", "Milan, Italy (unofficial)"},
-    {"bethesda.cddb.invalid", "cgi-bin/cddb.cgi", "Bethesda, MD USA (unofficial)"},
 }};
 
 void SelectHost(ServerChoices* choices, const std::string& host) {

@@ -23,11 +23,14 @@ struct GatewayServer {
   const char* label;
 };
 
-std::span<const NativeServer> NativeServers();    // 31 rows
-std::span<const GatewayServer> GatewayServers();  // 12 rows
+// The servers that exist today (one row each); the gateway is the default.
+std::span<const NativeServer> NativeServers();
+std::span<const GatewayServer> GatewayServers();
 const NativeServer& SiteListServer();
 
 inline constexpr int kDefaultNativePort = 8880;
+// "Protocol" when unset: the HTTPS gateway, which passes firewalls and proxies.
+inline constexpr int kDefaultProtocol = 1;
 inline constexpr const char* kDefaultGatewayPath = "~cddb/cddb.cgi";
 
 struct ServerChoice {

@@ -34,6 +34,29 @@ class QtPluginDialogs final : public PluginDialogs {
     *path = dialog.selectedFiles().first().toStdString();
     return S_OK;
   }
+
+  HRESULT ChooseExportFolder(PluginWindow parent, std::string* folder) override {
+    if (!HaveApplication()) return E_NOTIMPL;
+    QFileDialog dialog(static_cast<QWidget*>(parent), QStringLiteral("Export CDDB disc files"));
+    dialog.setObjectName("exportFolder");
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return E_ABORT;
+    *folder = dialog.selectedFiles().first().toStdString();
+    return S_OK;
+  }
+
+  HRESULT ChooseExportFile(PluginWindow parent, std::string* file) override {
+    if (!HaveApplication()) return E_NOTIMPL;
+    QFileDialog dialog(static_cast<QWidget*>(parent), QStringLiteral("Export CSV file"));
+    dialog.setObjectName("exportFile");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("CSV Files (*.csv)"));
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return E_ABORT;
+    *file = dialog.selectedFiles().first().toStdString();
+    return S_OK;
+  }
 };
 
 }  // namespace

@@ -56,8 +56,12 @@ TEST_F(PluginTest, RegistrationWritesPluginKeysWithLowerCaseD3) {
     keys.emplace_back(name, description);
   }
   EXPECT_THAT(keys, ElementsAre(
+                        std::pair<std::string, std::string>{"{3A7F2C90-6B14-4e8d-A5C2-71D09E4B2F18}",
+                                                            "CDDB disc files export"},
                         std::pair<std::string, std::string>{"{76D478D1-5213-11d3-8BDD-0080ADB8683C}",
                                                             "CDDB native format import/export"},
+                        std::pair<std::string, std::string>{"{8C41D5E3-2F7A-4b96-9E0D-C3A6B1F75D24}",
+                                                            "CSV file export"},
                         std::pair<std::string, std::string>{"{B5952DD0-521F-11d3-8BDD-0080ADB8683C}",
                                                             "CDPLAYER.INI import"},
                         std::pair<std::string, std::string>{"{F6494352-521D-11d3-8BDD-0080ADB8683C}",
@@ -71,11 +75,11 @@ TEST_F(PluginTest, RegistrationWritesPluginKeysWithLowerCaseD3) {
   EXPECT_EQ(clsid, CLSID_TextPlugin);
 }
 
-// The host's listing: every registered plug-in is made as IPlugin; only two
-// answer IImporter and none IExporter.
-TEST_F(PluginTest, HostListsTheTwoImportersAndNoExporter) {
+// The host's listing: every registered plug-in is made as IPlugin; two
+// answer IImporter and two (the exporters of our own) IExporter.
+TEST_F(PluginTest, HostListsTheTwoImportersAndTheTwoExporters) {
   std::vector<std::string> importers;
-  int exporters = 0;
+  std::vector<std::string> exporters;
   int made = 0;
   std::string name;
   for (uint32_t i = 0; SUCCEEDED(vantrel::registry::EnumSubKey(Hive::LocalMachine, kPluginsKey, i, &name)); ++i) {
@@ -93,12 +97,18 @@ TEST_F(PluginTest, HostListsTheTwoImportersAndNoExporter) {
       SysFreeString(text);
     }
     Ref<IExporter> exporter;
-    if (plugin.As(IID_IExporter, &exporter) == S_OK) ++exporters;
+    if (plugin.As(IID_IExporter, &exporter) == S_OK) {
+      BSTR text = nullptr;
+      ASSERT_EQ(exporter->GetName(&text), S_OK);
+      exporters.push_back(vantrel::com::Utf8FromBstr(text));
+      SysFreeString(text);
+    }
   }
   std::sort(importers.begin(), importers.end());
-  EXPECT_EQ(made, 4);
+  std::sort(exporters.begin(), exporters.end());
+  EXPECT_EQ(made, 6);
   EXPECT_THAT(importers, ElementsAre("CDDB Native Format", "Tunebay 2.0 Database"));
-  EXPECT_EQ(exporters, 0);
+  EXPECT_THAT(exporters, ElementsAre("CDDB Disc Files (xmcd)", "CSV File (all discs and tracks)"));
 
   Ref<IPlugin> cdplayer = NewPlugin<IPlugin>(CLSID_CdplayerPlugin, IID_IPlugin);
   Ref<IImporter> none;

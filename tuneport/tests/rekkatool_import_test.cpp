@@ -127,5 +127,29 @@ TEST_F(RekkatoolImportTest, WrongUsageAndFailures) {
   }
 }
 
+// The export commands run the same plug-ins: a disc file per disc under its
+// category, a CSV file, and a clear failure for a folder that cannot be made.
+TEST_F(RekkatoolImportTest, ExportCommandsWriteDiscFilesAndCsv) {
+  std::string file = WriteFile("one.xmcd",
+                               "# xmcd\nDISCID=00000001\nDTITLE=Big Band / One\nTTITLE0=a\n.\n");
+  ASSERT_EQ(Tool({"import-xmcd", Catalogue(), "--category", "jazz", file}).exit_code, 0);
+  auto r = Tool({"export-xmcd", Catalogue(), PathOf("discs"), "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "{\"processed\": 1, \"created\": 0, \"updated\": 0, \"skipped\": 0}\n");
+  EXPECT_TRUE(std::filesystem::exists(PathOf("discs/jazz/00000001")));
+  r = Tool({"export-csv", Catalogue(), PathOf("all.csv")});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::ifstream in(PathOf("all.csv"));
+  std::string csv(std::istreambuf_iterator<char>(in), {});
+  EXPECT_THAT(csv, HasSubstr("\r\n00000001,,Big Band,One,jazz,"));
+  EXPECT_THAT(csv, HasSubstr("\r\n00000001,1,,a,"));
+
+  r = Tool({"export-xmcd", Catalogue(), PathOf("one.xmcd") + "/below"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.output, HasSubstr("export failed"));
+  EXPECT_THAT(r.output, HasSubstr("The folder " + PathOf("one.xmcd") + "/below cannot be made"));
+  EXPECT_EQ(Tool({"export-csv", Catalogue()}).exit_code, 2);
+}
+
 }  // namespace
 }  // namespace tuneport::testing

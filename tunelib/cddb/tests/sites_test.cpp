@@ -45,26 +45,23 @@ TEST(ServerChoices, AMalformedStoredEntryFallsBackToTheBuiltInTable) {
   settings.SetString("CDDBSites", "1", "no port here");
   ServerChoices choices = NativeServerChoices(settings, "nowhere");
   EXPECT_FALSE(choices.fetched);
-  ASSERT_EQ(choices.entries.size(), 31u);
+  ASSERT_EQ(choices.entries.size(), NativeServers().size());
   EXPECT_EQ(choices.selected, 0);
   EXPECT_EQ(choices.entries[0].Display(), "gnudb.gnudb.org (Fremont, CA USA)");
 }
 
-TEST(ServerTables, BuiltInRows) {
-  auto native = NativeServers();
-  ASSERT_EQ(native.size(), 31u);
-  EXPECT_EQ(native[0].port, 8880);
-  for (size_t i = 1; i < native.size(); ++i) EXPECT_EQ(native[i].port, 888) << i;
-  EXPECT_STREQ(native[19].label, native[20].label);
-  EXPECT_STREQ(native[30].label, "Bozen, Italy (unofficial)");
-  EXPECT_STREQ(SiteListServer().host, "gnudb.gnudb.org");
-
-  auto gateways = GatewayServers();
-  ASSERT_EQ(gateways.size(), 12u);
-  EXPECT_STREQ(gateways[9].path, "~cddb/cddb.cgi");
-  EXPECT_STREQ(gateways[10].path, "cgi-bin/cddb.cgi");
-  EXPECT_STREQ(gateways[11].label, "Bethesda, MD USA (unofficial)");
-  EXPECT_EQ(GatewayChoices("milan2.cddb.invalid").selected, 10);
+// Only hosts that exist: no placeholder domain is ever offered.
+TEST(ServerTables, BuiltInRowsAreLiveServersOnly) {
+  for (const NativeServer& row : NativeServers()) {
+    EXPECT_EQ(std::string(row.host).find(".invalid"), std::string::npos) << row.host;
+  }
+  for (const GatewayServer& row : GatewayServers()) {
+    EXPECT_EQ(std::string(row.host).rfind("https://", 0), 0u) << row.host;
+  }
+  EXPECT_EQ(NativeServers()[0].port, kDefaultNativePort);
+  EXPECT_STREQ(SiteListServer().host, NativeServers()[0].host);
+  EXPECT_EQ(kDefaultProtocol, 1);
+  EXPECT_EQ(GatewayChoices("unknown.example").selected, 0);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ QByteArray PreviewOf(const QByteArray& page) {
   if (cut < 0) return {};
   return page.left(cut + 5) + "</table><p><i>Loading the rest of the page...</i></p></body></html>";
 }
+// A page this long (in characters) is cleared before the next is shown.
+constexpr int kLongPageChars = 20000;
 // Point-size factors of the five text sizes.
 constexpr double kZoomFactors[] = {0.75, 0.875, 1.0, 1.2, 1.45};
 
@@ -71,6 +73,9 @@ class CPageBrowser : public QTextBrowser {
   // Shows a page the view holds, through the base class, so that the
   // history and the link handling stay the browser's own.
   void ShowKept(const QUrl& url) {
+    // Leaving a long page: the browser would lay the old page out once more
+    // for its new base address before it replaces it.
+    if (document()->characterCount() > kLongPageChars) document()->clear();
     QTextBrowser::doSetSource(url, QTextDocument::HtmlResource);
   }
 

@@ -1,0 +1,163 @@
+#include "rekkaapp/properties/disc_prop_sheet.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include "rekkaapp/app/user_message.h"
+#include "rekkaapp/document/browser_doc.h"
+#include "rekkaapp/document/record_fields.h"
+#include "rekkaapp/properties/comments_page.h"
+#include "rekkaapp/properties/cover_page.h"
+#include "rekkaapp/properties/general_page.h"
+#include "rekkaapp/properties/lyrics_page.h"
+#include "rekkaapp/properties/misc_page.h"
+#include "rekkaapp/properties/recording_page.h"
+#include "rekkaapp/properties/track_general_page.h"
+
+namespace rekkaapp {
+
+namespace {
+
+QString CaptionFor(int track, int track_count) {
+  if (track < 0) return QStringLiteral("CD Properties");
+  if (track_count > 0) return QString("Track Properties - %1 of %2").arg(track + 1).arg(track_count);
+  return QStringLiteral("Track Properties");
+}
+
+}  // namespace
+
+int& CDiscPropSheet::RememberedPage(bool track_mode) {
+  static int disc_page = 0;
+  static int track_page = 0;
+  return track_mode ? track_page : disc_page;
+}
+
+CDiscPropSheet::CDiscPropSheet(CBrowserDoc* doc, ICatalogueRecord* record, uint32_t disc,
+                               int track, int track_count, QWidget* parent)
+    : CBkgndPropertySheet(CaptionFor(track, track_count), parent, RememberedPage(track >= 0)),
+      context_{doc, record, disc, track, track_count} {
+  setObjectName("discPropSheet");
+  ShowApplyButton(false);
+  QDialogButtonBox* buttons = GetButtons();
+  if (context_.track_mode()) {
+    AddPage(new CTrackGeneralPage(&context_));
+    AddPage(new CRecordingPage(&context_));
+    AddPage(new CCommentsPage(&context_));
+    AddPage(new CLyricsPage(&context_));
+    previous_ = buttons->addButton("<<", QDialogButtonBox::ActionRole);
+    next_ = buttons->addButton(">>", QDialogButtonBox::ActionRole);
+    previous_->setObjectName("previousTrack");
+    next_->setObjectName("nextTrack");
+    connect(previous_, &QPushButton::clicked, this, [this] { StepTrack(-1); });
+    connect(next_, &QPushButton::clicked, this, [this] { StepTrack(+1); });
+    UpdateStepButtons();
+  } else {
+    AddPage(new CGeneralPage(&context_));
+    AddPage(new CRecordingPage(&context_));
+    AddPage(new CCommentsPage(&context_));
+    AddPage(new CCoverPage(&context_));
+    AddPage(new CMiscPage(&context_));
+    tracks_ = buttons->addButton("&Tracks...", QDialogButtonBox::ActionRole);
+    tracks_->setObjectName("tracks");
+    connect(tracks_, &QPushButton::clicked, this, &CDiscPropSheet::ShowTracks);
+  }
+  artist_ = QString::fromStdString(GetStringField(record, "Artist", "dummy"));
+  title_ = QString::fromStdString(GetStringField(record, "Title", "dummy"));
+}
+
+CDiscPropSheet::~CDiscPropSheet() { RememberedPage(context_.track_mode()) = GetActiveIndex(); }
+
+CRecordPage* CDiscPropSheet::page(int index) const {
+  return static_cast<CRecordPage*>(GetPage(index));
+}
+
+int CDiscPropSheet::exec() {
+  const int result = CBkgndPropertySheet::exec();
+  if (result == Accepted) Save();
+  return result;
+}
+
+bool CDiscPropSheet::ApplyPages() {
+  CRecordPage* shown = page(GetActiveIndex());
+  if (shown && !shown->Validate()) return false;
+  for (int i = 0; i < GetPageCount(); ++i) {
+    if (!page(i)->Validate()) {
+      SetActivePage(i);
+      return false;
+    }
+  }
+  for (int i = 0; i < GetPageCount(); ++i) page(i)->Apply();
+  return true;
+}
+
+void CDiscPropSheet::accept() {
+  if (ApplyPages()) QDialog::accept();  // exec() saves
+}
+
+bool CDiscPropSheet::Save() {
+  if (!context_.record) return false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const HRESULT hr = context_.record->Save();
+  if (FAILED(hr)) {
+    QApplication::restoreOverrideCursor();
+    ShowMessage("There was an error saving the database entry.");
+    return false;
+  }
+  if (context_.doc) context_.doc->NoteOwnWrite();
+  const QString artist = QString::fromStdString(GetStringField(context_.record, "Artist", "dummy"));
+  const QString title = QString::fromStdString(GetStringField(context_.record, "Title", "dummy"));
+  const bool changed = artist != artist_ || title != title_;
+  artist_ = artist;
+  title_ = title;
+  if (saved_) saved_(context_.disc, changed);
+  QApplication::restoreOverrideCursor();
+  return true;
+}
+
+void CDiscPropSheet::ShowTracks() {
+  if (ApplyPages() && Save()) done(kTracksResult);
+}
+
+void CDiscPropSheet::StepTrack(int delta) {
+  if (!ApplyPages()) return;
+  const int to = context_.track + delta;
+  if (to < 0 || to > context_.track_count - 1) return;
+  if (!Save()) return;
+  context_.track = to;
+  UpdateCaption();
+  for (int i = 0; i < GetPageCount(); ++i) {
+    if (page(i)->loaded()) page(i)->Reload();
+  }
+  QWidget* focus = QApplication::focusWidget();
+  UpdateStepButtons();
+  if (focus && !focus->isEnabled()) focusNextChild();
+}
+
+void CDiscPropSheet::UpdateCaption() {
+  setWindowTitle(CaptionFor(context_.track, context_.track_count));
+}
+
+void CDiscPropSheet::UpdateStepButtons() {
+  previous_->setEnabled(context_.track > 0);
+  next_->setEnabled(context_.track < context_.track_count - 1);
+}
+
+void RunPropertySheets(CBrowserDoc* doc, ICatalogueRecord* record, uint32_t disc, int track,
+                       QWidget* parent, const CDiscPropSheet::SavedHandler& saved) {
+  if (track < 0) {
+    int result;
+    {
+      CDiscPropSheet sheet(doc, record, disc, -1, 0, parent);
+      sheet.set_saved_handler(saved);
+      result = sheet.exec();
+    }
+    if (result != CDiscPropSheet::kTracksResult) return;
+    track = 0;
+  }
+  CDiscPropSheet sheet(doc, record, disc, track, GetIntField(record, "TrackCount", -1), parent);
+  sheet.set_saved_handler(saved);
+  sheet.exec();
+}
+
+}  // namespace rekkaapp

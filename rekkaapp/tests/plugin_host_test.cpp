@@ -1,0 +1,277 @@
+// The import/export host on the offscreen platform: the plug-in lists from
+// the registry, the collision question answered by clicking its buttons,
+// the summary and error messages, and cancelling a real import part way.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <fstream>
+#include <functional>
+
+#include "include/plugin.h"
+#include "platform/com/component.h"
+#include "rekkaapp/document/browser_doc.h"
+#include "rekkaapp/document/record_fields.h"
+#include "rekkaapp/plugins/collision_dlg.h"
+#include "rekkaapp/plugins/percent_progress_ctrl.h"
+#include "rekkaapp/plugins/plugin_choice_dlg.h"
+#include "rekkaapp/plugins/plugin_host.h"
+#include "rekkaapp/plugins/progress_dlg.h"
+#include "rekkaapp/plugins/result_dlg.h"
+#include "rekkaapp/tests/browser_fixture.h"
+
+namespace rekkaapp::testing {
+namespace {
+
+// Answers every modal window as it comes up, until stopped.
+class ModalAnswerer {
+ public:
+  explicit ModalAnswerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) answer_(modal);
+    });
+    timer_.start();
+  }
+
+ private:
+  std::function<void(QWidget*)> answer_;
+  QTimer timer_;
+};
+
+// A plug-in of the test's own: it asks about each of the discs it is given,
+// then reports a result and returns what it is told to.
+class StandInImporter final
+    : public vantrel::com::Object<StandInImporter, vantrel::com::Implements<IImporter, IID_IImporter>> {
+ public:
+  HRESULT GetName(BSTR* name) override {
+    *name = SysAllocString(u"Stand-in");
+    return S_OK;
+  }
+  HRESULT Import(ICatalogue* db, IPluginSite* site, uint32_t, const OLECHAR*) override {
+    for (uint32_t disc : discs) {
+      Ref<ICatalogueRecord> record;
+      db->OpenRecord(kRecordKindDisc, disc, 0, record.Put());
+      uint32_t answer = 0;
+      HRESULT hr = site->QueryOverwrite(record.Get(), &answer);
+      answers.push_back(FAILED(hr) ? static_cast<uint32_t>(hr) : answer);
+    }
+    site->SetProgress(1, 2);
+    if (report) site->ReportResult(&result);
+    return outcome;
+  }
+
+  std::vector<uint32_t> discs;
+  std::vector<uint32_t> answers;
+  PluginResult result{24, kResultValidMask, 5, 3, 2, 0};
+  bool report = true;
+  HRESULT outcome = S_OK;
+};
+
+class PluginHostTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    auto reg = vantrel::testing::RunProcess({REGSVR_PATH, TUNEPORT_LIBRARY_PATH});
+    ASSERT_EQ(reg.exit_code, 0) << reg.output;
+    path_ = MakeCatalogue("host.rkc", {{0x0a000001, "Band", "One", "rock"},
+                                       {0x0a000002, "Band", "Two", "rock"},
+                                       {0x0a000003, "", "", ""},
+                                       {0x0a000004, "Trio", "Four", "jazz"}});
+    ASSERT_TRUE(doc_.OpenDocument(path_, false));
+  }
+
+  static PluginEntry EntryOf(IUnknown* plugin) {
+    return PluginEntry{"test", Ref<IUnknown>::Share(plugin)};
+  }
+
+  static QStringList Names(PluginMode mode) {
+    QStringList names;
+    for (const PluginEntry& e : ListPlugins(mode)) names << e.name;
+    return names;
+  }
+
+  std::string path_;
+  CBrowserDoc doc_;
+  QWidget window_;
+};
+
+TEST_F(PluginHostTest, ChoiceListsImportersAndExportersSortedByName) {
+  EXPECT_EQ(Names(PluginMode::kImport), QStringList({"CDDB Native Format", "Tunebay 2.0 Database"}));
+  EXPECT_EQ(Names(PluginMode::kExport),
+            QStringList({"CDDB Disc Files (xmcd)", "CSV File (all discs and tracks)"}));
+
+  CPluginChoiceDlg choice(PluginMode::kExport, &window_);
+  EXPECT_EQ(choice.windowTitle(), "Export");
+  EXPECT_EQ(choice.ok_button()->text(), "E&xport");
+  EXPECT_FALSE(choice.ok_button()->isEnabled());
+  choice.list()->setCurrentRow(1);
+  EXPECT_TRUE(choice.ok_button()->isEnabled());
+  choice.accept();
+  ASSERT_TRUE(choice.choice().has_value());
+  EXPECT_EQ(choice.choice()->name, "CSV File (all discs and tracks)");
+}
+
+TEST_F(PluginHostTest, WithoutPluginsTheChoiceSaysSo) {
+  vantrel::testing::TempConfigDir empty;  // a registry without the Plugins key
+  auto reg = vantrel::testing::RunProcess({REGSVR_PATH, REKKA_LIBRARY_PATH});
+  ASSERT_EQ(reg.exit_code, 0);
+  for (PluginMode mode : {PluginMode::kImport, PluginMode::kExport}) {
+    CPluginChoiceDlg choice(mode, &window_);
+    EXPECT_EQ(choice.exec(), QDialog::Rejected);
+  }
+  EXPECT_EQ(messages_, std::vector<std::string>({"No import plugins were found.",
+                                                 "No export plugins were found."}));
+}
+
+// Each way out of the collision question, and what the plug-in gets.
+TEST_F(PluginHostTest, CollisionAnswersReachThePlugin) {
+  struct Answer {
+    const char* button;  // null: the dialog is closed otherwise
+    bool all;
+  };
+  const Answer script[] = {{"update", false}, {"skip", true}, {"abort", false}, {nullptr, false}};
+  size_t next = 0;
+  QStringList questions;
+  QStringList summary;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    if (auto* collision = qobject_cast<CCollisionDlg*>(modal)) {
+      questions << collision->message()->text();
+      const Answer& a = script[next++];
+      collision->apply_box()->setChecked(a.all);
+      if (a.button) {
+        collision->findChild<QPushButton*>(a.button)->click();
+      } else {
+        collision->reject();
+      }
+    } else if (auto* result = qobject_cast<CResultDlg*>(modal)) {
+      summary = result->values();
+      result->accept();
+    }
+  });
+  StandInImporter* plugin = nullptr;
+  StandInImporter::NewObject(&plugin);
+  auto held = Ref<StandInImporter>::Adopt(plugin);
+  plugin->discs = {0x0a000001, 0x0a000002, 0x0a000003, 0x0a000004};
+  CPluginHost host(&doc_, &window_);
+  QSignalSpy refreshed(&host, &CPluginHost::importFinished);
+  EXPECT_EQ(host.RunChosen(EntryOf(static_cast<IImporter*>(plugin)), PluginMode::kImport), S_OK);
+
+  EXPECT_EQ(plugin->answers, std::vector<uint32_t>({1u, 0x10002u, 3u,
+                                                    static_cast<uint32_t>(E_UNEXPECTED)}));
+  ASSERT_EQ(questions.size(), 4);
+  EXPECT_EQ(questions[0], "Record 0a000001 already exists.\nTags:\nBand - \"Band\"\nAlbum - \"One\"");
+  EXPECT_EQ(questions[2],
+            "Record 0a000003 already exists.\nTags:\nBand - \"Unknown Artist\"\nAlbum - \"Unknown CD\"");
+  EXPECT_EQ(summary, QStringList({"5", "3", "2", ""}));
+  EXPECT_EQ(refreshed.count(), 1);
+}
+
+// What the user is told after the plug-in returns.
+TEST_F(PluginHostTest, OutcomesGiveTheSummaryOrTheErrorMessage) {
+  struct Case {
+    HRESULT outcome;
+    bool report;
+    PluginMode mode;
+    std::vector<std::string> messages;
+    bool summary;
+  };
+  const Case cases[] = {
+      {S_OK, true, PluginMode::kImport, {}, true},
+      {S_OK, false, PluginMode::kImport, {}, false},
+      {E_ABORT, true, PluginMode::kImport, {}, true},
+      {STG_E_MEDIUMFULL, true, PluginMode::kImport,
+       {"Import error.\nThere is not enough space on the disk."}, false},
+      {static_cast<HRESULT>(0x80041234), false, PluginMode::kImport, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    messages_.clear();
+    bool summary = false;
+    ModalAnswerer answerer([&](QWidget* modal) {
+      summary = summary || qobject_cast<CResultDlg*>(modal);
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->accept();
+    });
+    StandInImporter* plugin = nullptr;
+    StandInImporter::NewObject(&plugin);
+    auto held = Ref<StandInImporter>::Adopt(plugin);
+    plugin->outcome = c.outcome;
+    plugin->report = c.report;
+    CPluginHost host(&doc_, &window_);
+    host.RunChosen(EntryOf(static_cast<IImporter*>(plugin)), c.mode);
+    EXPECT_EQ(messages_, c.messages);
+    EXPECT_EQ(summary, c.summary);
+  }
+}
+
+// Cancel in the progress window part way through 10,000 discs: the import
+// stops with E_ABORT, and every disc stored is whole.
+TEST_F(PluginHostTest, CancelPartWayLeavesEveryStoredDiscWhole) {
+  std::string text;
+  for (int i = 1; i <= 10000; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08x", 0x10000000u + static_cast<unsigned>(i));
+    text += "# xmcd\nDISCID=" + std::string(id) + "\nDTITLE=Band " + std::to_string(i) +
+            " / Album " + std::to_string(i) + "\n";
+    for (int t = 0; t < 8; ++t) text += "TTITLE" + std::to_string(t) + "=Song " + std::to_string(t) + "\n";
+    text += ".\n";
+  }
+  const std::string file = PathOf("many.xmcd");
+  std::ofstream(file) << text;
+
+  Ref<IImporter> importer;
+  ASSERT_EQ(CoCreateInstance(CLSID_CddbPlugin, nullptr, CLSCTX_INPROC_SERVER, IID_IImporter,
+                             importer.PutVoid()),
+            S_OK);
+  Ref<ICddbImportOptions> options;
+  ASSERT_EQ(importer.As(IID_ICddbImportOptions, &options), S_OK);
+  std::u16string wide = vantrel::text::Utf8ToUtf16(file);
+  const OLECHAR* paths[] = {wide.c_str()};
+  options->SetFiles(1, paths);
+  options->SetCategory(u"rock");
+
+  int shown_percent = -1;
+  bool summary = false;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    if (auto* progress = qobject_cast<CProgressDlg*>(modal)) {
+      if (progress->bar()->Percent() >= 30 && progress->cancel_button()->isEnabled()) {
+        shown_percent = progress->bar()->Percent();
+        progress->cancel_button()->click();
+      }
+    } else if (auto* result = qobject_cast<CResultDlg*>(modal)) {
+      summary = true;
+      result->accept();
+    }
+  });
+  CPluginHost host(&doc_, &window_);
+  EXPECT_EQ(host.RunChosen(EntryOf(importer.Get()), PluginMode::kImport), E_ABORT);
+  EXPECT_GE(shown_percent, 30);
+  EXPECT_TRUE(summary);
+  EXPECT_TRUE(messages_.empty());
+
+  uint32_t total = 0;
+  uint32_t none[1];
+  ASSERT_EQ(doc_.database()->EnumKeys(kRecordKindDisc, 0, none, &total), S_OK);
+  std::vector<uint32_t> keys(total);
+  ASSERT_EQ(doc_.database()->EnumKeys(kRecordKindDisc, total, keys.data(), &total), S_OK);
+  const uint32_t imported = total - 4;
+  EXPECT_GT(imported, 1000u);
+  EXPECT_LT(imported, 10000u);
+  EXPECT_EQ(host.last_outcome().result.created, imported);
+  for (uint32_t key : keys) {
+    if (key < 0x10000000u) continue;
+    Ref<ICatalogueRecord> r;
+    ASSERT_EQ(doc_.database()->OpenRecord(kRecordKindDisc, key, 0, r.Put()), S_OK);
+    const std::string n = std::to_string(key - 0x10000000u);
+    ASSERT_EQ(GetStringField(r.Get(), "Title", ""), "Album " + n);
+    ASSERT_EQ(GetIntField(r.Get(), "TrackCount", 0), 8);
+    ASSERT_EQ(GetStringField(r.Get(), "Track8", ""), "Song 7");
+  }
+}
+
+}  // namespace
+}  // namespace rekkaapp::testing

@@ -1,0 +1,195 @@
+// The connection window around real lookups: progress and closing by itself
+// on success, Cancel against a server that never answers, closing it while
+// the worker runs, the remembered place, and the modal form.
+#include "tunebay/lookup/connection_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstdio>
+#include <thread>
+
+#include "tunebay/lookup/window_layout.h"
+#include "tunebay/tests/engine_fixture.h"
+#include "tunelib/cddb/lookup.h"
+#include "tunelib/cddb/testserver/test_processes.h"
+#include "tunelib/kit/controls/anim_static.h"
+#include "tunelib/kit/pictures/picture_library.h"
+
+namespace tunebay {
+namespace {
+
+namespace cddb = vantrel::cddb;
+using cddb::testing::TestServer;
+
+class ConnectionWindow : public testing::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    CPictureLibrary::SetSearchFolders({QStringLiteral(TUNERES_FOLDER)});
+    store_->SetSetting("Internet\\AlwaysConnect", 0);
+    store_->SetSetting("Mail\\EmailAddress", "me@example.org");
+    store_->SetSetting("Internet\\Protocol", 0);
+    store_->SetSetting("Internet\\CDDBTimeout", 20);
+    // The test server's disc 11000c03.
+    WriteDisc("track silence 4\ntrack silence 3\ntrack silence 5\n");
+  }
+  void TearDown() override {
+    CPictureLibrary::SetSearchFolders({});
+    EngineFixture::TearDown();
+  }
+
+  // The engine with the window presenter; every fetch is counted when it
+  // returns, so a test can wait for workers it has walked away from.
+  void StartWith(const TestServer& server, const char* host = "127.0.0.1") {
+    store_->SetSetting("Internet\\CDDBSite", host);
+    store_->SetSetting("Internet\\CDDBPort", server.nativePort());
+    StartEngine();
+    engine_->setLookupPresenter(&presenter_);
+    engine_->setFetchFunction([this](cddb::LookupContext* context) {
+      const HRESULT hr = cddb::FetchDiscInfo(context);
+      ++returned_;
+      return hr;
+    });
+    QObject::connect(engine_.get(), &CPlayerWnd::acquisitionFinished, [this](HRESULT hr) {
+      ++finished_;
+      result_ = hr;
+    });
+  }
+  CConnectionDlg* Window() const { return qobject_cast<CConnectionDlg*>(engine_->openDialog()); }
+  AcquisitionRunner* Runner() const { return engine_->findChild<AcquisitionRunner*>(); }
+
+  ConnectionDlgPresenter presenter_;
+  std::atomic<int> returned_{0};
+  int finished_ = 0;
+  HRESULT result_ = S_FALSE;
+};
+
+TEST_F(ConnectionWindow, ShowsEachStepAndClosesItselfOnSuccess) {
+  TestServer server;
+  ASSERT_TRUE(server.ok());
+  StartWith(server, "localhost");  // through the resolver's helper
+  engine_->Acquire();
+  CConnectionDlg* window = Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Acquire");
+  EXPECT_TRUE(window->animation()->isVisibleTo(window));
+  EXPECT_EQ(window->animation()->FrameCount(), 16);
+  QStringList steps;
+  QObject::connect(Runner(), &AcquisitionRunner::statusChanged,
+                   [&](const QString& text) { steps << text.section('\n', 0, 0); });
+  ASSERT_TRUE(testing::SpinUntil([&] { return finished_ == 1; }, 15000));
+  EXPECT_EQ(result_, S_OK) << server.Log();
+  EXPECT_EQ(steps, QStringList({"Connecting to", "Saying hello", "Sending request", "Reading data",
+                                "Quitting"}));
+  EXPECT_EQ(engine_->openDialog(), nullptr);
+  Idle();
+  EXPECT_EQ(store_->Disc(DiscId(), "Artist"), "Vantrel Ensemble");
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(ConnectionWindow, CancelOnAServerThatNeverAnswersEndsTheRunAndItsWorker) {
+  TestServer server("silent");
+  ASSERT_TRUE(server.ok());
+  StartWith(server, "localhost");
+  engine_->Acquire();
+  CConnectionDlg* window = Window();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(testing::SpinUntil([&] { return window->statusText().startsWith("Connecting to"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // waiting for the greeting
+  if (const char* shots = std::getenv("LOOKUP_SHOTS")) {  // a look under a real display
+    testing::SpinUntil([&] { return false; }, 300);
+    window->grab().save(QString::fromUtf8(shots) + "/connection.png");
+  }
+  QElapsedTimer since_click;
+  since_click.start();
+  window->cancelButton()->click();
+  EXPECT_FALSE(window->isVisible());  // at once, not when the worker comes back
+  ASSERT_TRUE(testing::SpinUntil([&] { return finished_ == 1 && returned_ == 1; }));
+  std::printf("cancel to worker returned: %lld ms\n", static_cast<long long>(since_click.elapsed()));
+  EXPECT_EQ(result_, E_ABORT);
+  EXPECT_TRUE(messages_.messages.empty());  // Cancel ends silently
+  Idle();
+  EXPECT_EQ(store_->DiscInt(DiscId(), "Update"), -999999);
+}
+
+TEST_F(ConnectionWindow, ClosingTheWindowWhileTheWorkerRunsLosesNothing) {
+  TestServer server("silent");
+  ASSERT_TRUE(server.ok());
+  StartWith(server);
+  for (int run = 1; run <= 50; ++run) {
+    engine_->Acquire();
+    CConnectionDlg* window = Window();
+    ASSERT_NE(window, nullptr) << run;
+    if (run % 2 == 0) Idle();  // sometimes after the worker's first step
+    window->close();
+    ASSERT_TRUE(testing::SpinUntil([&] { return finished_ == run; })) << run;
+    ASSERT_EQ(result_, E_ABORT);
+    ASSERT_EQ(engine_->openDialog(), nullptr);
+  }
+  ASSERT_TRUE(testing::SpinUntil([&] { return returned_ == 50; }));
+  Idle();
+  EXPECT_EQ(store_->DiscInt(DiscId(), "Update"), -999999);
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(ConnectionWindow, ReopensWhereItWasClosedOrMinimizedIfItWasClosedSo) {
+  std::atomic<bool> release{false};
+  auto waiting = [&release](cddb::LookupContext*) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return S_OK;
+  };
+  auto run = [&](const std::function<void(CConnectionDlg*)>& while_open) {
+    release = false;
+    AcquisitionRunner runner(cddb::MemorySettings(), DiscTable(), waiting);
+    runner.Start();
+    CConnectionDlg window(&runner, "Acquire");
+    window.CreateModeless();
+    const bool minimized = window.isMinimized();
+    const QPoint where = window.pos();
+    while_open(&window);
+    release = true;
+    EXPECT_TRUE(testing::SpinUntil([&] { return !window.isVisible(); }));
+    return std::make_pair(minimized, where);
+  };
+  run([](CConnectionDlg* window) { window->move(123, 77); });
+  auto [minimized, where] = run([](CConnectionDlg* window) { window->showMinimized(); });
+  EXPECT_FALSE(minimized);
+  EXPECT_EQ(where, QPoint(123, 77));
+  EXPECT_TRUE(LoadConnectionWindowLayout().minimized);
+  EXPECT_TRUE(run([](CConnectionDlg*) {}).first);
+}
+
+TEST_F(ConnectionWindow, ModalRunsReturnTheResultOrAbortOnCancel) {
+  ConnectionDlgPresenter presenter;
+  AcquisitionRunner quick(cddb::MemorySettings(), DiscTable(),
+                          [](cddb::LookupContext* context) {
+                            context->Status("Reading data");
+                            return cddb::kNoMatch;
+                          });
+  EXPECT_EQ(RunLookupModally(&quick, &presenter, "Checking for upgrade"), cddb::kNoMatch);
+
+  std::atomic<bool> aborted_seen{false};
+  AcquisitionRunner endless(cddb::MemorySettings(), DiscTable(), [&](cddb::LookupContext* context) {
+    while (!context->Aborted()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    aborted_seen = true;
+    return S_OK;
+  });
+  CConnectionDlg window(&endless, "Updating site list");
+  QTimer::singleShot(50, &window, [&] {
+    EXPECT_TRUE(window.modal());
+    window.cancelButton()->click();
+  });
+  EXPECT_EQ(window.RunModal(), E_ABORT);
+  EXPECT_FALSE(window.modal());
+  EXPECT_TRUE(testing::SpinUntil([&] { return aborted_seen.load(); }));
+}
+
+}  // namespace
+}  // namespace tunebay

@@ -1,0 +1,41 @@
+#include "tunebay/lookup/window_layout.h"
+
+#include <cstdint>
+
+#include "platform/registry/registry.h"
+
+namespace tunebay {
+namespace {
+
+namespace reg = vantrel::registry;
+constexpr const char* kLayoutKey = "Software\\Vantrel\\Tunebay\\Layout";
+
+std::optional<int> ReadInt(const char* name) {
+  uint32_t value = 0;
+  if (FAILED(reg::GetDword(reg::Hive::CurrentUser, kLayoutKey, name, &value))) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+void WriteInt(const char* name, int value) {
+  reg::SetDword(reg::Hive::CurrentUser, kLayoutKey, name, static_cast<uint32_t>(value));
+}
+
+}  // namespace
+
+ConnectionWindowLayout LoadConnectionWindowLayout() {
+  ConnectionWindowLayout layout;
+  layout.minimized = ReadInt("ConnMinimized").value_or(0) == 1;
+  std::optional<int> left = ReadInt("ConnLeft");
+  std::optional<int> top = ReadInt("ConnTop");
+  if (left && top) layout.position = QPoint(*left, *top);
+  return layout;
+}
+
+void SaveConnectionWindowLayout(bool minimized, QPoint position) {
+  WriteInt("ConnMinimized", minimized ? 1 : 0);
+  if (minimized) return;
+  WriteInt("ConnLeft", position.x());
+  WriteInt("ConnTop", position.y());
+}
+
+}  // namespace tunebay

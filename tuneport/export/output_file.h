@@ -1,0 +1,50 @@
+// A file an export writes: the bytes go to "<path>.part" and the file takes
+// its name only when it is complete, so a full disc or a write error never
+// leaves a cut-off file under the real name. A failure is kept with the
+// system's reason.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/com/hresult.h"
+
+namespace tuneport {
+
+class OutputFile {
+ public:
+  explicit OutputFile(std::string path);
+  ~OutputFile();  // an uncommitted file is removed
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Each returns the state so far: S_OK, or the first failure.
+  HRESULT Open();
+  HRESULT Write(std::string_view bytes);
+  // Flushes to the disc and gives the file its name.
+  HRESULT Commit();
+
+  const std::string& path() const { return path_; }
+  // The system's reason for the first failure ("No space left on device").
+  const std::string& reason() const { return reason_; }
+
+ private:
+  HRESULT Fail(int error);
+
+  std::string path_;
+  std::string part_path_;
+  std::FILE* file_ = nullptr;
+  HRESULT state_ = S_OK;
+  std::string reason_;
+  bool made_ = false;  // the .part file exists
+  bool committed_ = false;
+};
+
+// The result code for an errno value of a file operation.
+HRESULT ResultFromErrno(int error);
+
+// Makes a folder and its parents; S_OK when it exists already.
+HRESULT MakeFolder(const std::string& path, std::string* reason);
+
+}  // namespace tuneport
