@@ -56,7 +56,7 @@ player=$!
 state=
 for _ in $(seq 50); do
   state=$(tunetool remote state 2>/dev/null || true)
-  case "$state" in *2*|*playing*) break;; esac
+  case "$state" in *[Pp]laying*) break;; esac
   sleep 0.2
 done
 echo "   player state: $state"
@@ -64,7 +64,7 @@ tunetool remote stop >/dev/null 2>&1 || true
 kill "$player"; wait "$player" || true
 # the first start registered the component servers for this user
 regtool get 'HKCR\CLSID\{FC5A53D0-4C0E-11D3-8BDA-0080ADB8683C}\InprocServer32' '' | sed 's/^/   rekka: /'
-case "$state" in *2*|*playing*) exit 0;; *) cat /tmp/player.log; exit 1;; esac
+case "$state" in *[Pp]laying*) exit 0;; *) cat /tmp/player.log; exit 1;; esac
 PLAY
 in_root sh /tmp/play.sh
 
@@ -76,7 +76,10 @@ while read -r f; do
 done < "$chroot_dir/tmp/files.txt"
 in_root find / -xdev \( -path /proc -o -path /tmp -o -path /root -o -path /var/cache -o -path /var/lib/apt \
   -o -path /var/log -o -path /dev \) -prune -o -print | sort > "$chroot_dir/tmp/after.txt"
-extra=$(comm -13 "$chroot_dir/tmp/before.txt" "$chroot_dir/tmp/after.txt" | grep -v -e '^/usr/share/' -e '^/usr/lib/x86_64-linux-gnu/' -e '^/etc/' -e '^/var/lib/' || true)
-[[ -z "$extra" ]] || { echo "   new files outside the dependencies' folders:"; echo "$extra" | head -20; }
+# New files that no installed package owns (the dependencies stay: purge
+# does not remove them; /run is the dependencies' run-time state).
+extra=$(comm -13 "$chroot_dir/tmp/before.txt" "$chroot_dir/tmp/after.txt" | grep -v '^/run' |
+  while read -r f; do [[ -d "$chroot_dir$f" ]] || in_root dpkg -S "$f" >/dev/null 2>&1 || echo "$f"; done)
+[[ -z "$extra" ]] || { echo "   files no package owns:"; echo "$extra" | head -20; left=1; }
 [[ $left -eq 0 ]] && echo "== passed: installed, played, purged without a trace"
 exit $left
