@@ -113,9 +113,10 @@ TEST_F(MainFrameTest, FullScreenTwiceRestoresMenuLabelsAndStatusBar) {
 
 TEST_F(MainFrameTest, DeleteAndPropertiesGoToTheTreeOnlyWhileItHasTheFocus) {
   ASSERT_TRUE(doc_.OpenDocument(MakeCatalogue("r.rkc", {{0x22000001, "Only", "Disc", "rock"}}), false));
+  auto frame = Start();
+  // In place of the frame's own sheets, which would wait for a person.
   std::vector<uint32_t> sheets;
   doc_.set_sheet_runner([&](ICatalogueRecord*, uint32_t disc, int) { sheets.push_back(disc); });
-  auto frame = Start();
   frame->activateWindow();
   frame->ShowContentBand(true);
   CContentTree* tree = frame->tree();

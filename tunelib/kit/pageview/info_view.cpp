@@ -75,8 +75,10 @@ class CPageBrowser : public QTextBrowser {
   void ShowKept(const QUrl& url) {
     // Leaving a long page: the browser would lay the old page out once more
     // for its new base address before it replaces it.
-    if (document()->characterCount() > kLongPageChars) document()->clear();
+    const bool long_page = document()->characterCount() > kLongPageChars;
+    if (long_page) document()->clear();
     QTextBrowser::doSetSource(url, QTextDocument::HtmlResource);
+    if (long_page) malloc_trim(0);
   }
 
  protected:
