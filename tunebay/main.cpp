@@ -17,6 +17,7 @@
 #include "tunebay/dialogs/volume/volume_control.h"
 #include "tunebay/fatal_guard.h"
 #include "tunebay/firststart/default_player_dialog.h"
+#include "tunebay/firststart/intro_wizard.h"
 #include "tunebay/lookup/connection_dlg.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
@@ -30,6 +31,7 @@
 #include "tunelib/kit/skin/caption_hook.h"
 #include "tunelib/kit/links/open_link.h"
 #include "tunelib/kit/shell/component_servers.h"
+#include "tunelib/kit/shell/shell_integration.h"
 
 namespace {
 
@@ -78,7 +80,11 @@ int main(int argc, char** argv) {
   hooks.show_logo = tunebay::ShowStartLogo;
   // Questions need someone to answer them: without a display they wait for a
   // start that has one.
-  if (tunebay::HasDisplay()) hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
+  tunebay::CatalogueAccess* wizard_catalogue = nullptr;  // the player's, once it exists
+  if (tunebay::HasDisplay()) {
+    hooks.run_wizard = [&wizard_catalogue] { return tunebay::RunIntroWizard(wizard_catalogue); };
+    hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
+  }
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) engine->setLookupPresenter(&presenter);
     desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
@@ -108,6 +114,13 @@ int main(int argc, char** argv) {
     options.mixers = mixers.get();
     options.shell = tunebay::dialogs::DesktopShellHooks();
     options.reload_menu = [&tray] { tray->ReloadMenuSettings(); };
+    options.shell.autoplay_enabled = [] { return IsAudioCdAutoplaySet(); };
+    options.shell.set_autoplay = [](bool on) { SetAudioCdAutoplay(on); };
+    options.shell.runs_at_startup = [] { return IsAutoStartEnabled(); };
+    options.shell.set_run_at_startup = [](bool on) { EnableAutoStart(on); };
+    options.shell.register_player = [](int kind, const std::string& command_line) {
+      RegisterPlayCommands(kind, QString::fromStdString(command_line));
+    };
     tunebay::dialogs::PlayerMessageTargets targets;
     targets.engine = engine;
     targets.reload_display = [&tray] { tray->ReloadDisplaySettings(); };
@@ -131,6 +144,7 @@ int main(int argc, char** argv) {
     engine->ScheduleUpgradeCheck();
   };
   tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
+  wizard_catalogue = player.catalogue();
   if (!player.Start()) {
     desktop.reset();
     tray.reset();
