@@ -22,7 +22,7 @@ constexpr SearchEngine kEngines[kSearchEngineCount] = {
     {"www.metacrawler.com", "/crawler?general=%s&method=0&target=&region=0&rpp=20&timeout=5&hpe=10"},
 };
 
-constexpr char kLyricsHost[] = "lyrics.vantrel.com";
+constexpr char kLyricsHost[] = "lyrics.vantrel.example";
 
 bool PassesUnchanged(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';

@@ -42,7 +42,7 @@ TEST(SearchEscape, AddressesFollowTheEngineTable) {
   EXPECT_EQ(dialogs::WebSearchAddress(8, "x"), "");
   EXPECT_EQ(dialogs::WebSearchAddress(-1, "x"), "");
   EXPECT_EQ(dialogs::LyricsSearchAddress("AC/DC", "", ""),
-            "http://lyrics.vantrel.com/search/checknormal.asp?bands=AC%2FDC&label=&song=&match=like");
+            "http://lyrics.vantrel.example/search/checknormal.asp?bands=AC%2FDC&label=&song=&match=like");
 }
 
 class SearchCommandTest : public DialogFixture {
@@ -81,12 +81,12 @@ TEST_F(SearchCommandTest, CommandsSearchForExactlyTheCurrentTitles) {
       {tray::kCmdWebDisc, "http://search.yahoo.com/bin/search?p=Bridge+%232%3F+%C3%87a+va"},
       {tray::kCmdWebTrack, "http://search.yahoo.com/bin/search?p=50%25+off"},
       {tray::kCmdLyricsTrack,
-       "http://lyrics.vantrel.com/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=&song=50%25+off&match=like"},
+       "http://lyrics.vantrel.example/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=&song=50%25+off&match=like"},
       {tray::kCmdLyricsDisc,
-       "http://lyrics.vantrel.com/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=Bridge+%232%3F+%C3%87a+va"
+       "http://lyrics.vantrel.example/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=Bridge+%232%3F+%C3%87a+va"
        "&song=&match=like"},
       {tray::kCmdLyricsArtist,
-       "http://lyrics.vantrel.com/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=&song=&match=like"},
+       "http://lyrics.vantrel.example/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=&song=&match=like"},
   };
   for (const auto& [command, address] : cases) EXPECT_EQ(Opened(command).toStdString(), address) << command;
   EXPECT_TRUE(messages_.messages.empty());
@@ -125,7 +125,7 @@ TEST_F(SearchCommandTest, SearchDialogsAreTheOpenDialogAndSearchForWhatWasTyped)
     dialog->ui()->search->click();
   });
   EXPECT_EQ(Opened(tray::kCmdLyricsMore).toStdString(),
-            "http://lyrics.vantrel.com/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=&song=The+Boxer"
+            "http://lyrics.vantrel.example/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=&song=The+Boxer"
             "&match=like");
 }
 
