@@ -9,11 +9,15 @@
 
 #include "platform/cdaudio/listening_output.h"
 #include "tunebay/command_line.h"
+#include "tunebay/dialogs/options/desktop_shell.h"
 #include "tunebay/dialogs/options_sheet.h"
 #include "tunebay/dialogs/player_messages.h"
 #include "tunebay/dialogs/search/search_commands.h"
+#include "tunebay/dialogs/volume/alsa_mixers.h"
+#include "tunebay/dialogs/volume/volume_control.h"
 #include "tunebay/fatal_guard.h"
 #include "tunebay/firststart/default_player_dialog.h"
+#include "tunebay/firststart/intro_wizard.h"
 #include "tunebay/lookup/connection_dlg.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
@@ -27,6 +31,7 @@
 #include "tunelib/kit/skin/caption_hook.h"
 #include "tunelib/kit/links/open_link.h"
 #include "tunelib/kit/shell/component_servers.h"
+#include "tunelib/kit/shell/shell_integration.h"
 
 namespace {
 
@@ -69,16 +74,35 @@ int main(int argc, char** argv) {
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
   std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
   tunebay::dialogs::OptionsContext options;
+  std::unique_ptr<tunebay::dialogs::PlayerMixers> mixers;
+  std::unique_ptr<tunebay::dialogs::CVolumeControl> volume;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
   // Questions need someone to answer them: without a display they wait for a
   // start that has one.
-  if (tunebay::HasDisplay()) hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
+  tunebay::CatalogueAccess* wizard_catalogue = nullptr;  // the player's, once it exists
+  if (tunebay::HasDisplay()) {
+    hooks.run_wizard = [&wizard_catalogue] { return tunebay::RunIntroWizard(wizard_catalogue); };
+    hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
+  }
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) engine->setLookupPresenter(&presenter);
     desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
     const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
+    tunebay::dialogs::PlayerMixers::Stream stream;
+    stream.get = [engine](int* left, int* right) {
+      *left = engine->volumeLeft();
+      *right = engine->volumeRight();
+    };
+    stream.set = [engine](int left, int right) { engine->SetVolume(left, right); };
+    mixers = std::make_unique<tunebay::dialogs::PlayerMixers>(std::make_unique<tunebay::dialogs::AlsaMixers>(),
+                                                              std::move(stream));
+    volume = std::make_unique<tunebay::dialogs::CVolumeControl>(catalogue, mixers.get());
+    volume->OpenLine();
     tunebay::tray::TrayHooks tray_hooks;
+    tray_hooks.mixer_ready = [&volume] { return volume->lineReady(); };
+    tray_hooks.muted = [&volume] { return volume->muted(); };
+    tray_hooks.volume = [&volume](int command) { volume->Run(command); };
     tray_hooks.open_folder = OpenFolder;
     tray_hooks.about = [] { ShowAboutBox(); };
     tray_hooks.reload_appearance = tunebay::ApplyDialogAppearance;
@@ -87,10 +111,20 @@ int main(int argc, char** argv) {
     tray = std::make_unique<tunebay::tray::CTrayIcon>(engine, catalogue, clock.get(), std::move(tray_hooks));
     options.engine = engine;
     options.catalogue = catalogue;
+    options.mixers = mixers.get();
+    options.shell = tunebay::dialogs::DesktopShellHooks();
     options.reload_menu = [&tray] { tray->ReloadMenuSettings(); };
+    options.shell.autoplay_enabled = [] { return IsAudioCdAutoplaySet(); };
+    options.shell.set_autoplay = [](bool on) { SetAudioCdAutoplay(on); };
+    options.shell.runs_at_startup = [] { return IsAutoStartEnabled(); };
+    options.shell.set_run_at_startup = [](bool on) { EnableAutoStart(on); };
+    options.shell.register_player = [](int kind, const std::string& command_line) {
+      RegisterPlayCommands(kind, QString::fromStdString(command_line));
+    };
     tunebay::dialogs::PlayerMessageTargets targets;
     targets.engine = engine;
     targets.reload_display = [&tray] { tray->ReloadDisplaySettings(); };
+    targets.reload_volume = [&volume] { volume->OpenLine(); };
     // Posted, so that the options sheet's answer goes out first.
     targets.check_upgrade = [engine] {
       QMetaObject::invokeMethod(
@@ -110,6 +144,7 @@ int main(int argc, char** argv) {
     engine->ScheduleUpgradeCheck();
   };
   tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
+  wizard_catalogue = player.catalogue();
   if (!player.Start()) {
     desktop.reset();
     tray.reset();

@@ -1,0 +1,61 @@
+#include "tunebay/firststart/import_page.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+#include "tunebay/catalogue_access.h"
+#include "tunebay/firststart/import_site.h"
+#include "ui_import_page.h"
+
+namespace tunebay {
+
+CImportPage::CImportPage(CatalogueAccess* catalogue, QWidget* parent)
+    : CIntroPage(catalogue, parent), ui_(std::make_unique<Ui::import_page>()) {
+  ui_->setupUi(this);
+  ui_->pathLabel->setBuddy(ui_->path);
+  connect(ui_->importBox, &QCheckBox::toggled, this, &CImportPage::ShowPathControls);
+  connect(ui_->browse, &QPushButton::clicked, this, [this] {
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Browse"), ui_->path->text(),
+                                                      QStringLiteral("All Files (*)"));
+    if (!file.isEmpty()) ui_->path->setText(file);
+  });
+}
+
+CImportPage::~CImportPage() = default;
+
+void CImportPage::ShowPathControls(bool shown) {
+  ui_->pathLabel->setVisible(shown);
+  ui_->path->setVisible(shown);
+  ui_->browse->setVisible(shown);
+}
+
+void CImportPage::SetBusy(bool busy) {
+  ui_->progress->setVisible(busy);
+  ui_->importing->setVisible(busy);
+  for (QWidget* control : {static_cast<QWidget*>(ui_->importBox), static_cast<QWidget*>(ui_->pathLabel),
+                           static_cast<QWidget*>(ui_->path), static_cast<QWidget*>(ui_->browse)}) {
+    control->setEnabled(!busy);
+  }
+}
+
+void CImportPage::OnActivate() {
+  ui_->progress->setRange(0, 10000);
+  ui_->progress->setValue(0);
+  SetBusy(false);
+  ui_->importBox->setChecked(false);
+  ShowPathControls(false);
+}
+
+bool CImportPage::validatePage() {
+  if (!ui_->importBox->isChecked()) return true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  SetBusy(true);
+  CImportSite* site = CImportSite::Create(ui_->progress);
+  const bool imported = catalogue()->ImportVersion20(ui_->path->text().trimmed().toStdString(), site);
+  site->Release();
+  if (!imported) SetBusy(false);
+  QApplication::restoreOverrideCursor();
+  return imported;
+}
+
+}  // namespace tunebay

@@ -1,0 +1,68 @@
+#include "tunebay/firststart/location_page.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "tunebay/catalogue_access.h"
+#include "tunebay/registry_settings.h"
+#include "ui_location_page.h"
+
+namespace tunebay {
+
+namespace {
+constexpr int kMaxLocation = 240;
+}
+
+CLocationPage::CLocationPage(CatalogueAccess* catalogue, QWidget* parent)
+    : CIntroPage(catalogue, parent), ui_(std::make_unique<Ui::location_page>()) {
+  ui_->setupUi(this);
+  location_ = InitialLocation();
+  ui_->location->setText(location_);
+  connect(ui_->browse, &QPushButton::clicked, this, &CLocationPage::Browse);
+}
+
+CLocationPage::~CLocationPage() = default;
+
+QString CLocationPage::InitialLocation() {
+  const QString registered = QString::fromStdString(DefaultCataloguePath());
+  if (!registered.isEmpty()) return registered;
+  const QString program_folder = QCoreApplication::applicationDirPath();
+  if (QFileInfo(program_folder).isWritable()) return QDir(program_folder).filePath(QStringLiteral("default.rkc"));
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+      .filePath(QStringLiteral("vantrel/default.rkc"));
+}
+
+void CLocationPage::OnActivate() {
+  // Coming back gives up the catalogue opened before.
+  if (catalogue()->is_open()) catalogue()->Close();
+}
+
+void CLocationPage::Browse() {
+  QFileDialog dialog(this, QStringLiteral("Browse"), location_);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);  // the folder must exist, the file need not
+  dialog.setDefaultSuffix(QStringLiteral("rkc"));
+  dialog.setNameFilters({QStringLiteral("Rekka Files (*.rkc)"), QStringLiteral("All Files (*)")});
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    ui_->location->setText(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+  }
+}
+
+bool CLocationPage::validatePage() {
+  const QString text = ui_->location->text().trimmed();
+  if (text.isEmpty() || text.size() > kMaxLocation) {
+    ui_->location->setFocus();
+    return false;
+  }
+  location_ = text;
+  SetDefaultCataloguePath(text.toStdString());
+  // A new catalogue's folder may not exist yet (the user's data folder).
+  QDir().mkpath(QFileInfo(text).absolutePath());
+  return catalogue()->Open(text.toStdString(), kOpenCreateIfMissing);
+}
+
+}  // namespace tunebay

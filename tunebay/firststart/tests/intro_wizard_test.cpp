@@ -1,0 +1,252 @@
+// The introduction wizard page by page on Qt's offscreen platform, against a
+// real catalogue, the real import plug-in and the desktop's files in a
+// private HOME.
+#include "tunebay/firststart/intro_wizard.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "platform/registry/registry.h"
+#include "tests/private_home.h"
+#include "tunebay/catalogue_access.h"
+#include "tunebay/firststart/email_check.h"
+#include "tunebay/firststart/intro_page.h"
+#include "tunebay/registry_settings.h"
+#include "tunebay/tests/message_capture.h"
+#include "tunelib/kit/shell/component_servers.h"
+#include "tunelib/kit/shell/shell_integration.h"
+
+namespace tunebay {
+namespace {
+
+using Page = CIntroWizard::PageId;
+
+const QByteArray kVersion20Ini =
+    "[1502FB03]\nArtist=Vantrel Ensemble\nTitle=Night Drive\nTrackCount=3\n"
+    "[General]\nVolume=12\n";
+
+class IntroWizardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(RegisterComponentServersIfNeeded(ComponentServerFolders()), 0);
+    wizard_.show();
+  }
+
+  template <typename T>
+  T* Find(const char* name) const {
+    T* widget = wizard_.currentPage()->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  // Next, answering the message boxes it raises with the buttons given, in
+  // order; the texts they showed are collected in boxes_.
+  void Next(std::vector<QMessageBox::StandardButton> answers = {}) {
+    for (size_t i = 0; i < answers.size(); ++i) {
+      QTimer::singleShot(10 * static_cast<int>(i + 1), [this, answers, i] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr) << "message box " << i << " did not come";
+        boxes_ << box->text();
+        box->button(answers[i])->click();
+      });
+    }
+    wizard_.next();
+    QApplication::processEvents();
+  }
+  void GoTo(Page page) {
+    while (wizard_.currentId() < page) Next();
+  }
+  void EnterLocation(const QString& path) {
+    ASSERT_EQ(wizard_.currentId(), Page::kLocation);
+    Find<QLineEdit>("location")->setText(path);
+    Next();
+  }
+
+  PrivateHome home_;
+  CatalogueAccess catalogue_{{}, home_.Path("program/").toStdString()};
+  CIntroWizard wizard_{&catalogue_};
+  QStringList boxes_;
+};
+
+TEST_F(IntroWizardTest, EachPageStoresItsResults) {
+  home_.Write("old/tunebay.ini", kVersion20Ini);
+  EXPECT_TRUE(wizard_.button(QWizard::NextButton)->isVisible());
+  EXPECT_FALSE(wizard_.button(QWizard::BackButton)->isVisible());
+  EXPECT_EQ(wizard_.windowTitle(), "Welcome to Tunebay");
+  Next();
+
+  // Database location: stored in the registry, created and opened.
+  const QString location = home_.Path("music/my.rkc");
+  EnterLocation(location);
+  ASSERT_EQ(wizard_.currentId(), Page::kImport);
+  EXPECT_EQ(DefaultCataloguePath(), location.toStdString());
+  EXPECT_TRUE(catalogue_.is_open());
+  EXPECT_TRUE(QFile::exists(location));
+
+  // Import of a version 2.0 file, settings sections included.
+  EXPECT_FALSE(Find<QLineEdit>("path")->isVisible());
+  Find<QCheckBox>("importBox")->setChecked(true);
+  EXPECT_TRUE(Find<QLineEdit>("path")->isVisible());
+  Find<QLineEdit>("path")->setText(home_.Path("old/tunebay.ini"));
+  Next();
+  ASSERT_EQ(wizard_.currentId(), Page::kConnection);
+  EXPECT_EQ(catalogue_.GetDiscString(0x1502fb03, "Artist", ""), "Vantrel Ensemble");
+  EXPECT_EQ(catalogue_.GetDiscInt(0x1502fb03, "TrackCount", 0), 3);
+  EXPECT_EQ(catalogue_.GetInt("General", "Volume", 0), 12);
+
+  // Connection through a proxy: HTTP.
+  EXPECT_TRUE(Find<QRadioButton>("direct")->isChecked());
+  Find<QRadioButton>("proxy")->setChecked(true);
+  Next();
+  EXPECT_EQ(catalogue_.GetInt("Internet", "Protocol", -1), 1);
+
+  // E-mail: port 25 whatever was stored.
+  catalogue_.SetInt("Mail", "ServerPort", 119);
+  Find<QLineEdit>("server")->setText("smtp.example.org");
+  Find<QLineEdit>("address")->setText(" me@example.org ");
+  Next();
+  ASSERT_EQ(wizard_.currentId(), Page::kShell);
+  EXPECT_TRUE(boxes_.isEmpty());
+  EXPECT_EQ(catalogue_.GetInt("Mail", "ServerPort", 0), 25);
+  EXPECT_EQ(catalogue_.GetString("Mail", "MailServer", ""), "smtp.example.org");
+  EXPECT_EQ(catalogue_.GetString("Mail", "EmailAddress", ""), "me@example.org");
+
+  // Shell integration: both boxes start set.
+  EXPECT_TRUE(Find<QCheckBox>("autoStart")->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>("defaultPlayer")->isChecked());
+  Next();
+  EXPECT_TRUE(IsDefaultCdPlayer());
+  EXPECT_TRUE(IsAutoStartEnabled());
+
+  ASSERT_EQ(wizard_.currentId(), Page::kWelcome);
+  EXPECT_TRUE(wizard_.button(QWizard::FinishButton)->isVisible());
+  EXPECT_TRUE(wizard_.button(QWizard::BackButton)->isVisible());
+  wizard_.button(QWizard::FinishButton)->click();
+  EXPECT_EQ(wizard_.result(), QDialog::Accepted);
+}
+
+TEST_F(IntroWizardTest, BackToTheLocationGivesUpTheCatalogueAndTheImportPageResets) {
+  Next();
+  EnterLocation(home_.Path("first.rkc"));
+  ASSERT_TRUE(catalogue_.is_open());
+  Find<QCheckBox>("importBox")->setChecked(true);
+  wizard_.back();
+  EXPECT_FALSE(catalogue_.is_open());
+  EnterLocation(home_.Path("second.rkc"));
+  EXPECT_EQ(catalogue_.path(), home_.Path("second.rkc").toStdString());
+  EXPECT_FALSE(Find<QCheckBox>("importBox")->isChecked());
+  EXPECT_FALSE(Find<QLineEdit>("path")->isVisible());
+
+  // An unusable location keeps the page (the open function told why).
+  wizard_.back();
+  testing::MessageCapture messages;
+  home_.Write("afile", "x");
+  EnterLocation(home_.Path("afile/inside.rkc"));
+  EXPECT_EQ(wizard_.currentId(), Page::kLocation);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_EQ(messages.Texts()[0].rfind("Could not open(create) database:", 0), 0u) << messages.Texts()[0];
+}
+
+TEST_F(IntroWizardTest, AFailedImportStaysWithTheControlsEnabled) {
+  // Without the plug-in's class the import cannot start.
+  ASSERT_EQ(vantrel::registry::DeleteKey(vantrel::registry::Hive::ClassesRoot,
+                                         "CLSID\\{F6494354-521D-11D3-8BDD-0080ADB8683C}"),
+            S_OK);
+  Next();
+  EnterLocation(home_.Path("c.rkc"));
+  Find<QCheckBox>("importBox")->setChecked(true);
+  testing::MessageCapture messages;
+  Next();
+  EXPECT_EQ(wizard_.currentId(), Page::kImport);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot load import module."});
+  EXPECT_TRUE(Find<QCheckBox>("importBox")->isEnabled());
+  EXPECT_TRUE(Find<QLineEdit>("path")->isEnabled());
+  EXPECT_FALSE(Find<QProgressBar>("progress")->isVisible());
+  // Clearing the box goes on without import.
+  Find<QCheckBox>("importBox")->setChecked(false);
+  Next();
+  EXPECT_EQ(wizard_.currentId(), Page::kConnection);
+}
+
+TEST_F(IntroWizardTest, EmailPageAsksAboutBlanksAndImplausibleAddresses) {
+  using B = QMessageBox::StandardButton;
+  const QString kNoServer = "If you leave SMTP server name blank, you will not be able to submit entries to the "
+                            "Internet CD database.\nDo you want to continue?";
+  const QString kBadAddress = "Invalid e-mail address. You may not be allowed to use the Internet CD database.\n"
+                              "Do you want to continue?";
+  const struct {
+    const char* server;
+    const char* address;
+    std::vector<B> answers;
+    QStringList asked;
+    bool moves_on;
+  } cases[] = {
+      {"", "me@example.org", {B::Cancel}, {kNoServer}, false},
+      {"", "me@example.org", {B::Ok}, {kNoServer}, true},
+      {"smtp", "", {B::Cancel}, {kBadAddress}, false},
+      {"smtp", "nobody", {B::Ok}, {kBadAddress}, true},
+      {"smtp", "me @example.org", {B::Cancel}, {kBadAddress}, false},
+      {"smtp", "me@localhost", {B::Ok}, {kBadAddress}, true},
+      {"", "", {B::Ok, B::Ok}, {kNoServer, kBadAddress}, true},
+      {"smtp", "me@example.org\nRCPT TO:x", {B::Ok},
+       {"The e-mail address may not contain line breaks or control characters."}, false},
+  };
+  Next();
+  EnterLocation(home_.Path("c.rkc"));
+  GoTo(Page::kEmail);
+  for (const auto& c : cases) {
+    catalogue_.SetString("Mail", "EmailAddress", "untouched");
+    boxes_.clear();
+    Find<QLineEdit>("server")->setText(c.server);
+    Find<QLineEdit>("address")->setText(c.address);
+    Next(c.answers);
+    EXPECT_EQ(boxes_, c.asked) << c.address;
+    EXPECT_EQ(wizard_.currentId(), c.moves_on ? Page::kShell : Page::kEmail) << c.address;
+    EXPECT_EQ(catalogue_.GetString("Mail", "EmailAddress", ""), c.moves_on ? std::string(c.address) : "untouched")
+        << c.address;
+    if (wizard_.currentId() == Page::kShell) wizard_.back();
+  }
+}
+
+TEST_F(IntroWizardTest, ClearShellBoxesKeepAnEarlierRegistrationAndRemoveTheStartEntry) {
+  ASSERT_EQ(RegisterPlayCommands(kPlayerThisProgram), 0);
+  ASSERT_EQ(EnableAutoStart(true), 0);
+  Next();
+  EnterLocation(home_.Path("c.rkc"));
+  GoTo(Page::kEmail);
+  Find<QLineEdit>("server")->setText("smtp.example.org");
+  Find<QLineEdit>("address")->setText("me@example.org");
+  Next();
+  Find<QCheckBox>("autoStart")->setChecked(false);
+  Find<QCheckBox>("defaultPlayer")->setChecked(false);
+  Next();
+  EXPECT_EQ(wizard_.currentId(), Page::kWelcome);
+  EXPECT_TRUE(IsDefaultCdPlayer());
+  EXPECT_FALSE(IsAutoStartEnabled());
+}
+
+TEST(EmailCheck, SortsAddresses) {
+  const struct {
+    const char* address;
+    EmailForm form;
+  } cases[] = {
+      {"me@example.org", EmailForm::kPlausible}, {"a.b+c@mail.example.co.uk", EmailForm::kPlausible},
+      {"", EmailForm::kImplausible},            {"example.org", EmailForm::kImplausible},
+      {"@example.org", EmailForm::kImplausible}, {"me@", EmailForm::kImplausible},
+      {"me@example", EmailForm::kImplausible},   {"me@@example.org", EmailForm::kImplausible},
+      {"me@example..org", EmailForm::kImplausible}, {"m e@example.org", EmailForm::kImplausible},
+      {"me@example.org.", EmailForm::kImplausible}, {"me@exa\tmple.org", EmailForm::kUnusable},
+      {"me@example.org\r\n", EmailForm::kUnusable},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckEmailAddress(c.address), c.form) << c.address;
+}
+
+}  // namespace
+}  // namespace tunebay
