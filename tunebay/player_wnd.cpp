@@ -904,7 +904,7 @@ void CPlayerWnd::ScheduleUpgradeCheck() {
   const bool due = UpgradeCheckDue(GetRegistryInt(kGeneral, "AutoCheckUpgrade", 1),
                                    GetRegistryInt(kGeneral, "DaysBetweenChecks", 15),
                                    GetRegistryInt(kGeneral, "LastUpgradeCheck", 0), clock_->TimeOfDay());
-  if (due) QMetaObject::invokeMethod(this, [this] { Guarded([this] { RunUpgradeCheck(false); }); }, Qt::QueuedConnection);
+  if (due && !GetRegistryString(kGeneral, kUpgradeFeedKey, kDefaultUpgradeFeed).empty()) QMetaObject::invokeMethod(this, [this] { Guarded([this] { RunUpgradeCheck(false); }); }, Qt::QueuedConnection);
 }
 
 HRESULT CPlayerWnd::RunUpgradeCheck(bool asked) {
@@ -914,6 +914,10 @@ HRESULT CPlayerWnd::RunUpgradeCheck(bool asked) {
                            ? own_version_
                            : CFileVersionInfo(CFileVersionInfo::ModulePathOf(&in_this_program)).GetFileVersion();
   const std::string feed = GetRegistryString(kGeneral, kUpgradeFeedKey, kDefaultUpgradeFeed);
+  if (feed.empty()) {
+    if (asked) PlayerMessageBox(0, "No address is set for the release feed (setting General\\UpgradeFeed).");
+    return cddb::kConnectionError;
+  }
   AcquisitionRunner runner(LookupSettings(), DiscTable(), MakeUpgradeWorker(feed, own));
   const HRESULT result = RunLookupModally(&runner, presenter_, QStringLiteral("Checking for upgrade"));
   if (asked && result == kNoUpgrade) PlayerMessageBox(0, "No upgrade is available at this time");
@@ -923,7 +927,7 @@ HRESULT CPlayerWnd::RunUpgradeCheck(bool asked) {
     offer.buttons = MessageButtons::kYesNo;
     if (PlayerMessageBox(offer) == MessageAnswer::kYes) {
       const std::string page = GetRegistryString(kGeneral, kUpgradePageKey, kDefaultUpgradePage);
-      if (!open_page_ || !open_page_(page)) {
+      if (page.empty() || !open_page_ || !open_page_(page)) {
         PlayerMessageBox(kMsgNoBrowser, "Tunebay was unable to start your Web browser application");
       }
     }

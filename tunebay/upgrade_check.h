@@ -15,8 +15,11 @@ namespace tunebay {
 // Registry values, section General.
 inline constexpr const char* kUpgradeFeedKey = "UpgradeFeed";
 inline constexpr const char* kUpgradePageKey = "UpgradePage";
-inline constexpr const char* kDefaultUpgradeFeed = "https://vantrel.example/tunebay/upgrade.txt";
-inline constexpr const char* kDefaultUpgradePage = "https://vantrel.example/tunebay/download.html";
+// The project publishes no release feed yet: until it does (fill in these
+// two), the feed is unset, the automatic check does not run and "Check Now"
+// says so, rather than asking an address that cannot answer.
+inline constexpr const char* kDefaultUpgradeFeed = "";
+inline constexpr const char* kDefaultUpgradePage = "";
 
 // Results of a check besides the connection error and E_ABORT.
 inline constexpr HRESULT kUpgradeAvailable = 0;

@@ -105,6 +105,7 @@ TEST_F(UpgradeCheck, FeedsGiveTheirResultAndACompletedCheckIsRecorded) {
 TEST_F(UpgradeCheck, AnAskedCheckTellsTheOutcomeAndOpensThePageOnlyWhenConfirmed) {
   std::vector<std::string> opened;
   engine_->setOpenPage([&](const std::string& page) { return opened.push_back(page), false; });
+  SetRegistryString("General", kUpgradePageKey, "https://download.example/");
   EXPECT_EQ(Check("/equal", true), kNoUpgrade);
   EXPECT_EQ(Check("/newer", true), kUpgradeAvailable);  // the fixture answers No
   EXPECT_TRUE(opened.empty());
@@ -113,7 +114,7 @@ TEST_F(UpgradeCheck, AnAskedCheckTellsTheOutcomeAndOpensThePageOnlyWhenConfirmed
     EXPECT_EQ(Check("/newer", true), kUpgradeAvailable);
     EXPECT_EQ(yes.Ids().back(), 57353);  // the browser did not start
   }
-  EXPECT_EQ(opened, std::vector<std::string>{kDefaultUpgradePage});
+  EXPECT_EQ(opened, std::vector<std::string>{"https://download.example/"});
   ASSERT_GE(messages_.Texts().size(), 2u);
   EXPECT_EQ(messages_.Texts()[0], "No upgrade is available at this time");
   EXPECT_EQ(messages_.Texts()[1], "Upgrade is available!\nPress OK to go to the download page now.");
@@ -126,6 +127,17 @@ TEST_F(UpgradeCheck, ARefusedConnectionShowsTheTransportsWordsAndKeepsTheLastChe
   ASSERT_EQ(messages_.messages.size(), 1u);
   EXPECT_NE(messages_.Texts()[0], "General connection error.");  // curl's own words
   EXPECT_EQ(GetRegistryInt("General", "LastUpgradeCheck", 0), 7);
+}
+
+TEST_F(UpgradeCheck, WithoutAFeedAddressNothingIsAskedAndCheckNowSaysSo) {
+  SetRegistryInt("General", "LastUpgradeCheck", 0);  // long due
+  engine_->ScheduleUpgradeCheck();
+  Idle();
+  EXPECT_TRUE(messages_.messages.empty());
+  EXPECT_EQ(engine_->RunUpgradeCheck(true), vantrel::cddb::kConnectionError);
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_NE(messages_.Texts()[0].find("UpgradeFeed"), std::string::npos);
+  EXPECT_EQ(GetRegistryInt("General", "LastUpgradeCheck", -1), 0);
 }
 
 TEST(UpgradeSchedule, DueAfterTheDaysBetweenChecks) {
