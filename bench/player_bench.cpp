@@ -87,6 +87,33 @@ void BM_MenuOpen(benchmark::State& state) {
   state.counters["actions"] = static_cast<double>(player.tray->menu()->actions().size());
 }
 
+// A new disc from the closing door to its titles in the tray's tooltip: with
+// CD-Text (read from the image, written to a new record) against the same
+// disc without it (default titles). Each round is a disc never seen before.
+void NewDiscToTitles(benchmark::State& state, bool cd_text) {
+  Player player(false, true);
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    player.engine->Eject();
+    player.engine->Poll();
+    player.access.WriteBack();  // as the program's idle write-back does
+    const std::string last = "track silence " + std::to_string(2 + round++) + (cd_text ? " Three\n" : "\n");
+    cd::test::WriteImage(player.folder, "disc",
+                         (cd_text ? "artist Vantrel Ensemble\ntitle First Light\ntrack silence 2 One\n"
+                                    "track silence 2 Two\n"
+                                  : "track silence 2\ntrack silence 2\n") + last);
+    state.ResumeTiming();
+    player.engine->Load();
+    player.engine->Poll();
+    if (cd_text && player.tray->tooltipText().find("Vantrel") == std::string::npos) {
+      state.SkipWithError("no titles in the tooltip");
+    }
+  }
+}
+void BM_NewDiscWithCdText(benchmark::State& state) { NewDiscToTitles(state, true); }
+void BM_NewDiscWithoutCdText(benchmark::State& state) { NewDiscToTitles(state, false); }
+
 void BM_DeviceStatusBaseline(benchmark::State& state) {
   Player player(true);
   uint32_t mode = 0, position = 0, length = 0;
@@ -99,6 +126,8 @@ BENCHMARK(BM_PollIdleWithTray);
 BENCHMARK(BM_PollPlayingWithTray);
 BENCHMARK(BM_MenuOpen);
 BENCHMARK(BM_DeviceStatusBaseline);
+BENCHMARK(BM_NewDiscWithCdText)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewDiscWithoutCdText)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -45,8 +47,52 @@ AcquisitionRunner::~AcquisitionRunner() {
   shared_->abort = true;
 }
 
+void AcquisitionRunner::SetChosenMatch(const std::string& key) { shared_->context.chosenMatch = key; }
+
+int AcquisitionRunner::ChooseForWorker(const std::shared_ptr<Shared>& shared,
+                                       const std::vector<cddb::MatchSummary>& offered) {
+  // The answer travels back through its own block, which the worker keeps
+  // alive: the runner may be gone by the time the person has chosen.
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable given;
+    bool done = false;
+    int pick = -1;
+  };
+  auto answer = std::make_shared<Answer>();
+  {
+    std::lock_guard lock(shared->mutex);
+    AcquisitionRunner* owner = shared->owner;
+    if (!owner || shared->abort) return -1;
+    QMetaObject::invokeMethod(
+        owner,
+        [owner, answer, offered] {
+          const int pick = owner->chooser_(offered);
+          std::lock_guard answer_lock(answer->mutex);
+          answer->pick = pick;
+          answer->done = true;
+          answer->given.notify_all();
+        },
+        Qt::QueuedConnection);
+  }
+  std::unique_lock lock(answer->mutex);
+  while (!answer->done) {
+    if (shared->abort) return -1;
+    answer->given.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  return answer->pick;
+}
+
 void AcquisitionRunner::Start() {
   std::shared_ptr<Shared> shared = shared_;
+  if (chooser_) {
+    // Weak: the context lives inside the block it would otherwise keep alive.
+    shared->context.chooseMatch = [weak = std::weak_ptr<Shared>(shared)](
+                                      const std::vector<cddb::MatchSummary>& offered) {
+      std::shared_ptr<Shared> alive = weak.lock();
+      return alive ? ChooseForWorker(alive, offered) : -1;
+    };
+  }
   shared->context.settings = &shared->settings;
   shared->context.abort = &shared->abort;
   // Status texts and the result reach the runner as queued calls; a call
@@ -66,9 +112,8 @@ void AcquisitionRunner::Start() {
     if (!owner || shared->abort) return;
     QMetaObject::invokeMethod(
         owner,
-        [owner, hr, text = shared->context.errorText, disc = shared->context.disc] {
-          owner->WorkerDone(hr, text, disc);
-        },
+        [owner, hr, text = shared->context.errorText, disc = shared->context.disc,
+         chosen = shared->context.chosenMatch] { owner->WorkerDone(hr, text, disc, chosen); },
         Qt::QueuedConnection);
   }).detach();
 }
@@ -101,12 +146,13 @@ void AcquisitionRunner::SetStatus(const QString& text) {
 }
 
 void AcquisitionRunner::WorkerDone(HRESULT result, const std::string& error_text,
-                                   const cddb::LookupDisc& disc) {
+                                   const cddb::LookupDisc& disc, const std::string& chosen_match) {
   if (done_) return;
   done_ = true;
   result_ = result;
   error_text_ = error_text;
   fetched_ = disc;
+  chosen_match_ = chosen_match;
   emit finished();
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/com/hresult.h"
 #include "tunelib/cddb/cddb_settings.h"
@@ -26,6 +27,9 @@
 namespace tunebay {
 
 using FetchFunction = std::function<HRESULT(vantrel::cddb::LookupContext*)>;
+// Asks a person which of several matches to read (on the runner's thread):
+// the index, or -1 to cancel.
+using MatchChooser = std::function<int(const std::vector<vantrel::cddb::MatchSummary>&)>;
 
 class AcquisitionRunner : public QObject {
   Q_OBJECT
@@ -35,6 +39,11 @@ class AcquisitionRunner : public QObject {
   AcquisitionRunner(const vantrel::cddb::MemorySettings& settings, const DiscTable& table,
                     FetchFunction fetch = {}, QObject* parent = nullptr);
   ~AcquisitionRunner() override;
+
+  // Before Start: who chooses among several matches (none: the first is
+  // taken), and the match chosen for this disc before.
+  void SetChooser(MatchChooser chooser) { chooser_ = std::move(chooser); }
+  void SetChosenMatch(const std::string& key);
 
   void Start();
   // Stops waiting for the worker: the result becomes E_ABORT and finished()
@@ -48,6 +57,8 @@ class AcquisitionRunner : public QObject {
   const DiscTable& table() const { return table_; }
   const vantrel::cddb::LookupDisc& fetched() const { return fetched_; }
   const QString& status() const { return status_; }
+  // The match read ("category discid"), after a successful run.
+  const std::string& chosenMatch() const { return chosen_match_; }
 
  signals:
   void statusChanged(const QString& text);
@@ -56,11 +67,17 @@ class AcquisitionRunner : public QObject {
  private:
   struct Shared;
   void WorkerDone(HRESULT result, const std::string& error_text,
-                  const vantrel::cddb::LookupDisc& disc);
+                  const vantrel::cddb::LookupDisc& disc, const std::string& chosen_match);
+  // Runs the chooser on this object's thread for the worker; -1 when the
+  // run was cancelled or cut loose meanwhile.
+  static int ChooseForWorker(const std::shared_ptr<Shared>& shared,
+                             const std::vector<vantrel::cddb::MatchSummary>& offered);
   void SetStatus(const QString& text);
 
   std::shared_ptr<Shared> shared_;
   FetchFunction fetch_;
+  MatchChooser chooser_;
+  std::string chosen_match_;
   DiscTable table_;
   vantrel::cddb::LookupDisc fetched_;
   HRESULT result_ = E_ABORT;
@@ -82,6 +99,8 @@ class LookupPresenter {
   // Starts the run and waits, showing it modally, until it finished or was
   // cancelled; returns its result.
   virtual HRESULT RunModal(AcquisitionRunner* runner, const QString& caption) = 0;
+  // Lets the person choose one of several matches: its index, -1 to cancel.
+  virtual int ChooseMatch(const std::vector<vantrel::cddb::MatchSummary>& offered) = 0;
 };
 
 // Runs modally through the presenter, or without one in a local event loop.

@@ -9,9 +9,12 @@
 
 #include "platform/cdaudio/listening_output.h"
 #include "tunebay/command_line.h"
+#include "tunebay/dialogs/options/desktop_shell.h"
 #include "tunebay/dialogs/options_sheet.h"
 #include "tunebay/dialogs/player_messages.h"
 #include "tunebay/dialogs/search/search_commands.h"
+#include "tunebay/dialogs/volume/alsa_mixers.h"
+#include "tunebay/dialogs/volume/volume_control.h"
 #include "tunebay/fatal_guard.h"
 #include "tunebay/firststart/default_player_dialog.h"
 #include "tunebay/firststart/intro_wizard.h"
@@ -71,6 +74,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<tunebay::tray::CTrayIcon> tray;
   std::unique_ptr<tunebay::mpris::DesktopControls> desktop;
   tunebay::dialogs::OptionsContext options;
+  std::unique_ptr<tunebay::dialogs::PlayerMixers> mixers;
+  std::unique_ptr<tunebay::dialogs::CVolumeControl> volume;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
   // Questions need someone to answer them: without a display they wait for a
@@ -84,7 +89,20 @@ int main(int argc, char** argv) {
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) engine->setLookupPresenter(&presenter);
     desktop = std::make_unique<tunebay::mpris::DesktopControls>(engine, catalogue);
     const bool on_bus = desktop->Start() == tunebay::mpris::Registration::kRegistered;
+    tunebay::dialogs::PlayerMixers::Stream stream;
+    stream.get = [engine](int* left, int* right) {
+      *left = engine->volumeLeft();
+      *right = engine->volumeRight();
+    };
+    stream.set = [engine](int left, int right) { engine->SetVolume(left, right); };
+    mixers = std::make_unique<tunebay::dialogs::PlayerMixers>(std::make_unique<tunebay::dialogs::AlsaMixers>(),
+                                                              std::move(stream));
+    volume = std::make_unique<tunebay::dialogs::CVolumeControl>(catalogue, mixers.get());
+    volume->OpenLine();
     tunebay::tray::TrayHooks tray_hooks;
+    tray_hooks.mixer_ready = [&volume] { return volume->lineReady(); };
+    tray_hooks.muted = [&volume] { return volume->muted(); };
+    tray_hooks.volume = [&volume](int command) { volume->Run(command); };
     tray_hooks.open_folder = OpenFolder;
     tray_hooks.about = [] { ShowAboutBox(); };
     tray_hooks.reload_appearance = tunebay::ApplyDialogAppearance;
@@ -93,6 +111,8 @@ int main(int argc, char** argv) {
     tray = std::make_unique<tunebay::tray::CTrayIcon>(engine, catalogue, clock.get(), std::move(tray_hooks));
     options.engine = engine;
     options.catalogue = catalogue;
+    options.mixers = mixers.get();
+    options.shell = tunebay::dialogs::DesktopShellHooks();
     options.reload_menu = [&tray] { tray->ReloadMenuSettings(); };
     options.shell.autoplay_enabled = [] { return IsAudioCdAutoplaySet(); };
     options.shell.set_autoplay = [](bool on) { SetAudioCdAutoplay(on); };
@@ -104,6 +124,13 @@ int main(int argc, char** argv) {
     tunebay::dialogs::PlayerMessageTargets targets;
     targets.engine = engine;
     targets.reload_display = [&tray] { tray->ReloadDisplaySettings(); };
+    targets.reload_volume = [&volume] { volume->OpenLine(); };
+    // Posted, so that the options sheet's answer goes out first.
+    targets.check_upgrade = [engine] {
+      QMetaObject::invokeMethod(
+          engine, [engine] { engine->RunGuarded([engine] { engine->RunUpgradeCheck(true); }); },
+          Qt::QueuedConnection);
+    };
     options.send = [targets](uint32_t message, int param) {
       tunebay::dialogs::DeliverPlayerMessage(targets, message, param);
     };
@@ -113,6 +140,8 @@ int main(int argc, char** argv) {
       tray->SetOtherControls(std::string("the desktop's media controls (MPRIS, ") + tunebay::mpris::kServiceName + ")");
     }
     tray->Attach();
+    engine->setOpenPage([](const std::string& page) { return OpenDocument(QString::fromStdString(page)); });
+    engine->ScheduleUpgradeCheck();
   };
   tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
   wizard_catalogue = player.catalogue();

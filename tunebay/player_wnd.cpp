@@ -1,6 +1,14 @@
 #include "tunebay/player_wnd.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "tunebay/offline_lookups.h"
+#include "tunebay/registry_settings.h"
+#include "tunebay/upgrade_check.h"
+#include "tunelib/kit/version/file_version_info.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -36,7 +44,7 @@ std::string CutText(std::string text) {
 }
 
 std::string DefaultTrackTitle(int number) {
-  char text[16];
+  char text[24];
   std::snprintf(text, sizeof text, "Track %02d", number);
   return text;
 }
@@ -73,6 +81,8 @@ CPlayerWnd::CPlayerWnd(CatalogueAccess* catalogue, PlayerClock* clock, int drive
       clock_(clock),
       drive_(drive),
       requested_track_(requested_track) {
+  retry_timer_.setInterval(kOfflineRetryMs);
+  connect(&retry_timer_, &QTimer::timeout, this, [this] { Guarded([this] { RetryOfflineLookups(); }); });
   poll_timer_.setInterval(kPollIntervalMs);
   connect(&poll_timer_, &QTimer::timeout, this, [this] { Guarded([this] { TimedPoll(); }); });
   if (notices_.fd() >= 0) {
@@ -102,6 +112,7 @@ void CPlayerWnd::RequestQuit() {
   if (quitting_) return;
   quitting_ = true;
   poll_timer_.stop();
+  retry_timer_.stop();
   emit quitRequested();
 }
 
@@ -162,6 +173,7 @@ bool CPlayerWnd::Start() {
     }
   }
   poll_timer_.start();
+  retry_timer_.start();
   return true;
 }
 
@@ -172,6 +184,8 @@ void CPlayerWnd::Shutdown() {
   if (open_dialog_) delete open_dialog_.data();
   open_dialog_ = nullptr;
   poll_timer_.stop();
+  retry_timer_.stop();
+  delete retry_runner_.data();  // its worker is cut loose
   const int stop_on_exit = catalogue_->GetInt(kGeneral, "StopOnExit", 1);
   if (Preference("RecallPos", 1)) {
     uint32_t position = 0;
@@ -253,6 +267,66 @@ bool CPlayerWnd::Recognise() {
   }
   LoadTitles();
   return true;
+}
+
+// The mark on a record whose titles came from the disc's CD-Text, and the
+// texts as they came (to tell whether the person changed them since).
+constexpr const char* kTitleSource = "TitleSource";
+constexpr const char* kFromDisc = "CD-Text";
+constexpr const char* kFromCddb = "CDDB";
+// The server's match read for the disc ("category discid"), so that a disc
+// with several matches asks only once.
+constexpr const char* kChosenMatch = "CDDBMatch";
+
+namespace {
+
+// No stored text can hold a control character (CutText and the catalogue
+// keep them out of titles), so this stands for "no such field".
+constexpr const char* kNoField = "\x1f";
+
+std::string DiscTextTrack(const cd::DiscText& text, int n) {
+  const size_t i = static_cast<size_t>(n - 1);
+  return i < text.track_titles.size() ? text.track_titles[i] : std::string();
+}
+
+}  // namespace
+
+bool CPlayerWnd::FillFromDiscText() {
+  const uint32_t id = disc_.table.disc_id;
+  if (catalogue_->GetDiscInt(id, "Update", 0) != 0 || catalogue_->GetDiscString(id, "Artist", kNoField) != kNoField) {
+    return false;
+  }
+  cd::DiscText text;
+  if (FAILED(CdGetDiscText(&text)) || !text.present()) return false;
+  catalogue_->SetDiscString(id, "Artist", CutText(text.artist));
+  catalogue_->SetDiscString(id, "Title", CutText(text.title));
+  for (int n = 1; n <= disc_.table.track_count; ++n) {
+    const std::string title = CutText(DiscTextTrack(text, n));
+    catalogue_->SetDiscString(id, Numbered("Track", n), title.empty() ? DefaultTrackTitle(n) : title);
+  }
+  catalogue_->SetDiscString(id, kTitleSource, kFromDisc);
+  // Titles are there: no automatic lookup; the command still asks CDDB.
+  catalogue_->SetDiscInt(id, "Update", 1);
+  return true;
+}
+
+bool CPlayerWnd::MayReplaceTitles(uint32_t id) {
+  if (catalogue_->GetDiscString(id, kTitleSource, "") != kFromDisc) return true;
+  cd::DiscText text;
+  bool unchanged = id == disc_.table.disc_id && SUCCEEDED(CdGetDiscText(&text)) &&
+                   catalogue_->GetDiscString(id, "Artist", "") == CutText(text.artist) &&
+                   catalogue_->GetDiscString(id, "Title", "") == CutText(text.title);
+  for (int n = 1; unchanged && n <= disc_.table.track_count; ++n) {
+    const std::string title = CutText(DiscTextTrack(text, n));
+    unchanged = catalogue_->GetDiscString(id, Numbered("Track", n), "") ==
+                (title.empty() ? DefaultTrackTitle(n) : title);
+  }
+  if (unchanged) return true;
+  PlayerMessage question;
+  question.text = "The titles of this disc came from the disc itself and were changed since.\n"
+                  "Replace them with the titles found on the CDDB server?";
+  question.buttons = MessageButtons::kYesNo;
+  return PlayerMessageBox(question) == MessageAnswer::kYes;
 }
 
 void CPlayerWnd::LoadTitles() {
@@ -349,6 +423,7 @@ void CPlayerWnd::Poll() {
       not_ready = true;
       disc_loaded_ = false;
     } else {
+      if (FillFromDiscText()) LoadTitles();
       BuildPlayOrder();
       disc_loaded_ = true;
       if (catalogue_->GetDiscInt(disc_.table.disc_id, "Update", 0) == 0 && !open_dialog_) {
@@ -765,6 +840,9 @@ void CPlayerWnd::Acquire() {
   }
   if (!disc_loaded_) return;
   auto* runner = new AcquisitionRunner(LookupSettings(), disc_.table, fetch_, this);
+  runner->SetChosenMatch(catalogue_->GetDiscString(disc_.table.disc_id, kChosenMatch, ""));
+  // Without a display nobody can choose: the first match is taken.
+  if (presenter_) runner->SetChooser([p = presenter_](const auto& offered) { return p->ChooseMatch(offered); });
   connect(runner, &AcquisitionRunner::finished, this,
           [this, runner] { Guarded([this, runner] { StoreFetchedInformation(runner); }); });
   open_dialog_ = runner;
@@ -776,6 +854,11 @@ void CPlayerWnd::Acquire() {
   emit acquisitionStarted();
 }
 
+void CPlayerWnd::AcquireChoosingAgain() {
+  if (!open_dialog_ && disc_loaded_) catalogue_->SetDiscString(disc_.table.disc_id, kChosenMatch, "");
+  Acquire();
+}
+
 void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
   // The runner goes whatever happens below (not now: it is emitting).
   runner->deleteLater();
@@ -785,25 +868,127 @@ void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
   const HRESULT result = runner->result();
   const std::string message = cddb::LookupResultMessage(result, runner->errorText());
   if (!message.empty()) PlayerMessageBox(0, message);
-  if (result == S_OK) {
-    const DiscTable& table = runner->table();
-    const cddb::LookupDisc& fetched = runner->fetched();
-    const uint32_t id = table.disc_id;
-    catalogue_->SetDiscString(id, "Artist", CutText(fetched.artist));
-    catalogue_->SetDiscString(id, "Title", CutText(fetched.title));
-    catalogue_->SetDiscString(id, "Category", CutText(fetched.category));
-    catalogue_->SetDiscInt(id, "TrackCount", table.track_count);
-    catalogue_->SetDiscInt(id, "1stTrackOffset", table.frame_offsets[0]);
-    for (int i = 0; i < table.track_count; ++i) {
-      const std::string title =
-          static_cast<size_t>(i) < fetched.trackTitles.size() ? fetched.trackTitles[static_cast<size_t>(i)] : "";
-      catalogue_->SetDiscString(id, Numbered("Track", i + 1), CutText(title));
-      catalogue_->SetDiscInt(id, Numbered("Time", i + 1), TrackTimeField(table, i));
-    }
-    catalogue_->SetDiscInt(id, "Update", 1);
+  const uint32_t id = runner->table().disc_id;
+  if (result == cddb::kConnectionError) RememberOfflineLookup(runner->table());
+  if (result == S_OK) ForgetOfflineLookup(id);
+  if (result == S_OK && MayReplaceTitles(id)) {
+    WriteFetchedRecord(*runner);
     ReloadTitles();
   }
   emit acquisitionFinished(result);
+}
+
+void CPlayerWnd::WriteFetchedRecord(const AcquisitionRunner& runner) {
+  const DiscTable& table = runner.table();
+  const cddb::LookupDisc& fetched = runner.fetched();
+  const uint32_t id = table.disc_id;
+  catalogue_->SetDiscString(id, "Artist", CutText(fetched.artist));
+  catalogue_->SetDiscString(id, "Title", CutText(fetched.title));
+  catalogue_->SetDiscString(id, "Category", CutText(fetched.category));
+  catalogue_->SetDiscInt(id, "TrackCount", table.track_count);
+  catalogue_->SetDiscInt(id, "1stTrackOffset", table.frame_offsets[0]);
+  for (int i = 0; i < table.track_count; ++i) {
+    const std::string title =
+        static_cast<size_t>(i) < fetched.trackTitles.size() ? fetched.trackTitles[static_cast<size_t>(i)] : "";
+    catalogue_->SetDiscString(id, Numbered("Track", i + 1), CutText(title));
+    catalogue_->SetDiscInt(id, Numbered("Time", i + 1), TrackTimeField(table, i));
+  }
+  catalogue_->SetDiscInt(id, "Update", 1);
+  catalogue_->SetDiscString(id, kChosenMatch, runner.chosenMatch());
+  if (!catalogue_->GetDiscString(id, kTitleSource, "").empty()) catalogue_->SetDiscString(id, kTitleSource, kFromCddb);
+}
+
+// ---- upgrade check ----
+
+void CPlayerWnd::ScheduleUpgradeCheck() {
+  const bool due = UpgradeCheckDue(GetRegistryInt(kGeneral, "AutoCheckUpgrade", 1),
+                                   GetRegistryInt(kGeneral, "DaysBetweenChecks", 15),
+                                   GetRegistryInt(kGeneral, "LastUpgradeCheck", 0), clock_->TimeOfDay());
+  if (due) QMetaObject::invokeMethod(this, [this] { Guarded([this] { RunUpgradeCheck(false); }); }, Qt::QueuedConnection);
+}
+
+HRESULT CPlayerWnd::RunUpgradeCheck(bool asked) {
+  constexpr int kMsgNoBrowser = 57353;
+  static const char in_this_program = 0;  // the engine is linked into the program
+  const uint32_t own = own_version_ != 0
+                           ? own_version_
+                           : CFileVersionInfo(CFileVersionInfo::ModulePathOf(&in_this_program)).GetFileVersion();
+  const std::string feed = GetRegistryString(kGeneral, kUpgradeFeedKey, kDefaultUpgradeFeed);
+  AcquisitionRunner runner(LookupSettings(), DiscTable(), MakeUpgradeWorker(feed, own));
+  const HRESULT result = RunLookupModally(&runner, presenter_, QStringLiteral("Checking for upgrade"));
+  if (asked && result == kNoUpgrade) PlayerMessageBox(0, "No upgrade is available at this time");
+  if (asked && result == kUpgradeAvailable) {
+    PlayerMessage offer;
+    offer.text = "Upgrade is available!\nPress OK to go to the download page now.";
+    offer.buttons = MessageButtons::kYesNo;
+    if (PlayerMessageBox(offer) == MessageAnswer::kYes) {
+      const std::string page = GetRegistryString(kGeneral, kUpgradePageKey, kDefaultUpgradePage);
+      if (!open_page_ || !open_page_(page)) {
+        PlayerMessageBox(kMsgNoBrowser, "Tunebay was unable to start your Web browser application");
+      }
+    }
+  }
+  if (result != kUpgradeAvailable && result != kNoUpgrade) {
+    const std::string message = cddb::LookupResultMessage(result, runner.errorText());
+    if (!message.empty()) PlayerMessageBox(0, message);
+  }
+  if (result == kUpgradeAvailable || result == kNoUpgrade) {
+    SetRegistryInt(kGeneral, "LastUpgradeCheck", static_cast<int>(clock_->TimeOfDay()));
+  }
+  return result;
+}
+
+// ---- lookups that wait for a connection ----
+
+void CPlayerWnd::RememberOfflineLookup(const DiscTable& table) {
+  std::vector<uint32_t> ids = ParsePendingIds(catalogue_->GetString("Internet", kPendingLookups, ""));
+  if (std::find(ids.begin(), ids.end(), table.disc_id) == ids.end()) ids.push_back(table.disc_id);
+  catalogue_->SetDiscString(table.disc_id, kPendingLookup, EncodePendingToc(table));
+  catalogue_->SetString("Internet", kPendingLookups, FormatPendingIds(ids));
+}
+
+void CPlayerWnd::ForgetOfflineLookup(uint32_t id) {
+  std::vector<uint32_t> ids = ParsePendingIds(catalogue_->GetString("Internet", kPendingLookups, ""));
+  const auto found = std::find(ids.begin(), ids.end(), id);
+  if (found == ids.end()) return;
+  ids.erase(found);
+  catalogue_->SetString("Internet", kPendingLookups, FormatPendingIds(ids));
+  catalogue_->SetDiscString(id, kPendingLookup, "");
+}
+
+void CPlayerWnd::RetryOfflineLookups() {
+  // Quietly, and never beside a dialog or another retry.
+  if (open_dialog_ || retry_runner_ || shut_down_) return;
+  const std::vector<uint32_t> ids = ParsePendingIds(catalogue_->GetString("Internet", kPendingLookups, ""));
+  if (ids.empty()) return;
+  const uint32_t id = ids.front();
+  const std::optional<DiscTable> table = DecodePendingToc(id, catalogue_->GetDiscString(id, kPendingLookup, ""));
+  if (!table || catalogue_->GetDiscInt(id, "Update", 0) != 0) {
+    ForgetOfflineLookup(id);  // unreadable, or titled meanwhile
+    return;
+  }
+  auto* runner = new AcquisitionRunner(LookupSettings(), *table, fetch_, this);
+  runner->SetChosenMatch(catalogue_->GetDiscString(id, kChosenMatch, ""));
+  retry_runner_ = runner;
+  connect(runner, &AcquisitionRunner::finished, this,
+          [this, runner] { Guarded([this, runner] { StoreRetriedLookup(runner); }); });
+  runner->Start();
+}
+
+void CPlayerWnd::StoreRetriedLookup(AcquisitionRunner* runner) {
+  runner->deleteLater();
+  retry_runner_ = nullptr;
+  const HRESULT result = runner->result();
+  const uint32_t id = runner->table().disc_id;
+  if (result == cddb::kConnectionError || result == E_ABORT) return;  // still offline: next round
+  ForgetOfflineLookup(id);
+  if (result != S_OK || catalogue_->GetDiscInt(id, "Update", 0) != 0) return;
+  WriteFetchedRecord(*runner);
+  if (disc_loaded_ && disc_.table.disc_id == id) {
+    ReloadTitles();
+    emit newDiscTip(state_ == kStatePlaying || state_ == kStatePaused ? CurrentTrackNumber(CurrentPosition()) - 1 : -1);
+  }
+  emit offlineLookupDone(id);
 }
 
 }  // namespace tunebay

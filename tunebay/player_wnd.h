@@ -59,6 +59,7 @@ enum RemoteCode {
 
 inline constexpr uint32_t kNoDiscNotCounting = 0x7FFFFFFF;
 inline constexpr int kPollIntervalMs = 1000;
+inline constexpr int kOfflineRetryMs = 2 * 60 * 1000;
 inline constexpr int kTextCapacity = 79;  // characters of a title kept
 
 // The disc in the drive: its table and its texts.
@@ -117,6 +118,25 @@ class CPlayerWnd : public QObject {
   // Starts a lookup of the loaded disc (command or automatic), unless a
   // dialog is open, which is raised instead.
   void Acquire();
+  // The same, forgetting the match chosen for the disc before, so that a
+  // server's several matches are offered again (the titles page).
+  void AcquireChoosingAgain();
+  // Runs the oldest lookup that failed for want of a connection again,
+  // without a dialog or a message (the retry timer's work).
+  void RetryOfflineLookups();
+  // Posts an automatic upgrade check when one is due (the program calls it
+  // once the engine has started).
+  void ScheduleUpgradeCheck();
+  // The check itself, in the connection window shown modally; asked: the
+  // person asked for it ("Check Now"), so its outcome is announced.
+  // Returns the check's result.
+  HRESULT RunUpgradeCheck(bool asked);
+  // What the check compares with (default: this program's file version) and
+  // how the download page is opened (false: the browser did not start).
+  void setOwnVersion(uint32_t version) { own_version_ = version; }
+  void setOpenPage(std::function<bool(const std::string&)> open) { open_page_ = std::move(open); }
+  // How often the retry timer runs (tests make it short).
+  void setOfflineRetryInterval(int ms) { retry_timer_.setInterval(ms); }
   // Jumps to an offset (frames from the track's start, kept inside the
   // track) in the current track; a paused disc stays paused there. Playing
   // or paused only.
@@ -206,6 +226,8 @@ class CPlayerWnd : public QObject {
   // A lookup began (the open dialog is the runner).
   void acquisitionStarted();
   void acquisitionFinished(HRESULT result);
+  // A remembered lookup found the disc's titles and stored them.
+  void offlineLookupDone(uint32_t disc_id);
   // A completion notice was handled.
   void noticeHandled(uint32_t code);
   // The disc jumped inside a track (skip, or a jump to a position).
@@ -225,6 +247,12 @@ class CPlayerWnd : public QObject {
   void SetState(int state);
   bool Recognise();
   void LoadTitles();
+  // A disc without a record takes its titles from its CD-Text, marked as
+  // the disc's own; true when it did.
+  bool FillFromDiscText();
+  // Whether a lookup result may replace the record's titles: always, unless
+  // they came from the disc and the person changed them since (then asked).
+  bool MayReplaceTitles(uint32_t id);
   void BuildPlayOrder();
   void ReadContinuousPlay();
   void DiscArrived();
@@ -233,6 +261,10 @@ class CPlayerWnd : public QObject {
   void NoDiscExit();
   void RequestQuit();
   void StoreFetchedInformation(AcquisitionRunner* runner);
+  void WriteFetchedRecord(const AcquisitionRunner& runner);
+  void RememberOfflineLookup(const DiscTable& table);
+  void ForgetOfflineLookup(uint32_t disc_id);
+  void StoreRetriedLookup(AcquisitionRunner* runner);
   int CurrentTrackForSkip(uint32_t* position, bool* ok);
   void PlayOrderEntry(int order_index);
   // Tells the user why playing did not start or broke off.
@@ -245,8 +277,12 @@ class CPlayerWnd : public QObject {
   vantrel::cdaudio::NoticeQueue notices_;
   std::unique_ptr<QSocketNotifier> notice_notifier_;
   QTimer poll_timer_;
+  QTimer retry_timer_;
+  QPointer<AcquisitionRunner> retry_runner_;
   FetchFunction fetch_;
   LookupPresenter* presenter_ = nullptr;
+  uint32_t own_version_ = 0;  // 0: read from the program file
+  std::function<bool(const std::string&)> open_page_;
   QPointer<QObject> lookup_window_;  // the presenter's window of the running lookup
 
   bool hover_blocked_ = false;

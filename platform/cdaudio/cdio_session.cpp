@@ -177,6 +177,30 @@ CdioHandle OpenCdioImage(const std::string& image) {
   return CdioHandle(cdio_open(image.c_str(), driver));
 }
 
+namespace {
+
+std::string CdTextField(cdtext_t* cdtext, cdtext_field_t field, track_t track) {
+  const char* value = cdtext_get_const(cdtext, field, track);
+  return value != nullptr ? CleanDiscText(value) : std::string();
+}
+
+// The disc's CD-Text in its first language; libcdio reads it from drives and
+// from the TITLE and PERFORMER lines of .cue and .toc images.
+DiscText ReadCdioText(CdIo_t* cdio, track_t first, track_t count) {
+  DiscText text;
+  cdtext_t* cdtext = cdio_get_cdtext(cdio);
+  if (cdtext == nullptr) return text;
+  text.artist = CdTextField(cdtext, CDTEXT_FIELD_PERFORMER, 0);
+  text.title = CdTextField(cdtext, CDTEXT_FIELD_TITLE, 0);
+  for (int i = 0; i < count; ++i) {
+    text.track_titles.push_back(CdTextField(cdtext, CDTEXT_FIELD_TITLE, static_cast<track_t>(first + i)));
+  }
+  if (!text.present()) return {};
+  return text;
+}
+
+}  // namespace
+
 HRESULT ReadCdioToc(CdIo_t* cdio, DiscToc* toc) {
   const track_t first = cdio_get_first_track_num(cdio);
   const track_t count = cdio_get_num_tracks(cdio);
@@ -195,6 +219,7 @@ HRESULT ReadCdioToc(CdIo_t* cdio, DiscToc* toc) {
   const lba_t leadout = cdio_get_track_lba(cdio, CDIO_CDROM_LEADOUT_TRACK);
   if (leadout == CDIO_INVALID_LBA) return CDAUDIO_E_BAD_TOC;
   read.leadout = static_cast<int>(leadout);
+  read.text = ReadCdioText(cdio, first, count);
   const HRESULT hr = ValidateToc(read);
   if (FAILED(hr)) return hr;
   *toc = std::move(read);

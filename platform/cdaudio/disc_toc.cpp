@@ -1,9 +1,36 @@
 #include "platform/cdaudio/disc_toc.h"
 
+#include "platform/text/utf.h"
+
 #include "platform/cdaudio/cd_errors.h"
 #include "platform/cdaudio/position.h"
 
 namespace vantrel::cdaudio {
+
+bool DiscText::present() const {
+  if (!title.empty() || !artist.empty()) return true;
+  for (const std::string& t : track_titles) {
+    if (!t.empty()) return true;
+  }
+  return false;
+}
+
+std::string CleanDiscText(std::string_view raw, size_t max_bytes) {
+  std::string text = text::IsValidUtf8(raw) ? std::string(raw) : text::Latin1ToUtf8(raw);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  if (text.size() > max_bytes) {
+    size_t cut = max_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
+  return text;
+}
+
 
 int DiscToc::TrackLength(int t) const {
   const int next = t < TrackCount() ? tracks[static_cast<size_t>(t)].start : leadout;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/hresult.h"
@@ -17,9 +18,28 @@ struct TocTrack {
   bool audio = true;   // false for a data track
 };
 
+// The disc's own titles (CD-Text) as UTF-8, each made printable and cut to
+// kMaxDiscTextBytes; empty strings where the disc names nothing.
+inline constexpr size_t kMaxDiscTextBytes = 255;
+struct DiscText {
+  std::string artist;
+  std::string title;
+  std::vector<std::string> track_titles;  // index i holds track i+1
+
+  // True when the disc names its title or any track.
+  bool present() const;
+  bool operator==(const DiscText&) const = default;
+};
+
+// Outside text made safe to show and store: well-formed UTF-8 (Latin-1 bytes
+// taken as such when it is not), control characters as spaces, trimmed, and
+// cut to `max_bytes` at a character boundary.
+std::string CleanDiscText(std::string_view raw, size_t max_bytes = kMaxDiscTextBytes);
+
 struct DiscToc {
   std::vector<TocTrack> tracks;  // index i holds track i+1
   int leadout = 0;               // absolute frame address after the last track
+  DiscText text;                 // CD-Text, when the disc carries it
 
   int TrackCount() const { return static_cast<int>(tracks.size()); }
   // Frames of track t (1-based): up to the next track, or to the lead-out.

@@ -12,6 +12,7 @@
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/main_frame.h"
 #include "rekkaapp/frame/options_general_page.h"
+#include "rekkaapp/properties/disc_prop_sheet.h"
 #include "rekkaapp/tree/content_tree.h"
 #include "rekkaapp/view/content_view.h"
 #include "rekkaapp/view/page_address.h"
@@ -64,6 +65,14 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
 
   frame_ = std::make_unique<CMainFrame>(doc_.get());
   frame_->view()->set_first_page_taker([this] { return TakeFirstPage(); });
+  // The property sheets; after each save the pages of the disc reload and
+  // the tree retitles it.
+  doc_->set_sheet_runner([this](ICatalogueRecord* record, uint32_t disc, int track) {
+    RunPropertySheets(doc_.get(), record, disc, track, frame_.get(), [this](uint32_t saved, bool changed) {
+      frame_->view()->DiscSaved(saved, changed);
+      if (frame_->tree()) frame_->tree()->tree_model()->RetitleDisc(saved, changed);
+    });
+  });
   auto* profile = new PaintProfile(frame_.get());
   connect(frame_.get(), &CMainFrame::bandCreated, profile, &PaintProfile::WatchTree);
   connect(frame_.get(), &CMainFrame::openRequested, this,

@@ -22,7 +22,6 @@
 #include "rekkaapp/frame/band_container.h"
 #include "rekkaapp/frame/options_general_page.h"
 #include "rekkaapp/plugins/plugin_host.h"
-#include "rekkaapp/properties/disc_prop_sheet.h"
 #include "rekkaapp/tree/content_tree.h"
 #include "rekkaapp/view/content_view.h"
 #include "tunelib/kit/links/about_box.h"
@@ -184,12 +183,6 @@ void CMainFrame::MakeActions() {
   auto* plugins = new CPluginHost(doc_, this);
   connect(action("Import"), &QAction::triggered, plugins, [plugins] { plugins->Run(PluginMode::kImport); });
   connect(action("Export"), &QAction::triggered, plugins, [plugins] { plugins->Run(PluginMode::kExport); });
-  doc_->set_sheet_runner([this](ICatalogueRecord* record, uint32_t disc, int track) {
-    RunPropertySheets(doc_, record, disc, track, this, [this](uint32_t saved, bool changed) {
-      view_->DiscSaved(saved, changed);
-      if (tree()) tree()->tree_model()->RetitleDisc(saved, changed);
-    });
-  });
   connect(plugins, &CPluginHost::importFinished, this, [this] {
     view_->ImportFinished();
     if (tree()) tree()->Rebuild();

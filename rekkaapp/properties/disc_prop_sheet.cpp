@@ -1,8 +1,12 @@
 #include "rekkaapp/properties/disc_prop_sheet.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <QBoxLayout>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "rekkaapp/app/user_message.h"
 #include "rekkaapp/document/browser_doc.h"
@@ -27,6 +31,8 @@ QString CaptionFor(int track, int track_count) {
 
 }  // namespace
 
+constexpr int kMostTracks = 9999;
+
 int& CDiscPropSheet::RememberedPage(bool track_mode) {
   static int disc_page = 0;
   static int track_page = 0;
@@ -37,16 +43,18 @@ CDiscPropSheet::CDiscPropSheet(CBrowserDoc* doc, ICatalogueRecord* record, uint3
                                int track, int track_count, QWidget* parent)
     : CBkgndPropertySheet(CaptionFor(track, track_count), parent, RememberedPage(track >= 0)),
       context_{doc, record, disc, track, track_count} {
+  // The disc sheet's Recording page speaks for the record's own tracks. A
+  // damaged count is held to what a disc can have.
+  if (track < 0) context_.track_count = GetIntField(record, "TrackCount", 0);
+  context_.track_count = std::min(context_.track_count, kMostTracks);
   setObjectName("discPropSheet");
-  ShowApplyButton(false);
-  QDialogButtonBox* buttons = GetButtons();
   if (context_.track_mode()) {
     AddPage(new CTrackGeneralPage(&context_));
     AddPage(new CRecordingPage(&context_));
     AddPage(new CCommentsPage(&context_));
     AddPage(new CLyricsPage(&context_));
-    previous_ = buttons->addButton("<<", QDialogButtonBox::ActionRole);
-    next_ = buttons->addButton(">>", QDialogButtonBox::ActionRole);
+    previous_ = AddLeftButton("<<");
+    next_ = AddLeftButton(">>");
     previous_->setObjectName("previousTrack");
     next_->setObjectName("nextTrack");
     connect(previous_, &QPushButton::clicked, this, [this] { StepTrack(-1); });
@@ -58,15 +66,42 @@ CDiscPropSheet::CDiscPropSheet(CBrowserDoc* doc, ICatalogueRecord* record, uint3
     AddPage(new CCommentsPage(&context_));
     AddPage(new CCoverPage(&context_));
     AddPage(new CMiscPage(&context_));
-    tracks_ = buttons->addButton("&Tracks...", QDialogButtonBox::ActionRole);
+    tracks_ = AddLeftButton("&Tracks...");
     tracks_->setObjectName("tracks");
     connect(tracks_, &QPushButton::clicked, this, &CDiscPropSheet::ShowTracks);
   }
+  ShowApplyButton(false);
+  // Every page's tab in sight.
+  setMinimumWidth(GetTabControl()->tabBar()->sizeHint().width() + 40);
   artist_ = QString::fromStdString(GetStringField(record, "Artist", "dummy"));
   title_ = QString::fromStdString(GetStringField(record, "Title", "dummy"));
 }
 
 CDiscPropSheet::~CDiscPropSheet() { RememberedPage(context_.track_mode()) = GetActiveIndex(); }
+
+QPushButton* CDiscPropSheet::AddLeftButton(const QString& text) {
+  // A row of its own at the left end of the button row, each button the
+  // size of OK, after Cancel in the tab order.
+  if (!left_buttons_) {
+    auto* column = static_cast<QBoxLayout*>(layout());
+    left_buttons_ = new QHBoxLayout;
+    left_buttons_->setSpacing(7);
+    column->removeWidget(GetButtons());
+    auto* row = new QHBoxLayout;
+    row->addLayout(left_buttons_);
+    row->addWidget(GetButtons(), 1);
+    column->addLayout(row);
+  }
+  auto* button = new QPushButton(text, this);
+  button->setAutoDefault(false);
+  button->setMinimumSize(GetButtons()->button(QDialogButtonBox::Ok)->sizeHint());
+  QWidget* before = left_buttons_->count() > 0
+                        ? left_buttons_->itemAt(left_buttons_->count() - 1)->widget()
+                        : GetButtons()->button(QDialogButtonBox::Cancel);
+  left_buttons_->addWidget(button);
+  setTabOrder(before, button);
+  return button;
+}
 
 CRecordPage* CDiscPropSheet::page(int index) const {
   return static_cast<CRecordPage*>(GetPage(index));

@@ -17,6 +17,7 @@
 #include "rekkaapp/properties/record_page.h"
 #include "tunelib/kit/skin/bkgnd_property_sheet.h"
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace rekkaapp {
@@ -28,8 +29,9 @@ class CDiscPropSheet : public CBkgndPropertySheet {
   static constexpr int kTracksResult = 8993;
   using SavedHandler = std::function<void(uint32_t disc, bool changed)>;
 
-  // track -1: the disc sheet; else the track sheet at that 0-based track of
-  // track_count tracks (the record's "TrackCount", -1 when it has none).
+  // track -1: the disc sheet (track_count is then read from the record);
+  // else the track sheet at that 0-based track of track_count tracks (the
+  // record's "TrackCount", -1 when it has none).
   CDiscPropSheet(CBrowserDoc* doc, ICatalogueRecord* record, uint32_t disc, int track,
                  int track_count, QWidget* parent = nullptr);
   ~CDiscPropSheet() override;
@@ -54,6 +56,7 @@ class CDiscPropSheet : public CBkgndPropertySheet {
   static int& RememberedPage(bool track_mode);
 
  private:
+  QPushButton* AddLeftButton(const QString& text);
   bool ApplyPages();
   void UpdateCaption();
   void UpdateStepButtons();
@@ -63,6 +66,7 @@ class CDiscPropSheet : public CBkgndPropertySheet {
   QString artist_;
   QString title_;
   SavedHandler saved_;
+  QHBoxLayout* left_buttons_ = nullptr;
   QPushButton* tracks_ = nullptr;
   QPushButton* previous_ = nullptr;
   QPushButton* next_ = nullptr;

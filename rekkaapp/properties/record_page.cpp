@@ -1,5 +1,8 @@
 #include "rekkaapp/properties/record_page.h"
 
+#include <QLineEdit>
+#include <limits>
+
 #include "platform/com/variant.h"
 #include "platform/text/utf.h"
 #include "rekkaapp/document/record_fields.h"
@@ -10,6 +13,10 @@ CRecordPage::CRecordPage(const QString& title, const SheetContext* context, QWid
     : CBkgndPropertyPage(title, parent), context_(context) {}
 
 void CRecordPage::Reload() {
+  // Fields may hold far more than an edit's default limit; none is cut.
+  if (!loaded_) {
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setMaxLength(std::numeric_limits<int>::max());
+  }
   Load();
   loaded_ = true;
 }

@@ -273,5 +273,52 @@ TEST_F(PluginHostTest, CancelPartWayLeavesEveryStoredDiscWhole) {
   }
 }
 
+// A disc file damaged half way (a record cut off by binary rubbish, then
+// intact records again): every intact disc is stored, the damaged one is
+// not, and the user sees the summary rather than an error.
+TEST_F(PluginHostTest, ImportOfAFileDamagedHalfWayStoresTheIntactDiscs) {
+  std::string text;
+  for (int i = 1; i <= 20; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08x", 0x20000000u + static_cast<unsigned>(i));
+    text += "# xmcd\nDISCID=" + std::string(id) + "\nDTITLE=Band / Album " + std::to_string(i) +
+            "\nTTITLE0=Song\n";
+    if (i == 10) {
+      text += "TTITLE1=cut";
+      text += std::string("\0\xff\xfe\x01garbage\x80\x81", 14);
+      text += "\nTTITLE5=out of order\n";
+    }
+    text += ".\n";
+  }
+  const std::string file = PathOf("damaged.xmcd");
+  std::ofstream(file, std::ios::binary) << text;
+  Ref<IImporter> importer;
+  ASSERT_EQ(CoCreateInstance(CLSID_CddbPlugin, nullptr, CLSCTX_INPROC_SERVER, IID_IImporter,
+                             importer.PutVoid()),
+            S_OK);
+  Ref<ICddbImportOptions> options;
+  ASSERT_EQ(importer.As(IID_ICddbImportOptions, &options), S_OK);
+  std::u16string wide = vantrel::text::Utf8ToUtf16(file);
+  const OLECHAR* paths[] = {wide.c_str()};
+  options->SetFiles(1, paths);
+  options->SetCategory(u"misc");
+  QStringList summary;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    if (auto* result = qobject_cast<CResultDlg*>(modal)) {
+      summary = result->values();
+      result->accept();
+    }
+  });
+  CPluginHost host(&doc_, &window_);
+  EXPECT_EQ(host.RunChosen(EntryOf(importer.Get()), PluginMode::kImport), S_OK);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(summary, QStringList({"19", "19", "0", ""}));
+  for (uint32_t i = 1; i <= 20; ++i) {
+    Ref<ICatalogueRecord> r;
+    const HRESULT hr = doc_.database()->OpenRecord(kRecordKindDisc, 0x20000000u + i, 0, r.Put());
+    EXPECT_EQ(SUCCEEDED(hr), i != 10) << i;
+  }
+}
+
 }  // namespace
 }  // namespace rekkaapp::testing

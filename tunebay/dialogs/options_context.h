@@ -16,6 +16,8 @@ class CatalogueAccess;
 
 namespace tunebay::dialogs {
 
+class Mixers;
+
 // Messages of the pages to the player window.
 inline constexpr uint32_t kMsgReloadVolume = 1072;    // re-open the mixer line
 inline constexpr uint32_t kMsgReloadDisplay = 1073;   // display settings, dialog look
@@ -43,6 +45,8 @@ struct OptionsContext {
   // The tray re-reads its menu shape and click commands (after Customize).
   std::function<void()> reload_menu;
   ShellHooks shell;
+  // The mixers the Volume control page lists (null: none).
+  Mixers* mixers = nullptr;
   // The drive letters offered on the System page ("D:"); empty: the drive table's.
   std::function<std::vector<std::string>()> cd_drives;
 

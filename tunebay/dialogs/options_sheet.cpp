@@ -1,12 +1,15 @@
 #include "tunebay/dialogs/options_sheet.h"
 
 #include <QPointer>
+#include <QTabWidget>
 
 #include "tunebay/dialogs/options/customize_page.h"
 #include "tunebay/dialogs/options/display_page.h"
 #include "tunebay/dialogs/options/general_pages.h"
 #include "tunebay/dialogs/options/play_prefs_page.h"
+#include "tunebay/dialogs/internet/internet_page.h"
 #include "tunebay/dialogs/titles/titles_page.h"
+#include "tunebay/dialogs/volume/volume_page.h"
 #include "tunebay/player_wnd.h"
 
 namespace tunebay::dialogs {
@@ -14,11 +17,14 @@ namespace tunebay::dialogs {
 COptionsSheet::COptionsSheet(const OptionsContext& context, QWidget* parent)
     : CBkgndPropertySheet(kDiscOptionsCaption, parent) {
   ShowApplyButton(false);
+  GetTabControl()->setUsesScrollButtons(false);  // every page's tab in sight
   CPlayerWnd* engine = context.engine;
   if (engine != nullptr && engine->state() != kStateNotReady) {
     AddPage(new CTitlesPage(context, CopyDisc(*engine)));
   }
   AddPage(new CPlayPrefsPage(context));
+  AddPage(new CVolumePage(context));
+  AddPage(new CInternetPage(context));
   AddPage(new CMailWebPage(context));
   AddPage(new CCustomizePage(context));
   AddPage(new CDisplayPage(context));

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "tunebay/lookup/match_chooser_dlg.h"
 #include "tunebay/lookup/window_layout.h"
 #include "tunelib/kit/controls/anim_static.h"
 #include "tunelib/kit/pictures/picture_library.h"
@@ -134,6 +135,10 @@ QObject* ConnectionDlgPresenter::ShowModeless(AcquisitionRunner* runner, const Q
 HRESULT ConnectionDlgPresenter::RunModal(AcquisitionRunner* runner, const QString& caption) {
   CConnectionDlg dialog(runner, caption);
   return dialog.RunModal();
+}
+
+int ConnectionDlgPresenter::ChooseMatch(const std::vector<vantrel::cddb::MatchSummary>& offered) {
+  return CMatchChooserDlg::Choose(offered);
 }
 
 }  // namespace tunebay

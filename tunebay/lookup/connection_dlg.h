@@ -64,6 +64,7 @@ class ConnectionDlgPresenter : public LookupPresenter {
  public:
   QObject* ShowModeless(AcquisitionRunner* runner, const QString& caption) override;
   HRESULT RunModal(AcquisitionRunner* runner, const QString& caption) override;
+  int ChooseMatch(const std::vector<vantrel::cddb::MatchSummary>& offered) override;
 };
 
 }  // namespace tunebay

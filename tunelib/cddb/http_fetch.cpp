@@ -6,6 +6,7 @@
 #include "tunelib/cddb/http_transfer.h"
 #include "tunelib/cddb/lookup.h"
 #include "tunelib/cddb/match_copy.h"
+#include "tunelib/cddb/native_reply.h"
 #include "tunelib/cddb/server_tables.h"
 
 namespace vantrel::cddb {
@@ -19,7 +20,9 @@ std::string SiteHost(std::string site) {
   return site.substr(0, site.find('/'));
 }
 
-HttpOptions OptionsFromSettings(const ISettings& settings, bool* proxy_missing) {
+}  // namespace
+
+HttpOptions HttpOptionsFromSettings(const ISettings& settings, bool* proxy_missing) {
   HttpOptions options;
   options.timeoutSeconds = LookupTimeoutSeconds(settings);
   *proxy_missing = false;
@@ -31,6 +34,32 @@ HttpOptions OptionsFromSettings(const ISettings& settings, bool* proxy_missing) 
   return options;
 }
 
+namespace {
+
+// Several matches (211): the one chosen replaces the first in *match.
+// False when the person cancelled the choice.
+bool TakeChosenMatch(LookupContext* context, const std::string& body, CddbMatch* match) {
+  if (body.rfind("211", 0) != 0) return true;
+  CddbMatch offered[kRoomForMatches];
+  int count = 0;
+  try {
+    // A gateway may leave out the last line feed.
+    count = ParseInexactMatches(body.back() == '\n' ? body : body + "\n", offered, kRoomForMatches);
+  } catch (const CDDBException&) {
+    count = 0;  // the first match, already parsed, stays
+  }
+  if (count <= 1) return true;
+  const int pick = PickMatch(context, offered, count);
+  if (pick < 0) return false;
+  const int* offsets = match->frameOffsets;
+  const int tracks = match->trackCount, seconds = match->discSeconds;
+  *match = offered[pick];
+  match->frameOffsets = offsets;
+  match->trackCount = tracks;
+  match->discSeconds = seconds;
+  return true;
+}
+
 HRESULT Fetch(LookupContext* context, const std::string& email, CddbMatch* match) {
   const ISettings& settings = *context->settings;
   FillMatchFromDisc(context->disc, match);
@@ -39,7 +68,7 @@ HRESULT Fetch(LookupContext* context, const std::string& email, CddbMatch* match
 
   context->Status("Opening session");
   bool proxy_missing = false;
-  HttpOptions options = OptionsFromSettings(settings, &proxy_missing);
+  HttpOptions options = HttpOptionsFromSettings(settings, &proxy_missing);
   if (proxy_missing) return kConnectionError;
   if (context->Aborted()) return E_ABORT;
 
@@ -51,6 +80,7 @@ HRESULT Fetch(LookupContext* context, const std::string& email, CddbMatch* match
   result = ParseHttpQueryReply(body, match);
   if (context->Aborted()) return E_ABORT;
   if (result != S_OK) return result;
+  if (!TakeChosenMatch(context, body, match)) return E_ABORT;
 
   context->Status("Reading data");
   result = HttpGet(GatewayUrl(site, BuildReadRequest(path, match->category, match->discId, email)),
@@ -68,7 +98,7 @@ HRESULT FetchEntryOverHttp(LookupContext* context, const std::string& category, 
   std::string email = settings.GetString(setting::kMail, "EmailAddress", "");
   if (email.empty()) return kNoEmailAddress;
   bool proxy_missing = false;
-  HttpOptions options = OptionsFromSettings(settings, &proxy_missing);
+  HttpOptions options = HttpOptionsFromSettings(settings, &proxy_missing);
   if (proxy_missing) return kConnectionError;
   std::string site = settings.GetString(setting::kInternet, "HTTPSite", GatewayServers()[0].host);
   std::string path = settings.GetString(setting::kInternet, "HTTPPath", kDefaultGatewayPath);

@@ -13,6 +13,7 @@ namespace {
 struct Sink {
   std::string* body;
   size_t maxBody;
+  bool stopAtMax;
 };
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
@@ -20,6 +21,7 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   size_t bytes = size * count;
   size_t room = sink->maxBody > sink->body->size() ? sink->maxBody - sink->body->size() : 0;
   sink->body->append(data, bytes < room ? bytes : room);
+  if (sink->stopAtMax && sink->body->size() >= sink->maxBody) return 0;  // enough: curl stops
   return bytes;
 }
 
@@ -64,7 +66,7 @@ HRESULT HttpGet(const std::string& url, const HttpOptions& options,
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   if (!easy || !multi) return kConnectionError;
-  Sink sink{body, options.maxBody};
+  Sink sink{body, options.maxBody, options.stopAtMax};
   char error_buffer[CURL_ERROR_SIZE] = {};
   Configure(easy.get(), url, options, &sink, error_buffer);
   curl_multi_add_handle(multi.get(), easy.get());
@@ -92,7 +94,8 @@ HRESULT HttpGet(const std::string& url, const HttpOptions& options,
   curl_multi_remove_handle(multi.get(), easy.get());
 
   if (aborted()) return E_ABORT;
-  if (done != CURLE_OK) {
+  const bool full = options.stopAtMax && done == CURLE_WRITE_ERROR && body->size() >= options.maxBody;
+  if (done != CURLE_OK && !full) {
     *error_text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(done);
     return kConnectionError;
   }

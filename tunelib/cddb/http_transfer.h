@@ -15,7 +15,15 @@ struct HttpOptions {
   std::string proxy;  // "host:port", or empty for a direct connection
   int timeoutSeconds = 30;
   size_t maxBody = 32768;  // bytes kept; the rest is received and dropped
+  // Ends the transfer once maxBody bytes are in, instead of receiving the
+  // rest (for answers of which only the beginning counts).
+  bool stopAtMax = false;
 };
+
+// Timeouts and proxy of the Internet settings (for every HTTP request the player
+// makes). *proxy_missing: the proxy is on but has no host.
+class ISettings;
+HttpOptions HttpOptionsFromSettings(const ISettings& settings, bool* proxy_missing);
 
 // S_OK with the body of a 2xx answer (redirects are followed); kServerError
 // for another HTTP status; kConnectionError with `error_text` set for a

@@ -62,9 +62,31 @@ HRESULT CopyEntryToDisc(CddbMatch match, LookupDisc* disc) {
   return CopyMatchToDisc(match, disc);
 }
 
-namespace {
+std::string MatchSummary::Key() const {
+  char id[16];
+  std::snprintf(id, sizeof id, "%08x", discId);
+  return category + " " + id;
+}
 
-constexpr int kRoomForMatches = 16;
+int PickMatch(LookupContext* context, const CddbMatch* matches, int count) {
+  std::vector<MatchSummary> offered;
+  for (int i = 0; i < count; ++i) {
+    offered.push_back({matches[i].category, matches[i].discId, matches[i].artist, matches[i].title});
+  }
+  int pick = 0;
+  const auto before = std::find_if(offered.begin(), offered.end(),
+                                   [&](const MatchSummary& m) { return m.Key() == context->chosenMatch; });
+  if (!context->chosenMatch.empty() && before != offered.end()) {
+    pick = static_cast<int>(before - offered.begin());
+  } else if (count > 1 && context->chooseMatch) {
+    pick = context->chooseMatch(offered);
+    if (pick < 0 || pick >= count) return -1;
+  }
+  context->chosenMatch = offered[static_cast<size_t>(pick)].Key();
+  return pick;
+}
+
+namespace {
 
 // What the user reads for a lookup over the native protocol that ended in an
 // exception: the server and the cause, not just "Unspecified error.".
@@ -86,10 +108,16 @@ HRESULT QueryAndRead(LookupContext* context, CCddbClient* client, CddbMatch* mat
   if (!client->Query(matches, kRoomForMatches, &found)) return quit(kConnectionError);
   if (context->Aborted()) return quit(E_ABORT);
   if (found == 0) return quit(kNoMatch);
+  const int pick = PickMatch(context, matches, std::min(found, kRoomForMatches));
+  if (pick < 0 || context->Aborted()) return quit(E_ABORT);
+  // The query filled only the first record with the disc's layout.
+  matches[pick].trackCount = matches[0].trackCount;
+  matches[pick].frameOffsets = matches[0].frameOffsets;
+  matches[pick].discSeconds = matches[0].discSeconds;
   context->Status("Reading data");
-  if (!client->Read(&matches[0])) return quit(kConnectionError);
+  if (!client->Read(&matches[pick])) return quit(kConnectionError);
   quit(S_OK);
-  return CopyMatchToDisc(matches[0], &context->disc);
+  return CopyMatchToDisc(matches[pick], &context->disc);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/com/hresult.h"
+#include "tunelib/cddb/cddb_client.h"
 #include "tunelib/cddb/cddb_settings.h"
 
 namespace vantrel::cddb {
@@ -44,6 +45,19 @@ struct LookupDisc {
   std::vector<std::string> trackTitles;  // trackCount entries
 };
 
+// One of several matches a server offered, as a person chooses among them.
+struct MatchSummary {
+  std::string category;
+  uint32_t discId = 0;
+  std::string artist;
+  std::string title;
+  // "category discid": how a choice is stored with the disc.
+  std::string Key() const;
+};
+
+// Most matches offered for a choice; a server's longer list is cut.
+inline constexpr int kRoomForMatches = 16;
+
 struct LookupContext {
   ISettings* settings = nullptr;
   // Status text of each step; called from the worker thread.
@@ -53,12 +67,22 @@ struct LookupContext {
   LookupDisc disc;
   // Message of a transport failure, shown instead of the code's text.
   std::string errorText;
+  // Asked (on the worker thread) when a server offers several matches: the
+  // index of the one to read, or -1 to cancel. None: the first is taken.
+  std::function<int(const std::vector<MatchSummary>&)> chooseMatch;
+  // The Key() of the match chosen for this disc before; taken without
+  // asking when it is among those offered. Set to the match read.
+  std::string chosenMatch;
 
   bool Aborted() const { return abort != nullptr && abort->load(); }
   void Status(std::string_view text) const {
     if (setStatus) setStatus(text);
   }
 };
+
+// Which of `count` offered matches to read: the one chosen before, else the
+// person's choice when there are several, else the first. -1: cancelled.
+int PickMatch(LookupContext* context, const CddbMatch* matches, int count);
 
 // "Protocol" 0: native, otherwise HTTP. Returns the result code; on S_OK the
 // texts of context->disc are filled, otherwise they are left as they were.

@@ -150,6 +150,18 @@ HRESULT CdGetTrackType(int track_index, uint32_t* type) {
   return device->GetTrackType(track_index + 1, type);
 }
 
+HRESULT CdGetDiscText(cd::DiscText* text) {
+  CheckOpen(true, 249);
+  cd::CdAudioDevice* device = Device();
+  if (device == nullptr) return cd::CDAUDIO_E_INVALID_DEVICE;
+  if (text == nullptr) return E_POINTER;
+  cd::DiscToc toc;
+  const HRESULT hr = device->GetToc(&toc);
+  if (FAILED(hr)) return hr;
+  *text = toc.text;
+  return S_OK;
+}
+
 HRESULT CdGetIdentity(char* text, int size) {
   CheckOpen(true, 248);
   cd::CdAudioDevice* device = Device();

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/cdaudio/disc_toc.h"
 #include "platform/cdaudio/notice_queue.h"
 #include "platform/com/hresult.h"
 
@@ -33,6 +34,8 @@ HRESULT CdGetStatus(uint32_t* mode, uint32_t* position, uint32_t* length);
 HRESULT CdGetToc(int* track_count, uint32_t* positions);
 HRESULT CdGetTrackType(int track_index, uint32_t* type);
 HRESULT CdGetIdentity(char* text, int size);
+// The disc's own titles (CD-Text), cleaned; empty fields when it has none.
+HRESULT CdGetDiscText(vantrel::cdaudio::DiscText* text);
 
 // The assertion message goes here; the default writes a line to stderr. The
 // player sets a function that shows a message box. Returns the previous hook.

@@ -87,7 +87,7 @@ HRESULT CXmcdExportPlugin::WriteDisc(uint32_t disc_id, ICatalogueRecord* record)
   OutputFile file(folder_ + "/" + category + "/" + name);
   if (SUCCEEDED(hr)) hr = file.Open();
   if (SUCCEEDED(hr)) hr = file.Write(text);
-  if (SUCCEEDED(hr)) hr = file.Commit();
+  if (SUCCEEDED(hr)) hr = file.Commit(/*sync=*/false);
   if (FAILED(hr)) {
     if (reason.empty()) reason = file.reason();
     SetFailureText("The disc file " + file.path() + " could not be written: " + reason +
@@ -98,6 +98,16 @@ HRESULT CXmcdExportPlugin::WriteDisc(uint32_t disc_id, ICatalogueRecord* record)
   }
   ++written_;
   return S_OK;
+}
+
+HRESULT CXmcdExportPlugin::Finish() {
+  std::string reason;
+  HRESULT hr = SyncFolder(folder_, &reason);
+  if (FAILED(hr)) {
+    SetFailureText("The disc files in " + folder_ + " could not be brought to the disc: " + reason +
+                   ".");
+  }
+  return hr;
 }
 
 // --- CSV -----------------------------------------------------------------

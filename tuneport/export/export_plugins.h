@@ -49,7 +49,7 @@ class CXmcdExportPlugin final : public CExportPlugin {
   HRESULT ChooseTarget(std::string* target) override;
   HRESULT Begin(const std::string& target, const std::vector<uint32_t>& ids) override;
   HRESULT WriteDisc(uint32_t disc_id, ICatalogueRecord* record) override;
-  HRESULT Finish() override { return S_OK; }
+  HRESULT Finish() override;
 
  private:
   std::string folder_;

@@ -1,5 +1,6 @@
 #include "tuneport/export/output_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,16 @@ HRESULT MakeFolder(const std::string& path, std::string* reason) {
   return ResultFromErrno(error.value());
 }
 
+HRESULT SyncFolder(const std::string& path, std::string* reason) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int error = 0;
+  if (fd < 0 || ::syncfs(fd) != 0) error = errno;
+  if (fd >= 0) ::close(fd);
+  if (error == 0) return S_OK;
+  *reason = std::strerror(error);
+  return ResultFromErrno(error);
+}
+
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), part_path_(path_ + ".part") {}
 
 OutputFile::~OutputFile() {
@@ -68,9 +79,9 @@ HRESULT OutputFile::Write(std::string_view bytes) {
   return state_;
 }
 
-HRESULT OutputFile::Commit() {
+HRESULT OutputFile::Commit(bool sync) {
   if (FAILED(state_)) return state_;
-  if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) return Fail(errno);
+  if (std::fflush(file_) != 0 || (sync && ::fsync(fileno(file_)) != 0)) return Fail(errno);
   int closed = std::fclose(file_);
   file_ = nullptr;
   if (closed != 0) return Fail(errno);

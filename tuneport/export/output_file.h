@@ -22,8 +22,9 @@ class OutputFile {
   // Each returns the state so far: S_OK, or the first failure.
   HRESULT Open();
   HRESULT Write(std::string_view bytes);
-  // Flushes to the disc and gives the file its name.
-  HRESULT Commit();
+  // Gives the file its name; with sync, after its bytes reached the disc
+  // (an export of many files syncs once at the end instead, SyncFolder).
+  HRESULT Commit(bool sync = true);
 
   const std::string& path() const { return path_; }
   // The system's reason for the first failure ("No space left on device").
@@ -43,6 +44,9 @@ class OutputFile {
 
 // The result code for an errno value of a file operation.
 HRESULT ResultFromErrno(int error);
+
+// Brings everything written on the folder's file system to the disc.
+HRESULT SyncFolder(const std::string& path, std::string* reason);
 
 // Makes a folder and its parents; S_OK when it exists already.
 HRESULT MakeFolder(const std::string& path, std::string* reason);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tunebay/catalogue_access.h"
+#include "tunebay/dialogs/list_editing.h"
 #include "tunebay/message_box.h"
 #include "tunebay/tray/command_pictures.h"
 #include "tunebay/tray/command_table.h"
@@ -117,24 +118,11 @@ void CCustomizePage::Remove() {
 }
 
 void CCustomizePage::Move(int by) {
-  const QList<QListWidgetItem*> selected = ui_->inUse->selectedItems();
-  if (selected.size() != 1) return;
-  const int row = ui_->inUse->row(selected.front());
-  if (row + by < 0 || row + by >= ui_->inUse->count()) return;
-  QListWidgetItem* item = ui_->inUse->takeItem(row);
-  ui_->inUse->insertItem(row + by, item);
-  ui_->inUse->clearSelection();
-  item->setSelected(true);
-  SetModified();
+  if (MoveSelectedEntry(ui_->inUse, by)) SetModified();
 }
 
 void CCustomizePage::UpdateButtons() {
-  const QList<QListWidgetItem*> selected = ui_->inUse->selectedItems();
-  const int row = selected.size() == 1 ? ui_->inUse->row(selected.front()) : -1;
-  ui_->add->setEnabled(!ui_->available->selectedItems().isEmpty());
-  ui_->remove->setEnabled(!selected.isEmpty());
-  ui_->moveUp->setEnabled(row > 0);
-  ui_->moveDown->setEnabled(row >= 0 && row < ui_->inUse->count() - 1);
+  EnableListButtons(ui_->available, ui_->inUse, {ui_->add, ui_->remove, ui_->moveUp, ui_->moveDown});
 }
 
 bool CCustomizePage::Validate() {

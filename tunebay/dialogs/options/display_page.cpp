@@ -125,6 +125,7 @@ void CDisplayPage::Apply() {
 CTooltipOptionsDialog::CTooltipOptionsDialog(const TooltipOptions& options, QWidget* parent)
     : CBkgndDialog(parent), ui_(std::make_unique<Ui::TooltipOptionsDialog>()), options_(options) {
   ui_->setupUi(this);
+  setMinimumWidth(420);  // room for a whole format
   for (const char* name : kStateNames) ui_->status->addItem(name);
   ui_->status->setCurrentIndex(state_);
   ui_->format->setText(QString::fromStdString(options_.formats[state_]));

@@ -191,7 +191,9 @@ void CPlayPrefsPage::Apply() {
   c->SetInt(kGeneral, "ExitNoDiscSecs", ui_->exitNoDiscSecs->value());
   if (play_list_changed_ && disc_loaded_ &&
       FAILED(c->SetDiscIntList(disc_id_, "PlayList", static_cast<int>(play_list_.size()), play_list_.data()))) {
-    PlayerMessageBox(0, "The play list is too long to be stored (at most 222 entries); the disc keeps its previous play list.");
+    PlayerMessageBox(0,
+                     "The play list is too long to be stored (at most 222 entries); the disc keeps its previous "
+                     "play list.");
   }
   sets_[0].changed = sets_[1].changed = false;
   context().Send(kMsgReloadPlayPrefs);

@@ -17,6 +17,8 @@ namespace {
 
 using namespace tray;
 
+constexpr int kSearchDialogWidth = 380;  // room for a long title
+
 bool PlayingOrPaused(const CPlayerWnd& engine) {
   return engine.state() == kStatePlaying || engine.state() == kStatePaused;
 }
@@ -84,6 +86,7 @@ void RunSearchCommand(const OptionsContext& context, int command) {
 CWebSearchDialog::CWebSearchDialog(QWidget* parent)
     : CBkgndDialog(parent), ui_(std::make_unique<Ui::WebSearchDialog>()) {
   ui_->setupUi(this);
+  setMinimumWidth(kSearchDialogWidth);
   connect(ui_->search, &QPushButton::clicked, this, &QDialog::accept);
   connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -96,6 +99,7 @@ CLyricsSearchDialog::CLyricsSearchDialog(const std::string& artist, const std::s
                                          QWidget* parent)
     : CBkgndDialog(parent), ui_(std::make_unique<Ui::LyricsSearchDialog>()) {
   ui_->setupUi(this);
+  setMinimumWidth(kSearchDialogWidth);
   ui_->artist->setText(QString::fromStdString(artist));
   ui_->album->setText(QString::fromStdString(album));
   ui_->song->setText(QString::fromStdString(song));

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "tunebay/dialogs/options/customize_page.h"
+#include "tunebay/dialogs/options/desktop_shell.h"
 #include "tunebay/dialogs/options/display_page.h"
 #include "tunebay/dialogs/options/general_pages.h"
 #include "tunebay/dialogs/options/play_prefs_page.h"
@@ -18,6 +19,8 @@
 #include "tunebay/registry_settings.h"
 #include "tunebay/tray/command_table.h"
 #include "tunebay/tray/menu_shape.h"
+#include "tunelib/kit/shell/shell_integration.h"
+#include "tunelib/kit/tests/stand_in_desktop.h"
 #include "ui_customize_page.h"
 #include "ui_display_page.h"
 #include "ui_mail_web_page.h"
@@ -46,8 +49,8 @@ TEST_F(OptionsSheetTest, PagesInOrderWithTitlesOnlyWhileADiscIsLoaded) {
   {
     COptionsSheet sheet(Context());
     EXPECT_EQ(sheet.windowTitle(), "Disc Options   ");
-    EXPECT_EQ(TabTitles(sheet), (std::vector<QString>{"Play preferences", "Mail && Web", "Customize", "Display",
-                                                      "System", "Miscellaneous"}));
+    EXPECT_EQ(TabTitles(sheet), (std::vector<QString>{"Play preferences", "Volume control", "Internet", "Mail && Web",
+                                                      "Customize", "Display", "System", "Miscellaneous"}));
     auto* prefs = sheet.FindPage<dialogs::CPlayPrefsPage>();
     EXPECT_EQ(prefs->ui()->editFor->count(), 1);
     EXPECT_FALSE(prefs->ui()->playList->isEnabled());
@@ -267,8 +270,30 @@ TEST_F(OptionsSheetTest, SystemPageRefusesACustomPlayerWithoutCommandLine) {
   EXPECT_EQ(SettingInt("System\\ReleaseDevice"), 1);
   // Every page was applied, in order, each with its message.
   EXPECT_EQ(Messages(), (std::vector<uint32_t>{dialogs::kMsgReloadTitles, dialogs::kMsgReloadPlayPrefs,
-                                               dialogs::kMsgReloadDisplay, dialogs::kMsgReloadSystem}));
+                                               dialogs::kMsgReloadVolume, dialogs::kMsgReloadDisplay, dialogs::kMsgReloadSystem}));
   EXPECT_EQ(menu_reloads, 1);
+}
+
+TEST_F(OptionsSheetTest, SystemPageSetsTheDesktopsAutostartAndDiscHandler) {
+  StandInDesktop desktop;
+  StartWithDisc();
+  dialogs::OptionsContext context = Context();
+  context.shell = dialogs::DesktopShellHooks();
+  {
+    dialogs::CSystemPage page(context);
+    EXPECT_FALSE(page.ui()->runOnStartup->isChecked());
+    page.ui()->runOnStartup->setChecked(true);
+    page.ui()->autoPlay->setChecked(true);
+    page.Apply();
+  }
+  EXPECT_TRUE(IsAutoStartEnabled());
+  EXPECT_TRUE(IsAudioCdAutoplaySet());
+  EXPECT_TRUE(IsDefaultCdPlayer());
+  dialogs::CSystemPage page(context);
+  EXPECT_TRUE(page.ui()->runOnStartup->isChecked());
+  page.ui()->runOnStartup->setChecked(false);
+  page.Apply();
+  EXPECT_FALSE(IsAutoStartEnabled());
 }
 
 TEST_F(OptionsSheetTest, MailPageAsksAboutServerAndAddress) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tunebay/dialogs/list_editing.h"
 #include "ui_play_list_dialog.h"
 
 namespace tunebay::dialogs {
@@ -79,17 +80,7 @@ void CPlayListDialog::Remove() {
 }
 
 void CPlayListDialog::Move(int by) {
-  const QList<QListWidgetItem*> selected = ui_->playList->selectedItems();
-  if (selected.size() != 1) return;
-  const int row = ui_->playList->row(selected.front());
-  const int target = row + by;
-  if (target < 0 || target >= ui_->playList->count()) return;
-  QListWidgetItem* item = ui_->playList->takeItem(row);
-  ui_->playList->insertItem(target, item);
-  ui_->playList->clearSelection();
-  item->setSelected(true);
-  ui_->playList->setCurrentItem(item);
-  Changed();
+  if (MoveSelectedEntry(ui_->playList, by)) Changed();
 }
 
 void CPlayListDialog::Reset() {
@@ -106,12 +97,7 @@ void CPlayListDialog::Changed() {
 }
 
 void CPlayListDialog::UpdateButtons() {
-  const QList<QListWidgetItem*> selected = ui_->playList->selectedItems();
-  const int row = selected.size() == 1 ? ui_->playList->row(selected.front()) : -1;
-  ui_->add->setEnabled(!ui_->playable->selectedItems().isEmpty());
-  ui_->remove->setEnabled(!selected.isEmpty());
-  ui_->moveUp->setEnabled(row > 0);
-  ui_->moveDown->setEnabled(row >= 0 && row < ui_->playList->count() - 1);
+  EnableListButtons(ui_->playable, ui_->playList, {ui_->add, ui_->remove, ui_->moveUp, ui_->moveDown});
   ui_->ok->setEnabled(ui_->playList->count() > 0);
 }
 

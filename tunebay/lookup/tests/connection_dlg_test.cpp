@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
+#include "tunebay/lookup/match_chooser_dlg.h"
 #include "tunebay/lookup/window_layout.h"
 #include "tunebay/tests/engine_fixture.h"
 #include "tunelib/cddb/lookup.h"
@@ -107,6 +111,14 @@ TEST_F(ConnectionWindow, CancelOnAServerThatNeverAnswersEndsTheRunAndItsWorker) 
     testing::SpinUntil([&] { return false; }, 300);
     window->grab().save(QString::fromUtf8(shots) + "/connection.png");
   }
+  if (const char* idle = std::getenv("LOOKUP_IDLE_SECONDS")) {  // the animation's cost, measured by hand
+    const std::clock_t cpu = std::clock();
+    QEventLoop wait;  // sleeps between events, as the program's loop does
+    QTimer::singleShot(std::atoi(idle) * 1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    std::printf("CPU while animating: %.1f%%\n",
+                100.0 * static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC / std::atoi(idle));
+  }
   QElapsedTimer since_click;
   since_click.start();
   window->cancelButton()->click();
@@ -189,6 +201,127 @@ TEST_F(ConnectionWindow, ModalRunsReturnTheResultOrAbortOnCancel) {
   EXPECT_EQ(window.RunModal(), E_ABORT);
   EXPECT_FALSE(window.modal());
   EXPECT_TRUE(testing::SpinUntil([&] { return aborted_seen.load(); }));
+}
+
+// A person who picks one row of the chooser (the second), and notes what was
+// offered.
+class PickingPresenter : public ConnectionDlgPresenter {
+ public:
+  int ChooseMatch(const std::vector<cddb::MatchSummary>& offered) override {
+    ++asked;
+    last_offered = offered;
+    return pick;
+  }
+  int asked = 0;
+  int pick = 1;
+  std::vector<cddb::MatchSummary> last_offered;
+};
+
+class MatchChoice : public ConnectionWindow, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    ConnectionWindow::SetUp();
+    WriteDisc("track silence 2\ntrack silence 2\n");  // 06000402: misc and rock on the server
+  }
+  void StartOn(const TestServer& server) {
+    store_->SetSetting("Internet\\Protocol", GetParam());
+    store_->SetSetting("Internet\\HTTPSite", server.httpSite());
+    StartWith(server);
+    engine_->setLookupPresenter(&picking_);
+  }
+  void LookUp() {
+    const int before = finished_;
+    engine_->Acquire();
+    ASSERT_TRUE(testing::SpinUntil([&] { return finished_ > before; }, 15000));
+    Idle();
+  }
+  PickingPresenter picking_;
+};
+
+TEST_P(MatchChoice, SeveralMatchesAskOnceAndTheChoiceIsKeptWithTheDisc) {
+  TestServer server;
+  ASSERT_TRUE(server.ok());
+  StartOn(server);
+  LookUp();
+  EXPECT_EQ(result_, S_OK) << server.Log();
+  ASSERT_EQ(picking_.asked, 1);
+  ASSERT_EQ(picking_.last_offered.size(), 2u);
+  EXPECT_EQ(picking_.last_offered[0].category, "misc");
+  EXPECT_EQ(picking_.last_offered[1].artist, "Hafenkapelle");
+  const uint32_t id = DiscId();
+  EXPECT_EQ(store_->Disc(id, "Artist"), "Hafenkapelle");  // the second, as chosen
+  EXPECT_EQ(store_->Disc(id, "CDDBMatch"), "rock 06000402");
+
+  // The same disc again: not asked, the same match read.
+  picking_.pick = 0;
+  LookUp();
+  EXPECT_EQ(picking_.asked, 1);
+  EXPECT_EQ(store_->Disc(id, "Artist"), "Hafenkapelle");
+
+  // Brought back on request: asked again.
+  const int before = finished_;
+  engine_->AcquireChoosingAgain();
+  ASSERT_TRUE(testing::SpinUntil([&] { return finished_ > before; }, 15000));
+  Idle();
+  EXPECT_EQ(picking_.asked, 2);
+  EXPECT_EQ(store_->Disc(id, "Artist"), "Vantrel Ensemble");
+}
+
+TEST_P(MatchChoice, CancellingTheChoiceStoresNothing) {
+  TestServer server;
+  ASSERT_TRUE(server.ok());
+  StartOn(server);
+  picking_.pick = -1;
+  LookUp();
+  EXPECT_EQ(result_, E_ABORT);
+  EXPECT_EQ(store_->DiscInt(DiscId(), "Update"), -999999);
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_P(MatchChoice, WithoutADisplayTheFirstMatchIsTaken) {
+  TestServer server;
+  ASSERT_TRUE(server.ok());
+  StartOn(server);
+  engine_->setLookupPresenter(nullptr);
+  LookUp();
+  EXPECT_EQ(result_, S_OK);
+  EXPECT_EQ(store_->Disc(DiscId(), "Artist"), "Vantrel Ensemble");
+}
+
+TEST_P(MatchChoice, AServerOffering500MatchesOffersTheFirst16) {
+  TestServer server("inexact500");
+  ASSERT_TRUE(server.ok());
+  StartOn(server);
+  LookUp();
+  EXPECT_EQ(picking_.asked, 1);
+  EXPECT_EQ(picking_.last_offered.size(), static_cast<size_t>(cddb::kRoomForMatches));
+  // The matches are made up: reading the chosen one finds no entry.
+  EXPECT_NE(result_, S_OK);
+  EXPECT_EQ(store_->DiscInt(DiscId(), "Update"), -999999);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProtocols, MatchChoice, ::testing::Values(0, 1),
+                         [](const auto& param_info) { return param_info.param == 0 ? "Native" : "Http"; });
+
+TEST(MatchChooserDlg, ListsTheMatchesAndReturnsTheRowChosen) {
+  const std::vector<cddb::MatchSummary> offered = {
+      {"misc", 0x06000402, "Vantrel Ensemble", "Two Short Ones"},
+      {"rock", 0x06000402, "Hafenkapelle", "Zwei Kurze"}};
+  CMatchChooserDlg dialog(offered);
+  ASSERT_EQ(dialog.list()->topLevelItemCount(), 2);
+  EXPECT_EQ(dialog.list()->topLevelItem(1)->text(0), "Hafenkapelle");
+  EXPECT_EQ(dialog.list()->topLevelItem(1)->text(3), "06000402");
+  dialog.show();
+  if (const char* shots = std::getenv("LOOKUP_SHOTS")) {
+    testing::SpinUntil([] { return false; }, 200);
+    dialog.grab().save(QString::fromUtf8(shots) + "/chooser.png");
+  }
+  dialog.list()->setCurrentItem(dialog.list()->topLevelItem(1));
+  dialog.accept();
+  EXPECT_EQ(dialog.chosen(), 1);
+  CMatchChooserDlg cancelled(offered);
+  cancelled.reject();
+  EXPECT_EQ(cancelled.chosen(), -1);
 }
 
 }  // namespace

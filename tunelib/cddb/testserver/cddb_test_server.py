@@ -19,6 +19,7 @@ Modes (the misbehaviour the client has to survive):
   cut            sends half of a read reply, then closes the connection
                  (over HTTP: a body shorter than its Content-Length)
   inexact20      answers every query with 20 inexact matches
+  inexact500     answers every query with 500 inexact matches
   title100       adds a TTITLE100= line to every read reply
   longnotes      adds 46 KB of EXTD notes to every read reply
   escapes        puts terminal escape sequences into every title it sends
@@ -121,10 +122,11 @@ def query(args, lines):
         return lines(b"2x0 rock 00000000 Malformed / Code")
     if ARGS.mode == "refuse":
         return lines(b"403 Database entry is corrupt.")
-    if ARGS.mode == "inexact20":
+    if ARGS.mode in ("inexact20", "inexact500"):
+        count = 20 if ARGS.mode == "inexact20" else 500
         return lines(b"211 Found inexact matches, list follows (until terminating `.')",
                      *[b"rock %08x Artist %d / Title %d" % (0x10000000 + i, i, i)
-                       for i in range(20)], b".")
+                       for i in range(count)], b".")
     if not args:
         return lines(b"500 Command syntax error.")
     found = DISCS.get(args[0].lower().decode("ascii", "replace"), [])

@@ -1,0 +1,343 @@
+// The disc and track property sheets on the offscreen platform, against a
+// real catalogue: each page opened, its controls changed, OK pressed, and
+// the record read back from the file.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <fstream>
+#include <functional>
+
+#include "platform/com/task_memory.h"
+#include "rekkaapp/document/browser_doc.h"
+#include "rekkaapp/document/record_fields.h"
+#include "rekkaapp/properties/cover_page.h"
+#include "rekkaapp/properties/disc_prop_sheet.h"
+#include "rekkaapp/properties/track_general_page.h"
+#include "rekkaapp/tests/browser_fixture.h"
+#include "tunelib/kit/pictures/picture_library.h"
+
+namespace rekkaapp::testing {
+namespace {
+
+constexpr uint32_t kDisc = 0x0b0c0d0e;
+
+class PropertySheetTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    CPictureLibrary::SetSearchFolders({TUNERES_FOLDER});
+    CDiscPropSheet::RememberedPage(false) = 0;
+    CDiscPropSheet::RememberedPage(true) = 0;
+    path_ = MakeCatalogue("sheet.rkc", {{kDisc, "Band", "Album", "rock", 3}});
+    ASSERT_TRUE(doc_.OpenDocument(path_, false));
+  }
+  void TearDown() override {
+    CPictureLibrary::SetSearchFolders({});
+    BrowserTest::TearDown();
+  }
+
+  Ref<ICatalogueRecord> Open() {
+    Ref<ICatalogueRecord> record;
+    EXPECT_EQ(doc_.database()->OpenRecord(kRecordKindDisc, kDisc, 0, record.Put()), S_OK);
+    return record;
+  }
+  // Puts fields (text, or an integer when it starts with "i:") and saves.
+  void Put(const std::vector<std::pair<std::string, std::string>>& fields) {
+    Ref<ICatalogueRecord> r = Open();
+    for (const auto& [name, value] : fields) {
+      std::u16string wide = vantrel::text::Utf8ToUtf16(name);
+      if (value.rfind("i:", 0) == 0) {
+        VARIANT v = vantrel::com::MakeInt32Variant(std::stoi(value.substr(2)));
+        r->PutField(wide.c_str(), &v);
+      } else if (value == "<delete>") {
+        r->DeleteField(wide.c_str());
+      } else {
+        PutText(r.Get(), name, value);
+      }
+    }
+    ASSERT_EQ(r->Save(), S_OK);
+  }
+  // A field read back from the file: "i:<n>", the text, or "<missing>".
+  std::string Stored(const std::string& name) {
+    Ref<ICatalogueRecord> r = Open();
+    VARIANT v;
+    VariantInit(&v);
+    if (FAILED(r->GetField(vantrel::text::Utf8ToUtf16(name).c_str(), &v))) return "<missing>";
+    std::string out;
+    if (v.vt == VT_I4) {
+      out = "i:" + std::to_string(v.lVal);
+    } else {
+      vantrel::com::VariantToUtf8(v, &out);
+    }
+    VariantClear(&v);
+    return out;
+  }
+
+  // Runs a sheet on a fresh copy of the record; act works on the shown
+  // sheet and ends it (OK, Cancel, a step...). Returns the sheet's result.
+  int RunSheet(int track, const std::function<void(CDiscPropSheet&)>& act) {
+    Ref<ICatalogueRecord> record = Open();
+    CDiscPropSheet sheet(&doc_, record.Get(), kDisc, track,
+                         track < 0 ? 0 : GetIntField(record.Get(), "TrackCount", -1));
+    sheet.set_saved_handler([this](uint32_t disc, bool changed) { saves_.push_back({disc, changed}); });
+    QTimer::singleShot(0, &sheet, [&] {
+      act(sheet);
+      if (sheet.isVisible()) sheet.reject();  // a sheet left open by a refused OK
+    });
+    return sheet.exec();
+  }
+  static void Ok(CDiscPropSheet& sheet) {
+    sheet.GetButtons()->button(QDialogButtonBox::Ok)->click();
+  }
+  template <class W>
+  static W* Control(CDiscPropSheet& sheet, int page, const char* name) {
+    sheet.SetActivePage(page);
+    W* w = sheet.page(page)->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  std::string path_;
+  CBrowserDoc doc_;
+  std::vector<std::pair<uint32_t, bool>> saves_;
+};
+
+// The General page: each change, what is stored, and whether the tree is
+// told that artist or title changed.
+TEST_F(PropertySheetTest, GeneralPageStoresWhatWasTyped) {
+  struct Case {
+    const char* name;
+    std::function<void(CDiscPropSheet&)> change;
+    std::vector<std::pair<const char*, const char*>> stored;
+    bool retitled;
+  };
+  const std::string long_title(100000, 'z');
+  const Case cases[] = {
+      {"various",
+       [](CDiscPropSheet& s) { Control<QCheckBox>(s, 0, "various")->click(); },
+       {{"Artist", "Various Artists"}, {"VariousArtists", "i:1"}}, true},
+      {"label only",
+       [](CDiscPropSheet& s) { Control<QComboBox>(s, 0, "label")->setCurrentText("Label X"); },
+       {{"Label", "Label X"}, {"Artist", "Band"}, {"VariousArtists", "i:0"}}, false},
+      {"category, number, date",
+       [](CDiscPropSheet& s) {
+         Control<QComboBox>(s, 0, "category")->setCurrentText("jazz");
+         Control<QLineEdit>(s, 0, "number")->setText("CAT-1");
+         Control<QLineEdit>(s, 0, "releaseDate")->setText("1999");
+       },
+       {{"Category", "jazz"}, {"Number", "CAT-1"}, {"ReleaseDate", "1999"}}, false},
+      {"a title of 100,000 characters",
+       [&](CDiscPropSheet& s) { Control<QLineEdit>(s, 0, "title")->setText(QString::fromStdString(long_title)); },
+       {{"Title", long_title.c_str()}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put({{"Artist", "Band"}, {"Title", "Album"}, {"VariousArtists", "i:0"}});
+    saves_.clear();
+    EXPECT_EQ(RunSheet(-1, [&](CDiscPropSheet& s) {
+                c.change(s);
+                Ok(s);
+              }),
+              QDialog::Accepted);
+    for (const auto& [field, value] : c.stored) EXPECT_TRUE(Stored(field) == value) << field;
+    ASSERT_EQ(saves_.size(), 1u);
+    EXPECT_EQ(saves_[0], std::make_pair(kDisc, c.retitled));
+  }
+}
+
+TEST_F(PropertySheetTest, EmptyArtistOrTitleKeepsTheSheetOpenAndWritesNothing) {
+  for (const char* control : {"artist", "title"}) {
+    SCOPED_TRACE(control);
+    messages_.clear();
+    RunSheet(-1, [&](CDiscPropSheet& s) {
+      s.SetActivePage(0);
+      if (std::string(control) == "artist") {
+        Control<QComboBox>(s, 0, "artist")->setCurrentText("");
+      } else {
+        Control<QLineEdit>(s, 0, "title")->clear();
+      }
+      Control<QComboBox>(s, 0, "label")->setCurrentText("Should not be stored");
+      Ok(s);
+      EXPECT_TRUE(s.isVisible());
+    });
+    EXPECT_EQ(messages_, std::vector<std::string>({std::string("Empty ") +
+                                                   (control[0] == 'a' ? "Artist" : "Title") +
+                                                   " field is not allowed."}));
+    EXPECT_EQ(Stored("Label"), "<missing>");
+  }
+}
+
+// Recording in disc mode: texts and marks over every track.
+TEST_F(PropertySheetTest, RecordingPageSpeaksForEveryTrack) {
+  Put({{"Studio1", "A"}, {"Studio2", "A"}, {"Studio3", "B"}, {"Producer1", "P"}, {"Producer2", "P"},
+       {"Producer3", "P"}, {"Live1", "i:1"}, {"Live2", "i:0"}, {"Mono1", "i:1"}, {"Mono2", "i:1"},
+       {"Mono3", "i:1"}});
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    EXPECT_EQ(Control<QComboBox>(s, 1, "studio")->currentText(), "");
+    EXPECT_EQ(Control<QComboBox>(s, 1, "producer")->currentText(), "P");
+    EXPECT_EQ(Control<QCheckBox>(s, 1, "live")->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(Control<QCheckBox>(s, 1, "mono")->checkState(), Qt::Checked);
+    EXPECT_EQ(Control<QCheckBox>(s, 1, "instrumental")->checkState(), Qt::Unchecked);
+    Control<QComboBox>(s, 1, "engineer")->setCurrentText("E");
+    Control<QCheckBox>(s, 1, "compilation")->setChecked(true);
+    Control<QCheckBox>(s, 1, "mono")->setChecked(false);
+    Ok(s);
+  });
+  for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{
+           {"Studio1", "A"}, {"Studio3", "B"}, {"Engineer1", "E"}, {"Engineer3", "E"},
+           {"Live1", "i:1"}, {"Live2", "i:0"}, {"Live3", "<missing>"}, {"Mono2", "i:0"},
+           {"Instrumental3", "i:0"}, {"Compilation", "i:1"}, {"Single", "i:0"},
+           {"Live", "<missing>"}}) {
+    EXPECT_EQ(Stored(field), value) << field;
+  }
+
+  // Without a track count nothing per track is shown or written.
+  Put({{"TrackCount", "<delete>"}});
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    EXPECT_EQ(Control<QComboBox>(s, 1, "producer")->currentText(), "");
+    Control<QComboBox>(s, 1, "tour")->setCurrentText("T");
+    Ok(s);
+  });
+  EXPECT_EQ(Stored("Tour1"), "<missing>");
+}
+
+TEST_F(PropertySheetTest, CommentsStatusAndTheRememberedPage) {
+  Put({{"UserComment", "old"}, {"MciId", "i:0"}});
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    auto* comment = Control<QPlainTextEdit>(s, 2, "comment");
+    EXPECT_EQ(comment->toPlainText(), "old");
+    comment->setPlainText("line 1\nline 2");
+    EXPECT_EQ(Control<QLineEdit>(s, 4, "discId")->text(), "0B0C0D0E");
+    EXPECT_EQ(Control<QLineEdit>(s, 4, "mciId")->text(), "N/A");
+    Ok(s);
+  });
+  EXPECT_EQ(Stored("UserComment"), "line 1\nline 2");
+  Put({{"MciId", "i:-1"}});
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    EXPECT_EQ(s.GetActiveIndex(), 4);  // Status, where the last sheet was left
+    EXPECT_EQ(s.page(4)->findChild<QLineEdit*>("mciId")->text(), "FFFFFFFF");
+    s.reject();
+  });
+  // Cancel writes nothing.
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    Control<QPlainTextEdit>(s, 2, "comment")->setPlainText("not kept");
+    s.reject();
+  });
+  EXPECT_EQ(Stored("UserComment"), "line 1\nline 2");
+}
+
+// The cover through the picture library: stored as its encoding of the
+// picture; files it cannot take are refused with the message.
+TEST_F(PropertySheetTest, CoverIsStoredAsTheLibrarysJpegAndCleared) {
+  ASSERT_TRUE(CPictureLibrary().IsLoaded());
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(QColor(200, 40, 40));
+  const std::string jpeg = PathOf("cover.JPG");
+  ASSERT_TRUE(picture.save(QString::fromStdString(jpeg), "JPEG", 95));
+  std::ofstream(PathOf("broken.jpg")) << "not a picture";
+  std::ofstream(PathOf("cover.png")) << "png";
+  {
+    std::ofstream huge(PathOf("huge.jpg"), std::ios::binary);
+    huge.seekp(50 << 20);
+    huge.put('\0');
+  }
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    s.SetActivePage(3);
+    auto* cover = static_cast<CCoverPage*>(s.page(3));
+    EXPECT_TRUE(cover->picture().isNull());
+    for (const char* bad : {"broken.jpg", "cover.png", "huge.jpg"}) {
+      EXPECT_FALSE(cover->LoadFile(QString::fromStdString(PathOf(bad)))) << bad;
+    }
+    EXPECT_TRUE(cover->LoadFile(QString::fromStdString(jpeg)));
+    Ok(s);
+  });
+  const std::string error =
+      "Error reading JPEG format.\nFile may be corrupt or used by another application.";
+  EXPECT_EQ(messages_, std::vector<std::string>({error, "This format is not supported.", error}));
+
+  Ref<ICatalogueRecord> record = Open();
+  uint32_t count = 0;
+  void* bytes = nullptr;
+  ASSERT_EQ(record->GetBinary(u"cover", &count, &bytes), S_OK);
+  std::string stored(static_cast<const char*>(bytes), count);
+  CoTaskMemFree(bytes);
+  std::ifstream in(jpeg, std::ios::binary);
+  EXPECT_NE(stored, std::string(std::istreambuf_iterator<char>(in), {}));
+  QImage back = QImage::fromData(QByteArray::fromStdString(stored), "JPEG");
+  EXPECT_EQ(back.size(), QSize(64, 48));
+
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    s.SetActivePage(3);
+    auto* cover = static_cast<CCoverPage*>(s.page(3));
+    EXPECT_EQ(cover->picture().size(), QSize(64, 48));  // read back through the library
+    cover->Clear();
+    Ok(s);
+  });
+  EXPECT_NE(Open()->GetBinary(u"cover", &count, nullptr), S_OK);
+}
+
+// The track sheet: fields of one track, stepping through twelve tracks with
+// changes carried by each step, and the disc without a track count.
+TEST_F(PropertySheetTest, TrackSheetStepsThroughTracksSavingEachStep) {
+  Put({{"TrackCount", "i:12"}, {"Time1", "i:14025"}, {"Artist2", "Guest"}, {"Live", "i:1"},
+       {"Lyric1", "la la"}});
+  RunSheet(0, [&](CDiscPropSheet& s) {
+    EXPECT_EQ(s.windowTitle(), "Track Properties - 1 of 12");
+    EXPECT_FALSE(s.previous_button()->isEnabled());
+    EXPECT_EQ(Control<QLineEdit>(s, 0, "length")->text(), "3:07");
+    EXPECT_EQ(Control<QComboBox>(s, 0, "artist")->currentText(), "Band");
+    EXPECT_TRUE(Control<QCheckBox>(s, 1, "live")->isChecked());  // the disc's default
+    EXPECT_FALSE(Control<QCheckBox>(s, 1, "single")->isVisibleTo(s.page(1)));
+    Control<QLineEdit>(s, 0, "title")->setText("First");
+    Control<QComboBox>(s, 0, "composer")->setCurrentText("C1");
+    Control<QCheckBox>(s, 3, "instrumental")->setChecked(true);
+    EXPECT_FALSE(Control<QPlainTextEdit>(s, 3, "lyrics")->isEnabled());
+    s.next_button()->click();
+    EXPECT_EQ(Control<QComboBox>(s, 0, "artist")->currentText(), "Guest");
+    EXPECT_EQ(Control<QLineEdit>(s, 0, "title")->text(), "Song 2");
+    Control<QComboBox>(s, 0, "artist")->setCurrentText("Band");
+    for (int i = 0; i < 10; ++i) s.next_button()->click();
+    EXPECT_EQ(s.windowTitle(), "Track Properties - 12 of 12");
+    EXPECT_FALSE(s.next_button()->isEnabled());
+    EXPECT_TRUE(s.previous_button()->isEnabled());
+    Control<QLineEdit>(s, 0, "title")->setText("Not kept");
+    s.reject();
+  });
+  for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{
+           {"Track1", "First"}, {"Composer1", "C1"}, {"Instrumental1", "i:1"},
+           {"Lyric1", "la la"}, {"Artist2", ""}, {"Live2", "i:1"}, {"Track12", "<missing>"},
+           {"Time1", "i:14025"}}) {
+    EXPECT_EQ(Stored(field), value) << field;
+  }
+  EXPECT_EQ(saves_.size(), 11u);
+
+  Put({{"TrackCount", "<delete>"}});
+  RunSheet(0, [&](CDiscPropSheet& s) {
+    EXPECT_EQ(s.windowTitle(), "Track Properties");
+    EXPECT_FALSE(s.previous_button()->isEnabled());
+    EXPECT_FALSE(s.next_button()->isEnabled());
+    s.reject();
+  });
+  EXPECT_EQ(CTrackGeneralPage::LengthText(0), "N/A");
+}
+
+// "&Tracks..." applies and saves the disc sheet and ends it for the track
+// sheet.
+TEST_F(PropertySheetTest, TracksButtonSavesAndEndsForTheTrackSheet) {
+  EXPECT_EQ(RunSheet(-1, [&](CDiscPropSheet& s) {
+              Control<QLineEdit>(s, 0, "number")->setText("N-2");
+              s.tracks_button()->click();
+            }),
+            CDiscPropSheet::kTracksResult);
+  EXPECT_EQ(Stored("Number"), "N-2");
+}
+
+}  // namespace
+}  // namespace rekkaapp::testing

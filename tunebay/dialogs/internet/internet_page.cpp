@@ -1,0 +1,197 @@
+#include "tunebay/dialogs/internet/internet_page.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <thread>
+
+#include "tunebay/catalogue_access.h"
+#include "tunebay/message_box.h"
+#include "tunelib/cddb/lookup.h"
+#include "tunelib/cddb/sites.h"
+#include "ui_internet_page.h"
+
+namespace tunebay::dialogs {
+
+namespace cddb = vantrel::cddb;
+
+namespace {
+
+constexpr char kInternet[] = "Internet";
+
+void FillCombo(QComboBox* combo, const cddb::ServerChoices& choices) {
+  combo->clear();
+  for (const cddb::ServerChoice& choice : choices.entries) combo->addItem(QString::fromStdString(choice.Display()));
+  combo->setCurrentIndex(choices.entries.empty() ? -1 : choices.selected);
+}
+
+// What the worker and the page share: the worker may outlive a cancelled
+// wait. The two window pointers are used on the user-interface thread only
+// (the worker posts to the application object, which outlives both).
+struct UpdateRun {
+  std::atomic<bool> abort{false};
+  cddb::MemorySettings copy;
+  HRESULT result = E_ABORT;
+  QPointer<QProgressDialog> progress;
+  QPointer<QEventLoop> wait;
+};
+
+}  // namespace
+
+CInternetPage::CInternetPage(const OptionsContext& context, QWidget* parent)
+    : COptionsPage(context, parent), ui_(std::make_unique<Ui::InternetPage>()), settings_(context.catalogue) {
+  ui_->setupUi(this);
+  Load();
+  for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui_->native), static_cast<QAbstractButton*>(ui_->http),
+                             static_cast<QAbstractButton*>(ui_->useProxy)}) {
+    connect(b, &QAbstractButton::toggled, this, [this] { UpdateEnables(); });
+  }
+  for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+    if (b->isCheckable()) connect(b, &QAbstractButton::toggled, this, [this] { SetModified(); });
+  }
+  connect(ui_->proxyName, &QLineEdit::textEdited, this, [this] { SetModified(); });
+  connect(ui_->proxyPort, &QSpinBox::valueChanged, this, [this] { SetModified(); });
+  for (QComboBox* combo : {ui_->nativeServer, ui_->httpServer}) {
+    connect(combo, &QComboBox::activated, this, [this] { SetModified(); });
+  }
+  connect(ui_->updateLists, &QPushButton::clicked, this, [this] { UpdateLists(); });
+}
+
+CInternetPage::~CInternetPage() = default;
+
+void CInternetPage::Load() {
+  CatalogueAccess* c = catalogue();
+  ui_->alwaysConnect->setChecked(c->GetInt(kInternet, "AlwaysConnect", 1) != 0);
+  (c->GetInt(kInternet, "Protocol", cddb::kDefaultProtocol) == 1 ? ui_->http : ui_->native)->setChecked(true);
+  const bool proxy = c->GetInt(kInternet, "UseProxy", 0) != 0;
+  ui_->useProxy->setChecked(proxy);
+  ui_->proxyPort->setValue(80);
+  if (proxy) {
+    ui_->proxyName->setText(QString::fromStdString(c->GetString(kInternet, "HTTPProxyName", "")));
+    ui_->proxyPort->setValue(c->GetInt(kInternet, "HTTPProxyPort", 80));
+  }
+  FillNativeServers();
+  FillGateways();
+  UpdateEnables();
+}
+
+void CInternetPage::FillNativeServers() {
+  const std::string current = catalogue()->GetString(kInternet, "CDDBSite", cddb::NativeServers()[0].host);
+  native_ = cddb::NativeServerChoices(settings_, current);
+  FillCombo(ui_->nativeServer, native_);
+}
+
+void CInternetPage::FillGateways() {
+  gateways_ = cddb::GatewayChoices(catalogue()->GetString(kInternet, "HTTPSite", cddb::GatewayServers()[0].host));
+  FillCombo(ui_->httpServer, gateways_);
+}
+
+void CInternetPage::UpdateEnables() {
+  const bool native = ui_->native->isChecked();
+  ui_->nativeServer->setEnabled(native);
+  ui_->nativeLabel->setEnabled(native);
+  ui_->httpServer->setEnabled(!native);
+  ui_->httpLabel->setEnabled(!native);
+  const bool proxy = ui_->useProxy->isChecked();
+  ui_->proxyName->setEnabled(proxy);
+  ui_->proxyPort->setEnabled(proxy);
+  ui_->proxyPortLabel->setEnabled(proxy);
+}
+
+HRESULT CInternetPage::UpdateLists() {
+  auto run = std::make_shared<UpdateRun>();
+  run->copy.SetInt(kInternet, cddb::setting::kTimeoutKey,
+                   catalogue()->GetInt(kInternet, cddb::setting::kTimeoutKey, cddb::setting::kTimeoutDefault));
+  QProgressDialog progress("Connecting...", "Cancel", 0, 0, this);
+  progress.setWindowTitle("Updating site list");
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  QEventLoop wait;
+  run->progress = &progress;
+  run->wait = &wait;
+  connect(&progress, &QProgressDialog::canceled, &wait, [run, &wait] {
+    run->abort = true;
+    wait.quit();
+  });
+  std::thread worker([run, host = sites_host_, port = sites_port_] {
+    cddb::SitesContext sites;
+    sites.settings = &run->copy;
+    sites.abort = &run->abort;
+    sites.host = host;
+    sites.port = port;
+    sites.setStatus = [run](std::string_view text) {
+      QMetaObject::invokeMethod(qApp, [run, line = QString::fromUtf8(text.data(), static_cast<int>(text.size()))] {
+        if (run->progress) run->progress->setLabelText(line);
+      });
+    };
+    const HRESULT result = cddb::UpdateServerList(&sites);
+    QMetaObject::invokeMethod(qApp, [run, result] {
+      run->result = result;
+      if (run->wait) run->wait->quit();
+    });
+  });
+  progress.show();
+  wait.exec();
+  progress.hide();
+  if (run->abort) {
+    worker.detach();  // it ends on its own; it touches only the shared run
+    return E_ABORT;
+  }
+  worker.join();
+  if (run->result == E_FAIL) {
+    PlayerMessageBox(0, cddb::LookupResultMessage(E_FAIL, ""));
+    return E_FAIL;
+  }
+  if (run->result == S_OK) {
+    settings_.WriteBack(run->copy);
+    FillNativeServers();
+  }
+  return run->result;
+}
+
+bool IsProxyHost(const QString& text) {
+  // A host name or address only: the port has its own field, and anything
+  // else would change what the HTTP library is told to connect to.
+  static const QRegularExpression host(QStringLiteral("^([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?\\.)*"
+                                                      "[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?$|^\\[[0-9A-Fa-f:.]+\\]$"));
+  return text.size() <= 253 && host.match(text).hasMatch();
+}
+
+bool CInternetPage::Validate() {
+  if (ui_->useProxy->isChecked() && !IsProxyHost(ui_->proxyName->text().trimmed())) {
+    PlayerMessageBox(0, "Invalid proxy address");
+    ui_->proxyName->setFocus();
+    return false;
+  }
+  return true;
+}
+
+void CInternetPage::Apply() {
+  if (!Validate()) return;
+  CatalogueAccess* c = catalogue();
+  c->SetInt(kInternet, "UseProxy", ui_->useProxy->isChecked());
+  c->SetInt(kInternet, "HTTPProxyPort", ui_->proxyPort->value());
+  c->SetInt(kInternet, "AlwaysConnect", ui_->alwaysConnect->isChecked());
+  c->SetString(kInternet, "HTTPProxyName", ui_->proxyName->text().trimmed().toStdString());
+  c->SetInt(kInternet, "Protocol", ui_->http->isChecked() ? 1 : 0);
+  const int gateway = ui_->httpServer->currentIndex();
+  if (gateway >= 0 && gateway < static_cast<int>(gateways_.entries.size())) {
+    const cddb::ServerChoice& row = gateways_.entries[gateway];
+    c->SetString(kInternet, "HTTPSite", row.host);
+    c->SetString(kInternet, "HTTPPath", row.path);
+    c->SetString(kInternet, "HTTPLocation", row.label);
+  }
+  const int server = ui_->nativeServer->currentIndex();
+  if (server >= 0 && server < static_cast<int>(native_.entries.size())) {
+    const cddb::ServerChoice& row = native_.entries[server];
+    c->SetString(kInternet, "CDDBSite", row.host);
+    c->SetInt(kInternet, "CDDBPort", row.port);
+    c->SetString(kInternet, "CDDBLocation", row.label);
+  }
+}
+
+}  // namespace tunebay::dialogs

@@ -1,0 +1,123 @@
+// The Internet page on real widgets: what it shows for given settings, the
+// proxy check, what it stores, and the server-list update against the CDDB
+// test server on 127.0.0.1.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "tunebay/dialogs/internet/internet_page.h"
+#include "tunebay/dialogs/tests/dialog_fixture.h"
+#include "tunelib/cddb/testserver/test_processes.h"
+#include "ui_internet_page.h"
+
+namespace tunebay::testing {
+namespace {
+
+using dialogs::CInternetPage;
+namespace cddb = vantrel::cddb;
+
+class InternetPageTest : public DialogFixture {
+ protected:
+  void SetUp() override {
+    DialogFixture::SetUp();
+    StartEngine();
+  }
+  std::string Setting(const std::string& key) { return access_->GetString("Internet", key, "<none>"); }
+};
+
+TEST_F(InternetPageTest, LoadsTheChoicesAndEnablesWhatTheProtocolAndProxyNeed) {
+  store_->SetSetting("Internet\\Protocol", 1);
+  store_->SetSetting("Internet\\HTTPSite", cddb::GatewayServers().back().host);
+  store_->SetSetting("Internet\\HTTPProxyName", "proxy.example");  // not shown: no proxy in use
+  access_->WriteBack();
+  CInternetPage page(Context());
+  auto* ui = page.ui();
+  EXPECT_TRUE(ui->http->isChecked());
+  EXPECT_FALSE(ui->nativeServer->isEnabled());
+  EXPECT_TRUE(ui->httpServer->isEnabled());
+  EXPECT_EQ(ui->nativeServer->count(), static_cast<int>(cddb::NativeServers().size()));
+  EXPECT_EQ(ui->httpServer->count(), static_cast<int>(cddb::GatewayServers().size()));
+  EXPECT_EQ(ui->httpServer->currentIndex(), ui->httpServer->count() - 1);
+  EXPECT_EQ(ui->nativeServer->itemText(0).toStdString(),
+            std::string(cddb::NativeServers()[0].host) + " (" + cddb::NativeServers()[0].label + ")");
+  EXPECT_TRUE(ui->proxyName->text().isEmpty());
+  EXPECT_FALSE(ui->proxyName->isEnabled());
+  ui->useProxy->setChecked(true);
+  EXPECT_TRUE(ui->proxyName->isEnabled());
+  EXPECT_TRUE(ui->proxyPort->isEnabled());
+}
+
+TEST_F(InternetPageTest, AProxyWithoutHostIsRefusedAndAValidOneStored) {
+  CInternetPage page(Context());
+  auto* ui = page.ui();
+  ui->http->setChecked(true);
+  ui->useProxy->setChecked(true);
+  ui->proxyName->setText("   ");
+  EXPECT_FALSE(page.OnApply());
+  EXPECT_EQ(messages_.Texts().back(), "Invalid proxy address");
+  EXPECT_EQ(Setting("HTTPProxyName"), "<none>");
+
+  for (const char* bad : {"http://proxy.example", "proxy.example:3128", "proxy example", "-bad.example",
+                          "proxy.example/path", "user@proxy"}) {
+    ui->proxyName->setText(bad);
+    EXPECT_FALSE(page.Validate()) << bad;
+  }
+  for (const char* good : {"proxy.example", "127.0.0.1", "[::1]", "localhost"}) {
+    ui->proxyName->setText(good);
+    EXPECT_TRUE(page.Validate()) << good;
+  }
+  ui->proxyName->setText("proxy.example");
+  ui->proxyPort->setValue(3128);
+  ui->httpServer->setCurrentIndex(0);
+  ui->nativeServer->setCurrentIndex(0);
+  ui->alwaysConnect->setChecked(false);
+  ASSERT_TRUE(page.OnApply());
+  EXPECT_EQ(SettingInt("Internet\\Protocol"), 1);
+  EXPECT_EQ(SettingInt("Internet\\UseProxy"), 1);
+  EXPECT_EQ(SettingInt("Internet\\HTTPProxyPort"), 3128);
+  EXPECT_EQ(SettingInt("Internet\\AlwaysConnect"), 0);
+  EXPECT_EQ(Setting("HTTPProxyName"), "proxy.example");
+  EXPECT_EQ(Setting("HTTPSite"), cddb::GatewayServers()[0].host);
+  EXPECT_EQ(Setting("HTTPPath"), cddb::GatewayServers()[0].path);
+  EXPECT_EQ(Setting("HTTPLocation"), cddb::GatewayServers()[0].label);
+  EXPECT_EQ(Setting("CDDBSite"), cddb::NativeServers()[0].host);
+  EXPECT_EQ(SettingInt("Internet\\CDDBPort"), cddb::NativeServers()[0].port);
+  EXPECT_EQ(Setting("CDDBLocation"), cddb::NativeServers()[0].label);
+}
+
+TEST_F(InternetPageTest, UpdatingTheListsFetchesTheSitesIntoTheSettingsAndTheChoices) {
+  cddb::testing::TestServer server;
+  ASSERT_TRUE(server.ok());
+  CInternetPage page(Context());
+  page.SetSiteListServer("127.0.0.1", server.nativePort());
+  ASSERT_EQ(page.UpdateLists(), S_OK);
+  auto* ui = page.ui();
+  ASSERT_EQ(ui->nativeServer->count(), 3);  // the line with four fields is skipped
+  EXPECT_EQ(ui->nativeServer->itemText(0), "cddb.one.test (Random Server, Somewhere)");
+  EXPECT_EQ(access_->GetString("CDDBSites", "0", ""), "cddb.one.test,888,Random Server, Somewhere");
+  EXPECT_EQ(access_->GetString("CDDBSites", "2", ""), "cddb.three.test,888,Budapest, Hungary");
+  EXPECT_EQ(SettingInt("CDDBSites\\Count"), 3);
+  EXPECT_EQ(SettingInt("Internet\\SitesUpdated"), 1);
+
+  ui->nativeServer->setCurrentIndex(1);
+  page.Apply();
+  EXPECT_EQ(Setting("CDDBSite"), "cddb.two.test");
+  EXPECT_EQ(SettingInt("Internet\\CDDBPort"), 8880);
+  EXPECT_EQ(Setting("CDDBLocation"), "Spokane, WA USA");
+  // Opened again, the fetched list is shown with the stored server chosen.
+  CInternetPage again(Context());
+  EXPECT_EQ(again.ui()->nativeServer->count(), 3);
+  EXPECT_EQ(again.ui()->nativeServer->currentIndex(), 1);
+}
+
+TEST_F(InternetPageTest, AnUnreachableSiteListServerLeavesTheListAsItWas) {
+  CInternetPage page(Context());
+  page.SetSiteListServer("127.0.0.1", 1);  // nothing listens there
+  EXPECT_EQ(page.UpdateLists(), S_FALSE);
+  EXPECT_EQ(page.ui()->nativeServer->count(), static_cast<int>(cddb::NativeServers().size()));
+  EXPECT_EQ(SettingInt("Internet\\SitesUpdated"), -12345);
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+}  // namespace
+}  // namespace tunebay::testing

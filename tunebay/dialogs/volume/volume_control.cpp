@@ -1,0 +1,57 @@
+#include "tunebay/dialogs/volume/volume_control.h"
+
+#include <algorithm>
+
+#include "tunebay/catalogue_access.h"
+
+namespace tunebay::dialogs {
+
+namespace {
+constexpr char kVolume[] = "Volume Control";
+}
+
+void CVolumeControl::OpenLine() {
+  line_ready_ = false;
+  const int32_t code = catalogue_->GetInt(kVolume, "MixerLine", kDefaultMixerLine);
+  line_ = code == kDefaultMixerLine ? ResolveDefaultLine(mixers_->Devices()) : static_cast<uint32_t>(code);
+  line_ready_ = true;
+}
+
+void CVolumeControl::Run(int command) {
+  if (!line_ready_) return;
+  switch (command) {
+    case kCmdVolumeUp: VolumeUp(); break;
+    case kCmdVolumeDown: VolumeDown(); break;
+    case kCmdMute: ToggleMute(); break;
+    default: break;
+  }
+}
+
+void CVolumeControl::Step(int direction) {
+  int left = 0, right = 0;
+  if (!line_ready_ || !mixers_->GetVolume(line_, &left, &right)) return;
+  const int step = catalogue_->GetInt(kVolume, "AdjustmentStep", 32) * 128 * direction;
+  mixers_->SetVolume(line_, std::clamp(left + step, 0, kMixerScale), std::clamp(right + step, 0, kMixerScale));
+}
+
+void CVolumeControl::ToggleMute() {
+  if (!line_ready_) return;
+  if (muted_by_control_) {
+    mixers_->SetMute(line_, false);
+    muted_by_control_ = false;
+  } else if (muted_by_level_) {
+    mixers_->SetVolume(line_, saved_left_, saved_right_);
+    muted_by_level_ = false;
+  } else if (catalogue_->GetInt(kVolume, "MixerMute", 0)) {
+    if (mixers_->SetMute(line_, true)) muted_by_control_ = true;
+  } else {
+    int left = 0, right = 0;
+    if (!mixers_->GetVolume(line_, &left, &right)) return;
+    saved_left_ = left;
+    saved_right_ = right;
+    const int level = catalogue_->GetInt(kVolume, "MuteLevel", 64);
+    if (mixers_->SetVolume(line_, left * level / 512, right * level / 512)) muted_by_level_ = true;
+  }
+}
+
+}  // namespace tunebay::dialogs

@@ -1,0 +1,50 @@
+// The player's volume commands on the chosen mixer line: up and down by
+// "AdjustmentStep", and one mute command that mutes by the line's switch
+// ("MixerMute") or by level ("MuteLevel") and undoes whichever it did. The
+// mute flags live here only; they are not stored.
+#pragma once
+
+#include <cstdint>
+
+#include "tunebay/dialogs/volume/mixer.h"
+
+namespace tunebay {
+class CatalogueAccess;
+}
+
+namespace tunebay::dialogs {
+
+inline constexpr int kCmdMute = 102, kCmdVolumeUp = 103, kCmdVolumeDown = 104;
+
+class CVolumeControl {
+ public:
+  // catalogue and mixers must outlive it.
+  CVolumeControl(CatalogueAccess* catalogue, Mixers* mixers) : catalogue_(catalogue), mixers_(mixers) {}
+
+  // Reads "MixerLine" and takes that line (at start-up and on message
+  // 1072). The line is ready even when the mixers do not have it: the
+  // commands then find no control and do nothing. The mute flags stay.
+  void OpenLine();
+  bool lineReady() const { return line_ready_; }
+  bool muted() const { return muted_by_level_ || muted_by_control_; }
+  uint32_t line() const { return line_; }
+
+  void Run(int command);
+  void VolumeUp() { Step(+1); }
+  void VolumeDown() { Step(-1); }
+  void ToggleMute();
+
+ private:
+  void Step(int direction);
+
+  CatalogueAccess* catalogue_;
+  Mixers* mixers_;
+  bool line_ready_ = false;
+  uint32_t line_ = 0;
+  bool muted_by_level_ = false;
+  bool muted_by_control_ = false;
+  int saved_left_ = 0;
+  int saved_right_ = 0;
+};
+
+}  // namespace tunebay::dialogs
