@@ -33,9 +33,11 @@ pids+=($!)
 cat=$work/discs.rkc
 "$bin/regsvr" "$build/lib/librekka.so" >/dev/null
 "$bin/rekkatool" create "$cat" >/dev/null
-# A player that has had its first start: no wizard, no default-player question.
+# A player that has had its first start: no wizard, no default-player question,
+# and no upgrade check (the test talks to nothing outside).
 "$bin/regtool" --dword set 'HKLM\SOFTWARE\Vantrel\Tunebay\General' RunWizard 0 >/dev/null
 "$bin/regtool" --dword set 'HKLM\SOFTWARE\Vantrel\Tunebay\General' CheckIfDefault 0 >/dev/null
+"$bin/regtool" --dword set 'HKLM\SOFTWARE\Vantrel\Tunebay\General' AutoCheckUpgrade 0 >/dev/null
 "$bin/rekkatool" put "$cat" global 'Internet\AlwaysConnect' 0 --int >/dev/null
 "$bin/rekkatool" put "$cat" global 'General\AutoStart' 0 --int >/dev/null
 "$bin/tunebay" /nologo "/db:$cat" "$build/discs/demo.cue" >"$work/player.log" 2>&1 &

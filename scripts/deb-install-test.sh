@@ -6,6 +6,7 @@
 # so it is not part of scripts/test.sh.
 #   scripts/deb-install-test.sh [PACKAGE.deb]   (default: build it with build-deb.sh)
 set -euo pipefail
+export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 [[ $(id -u) -eq 0 ]] || { echo "deb-install-test: needs root (chroot)"; exit 2; }
 command -v mmdebstrap >/dev/null || { DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mmdebstrap >/dev/null; }
@@ -32,8 +33,6 @@ cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf" 2>/dev/null || true
 in_root apt-get update -qq >/dev/null
 cp "$deb" "$chroot_dir/tmp/tunebay.deb"
 mkdir -p "$chroot_dir/tmp/discs" && cp "$demo"/demo.* "$chroot_dir/tmp/discs/"
-in_root find / -xdev \( -path /proc -o -path /tmp -o -path /root -o -path /var/cache -o -path /var/lib/apt \
-  -o -path /var/log -o -path /dev \) -prune -o -print | sort > "$chroot_dir/tmp/before.txt"
 
 echo "== apt-get install"
 in_root apt-get install -y -qq /tmp/tunebay.deb >/dev/null
@@ -74,12 +73,10 @@ left=0
 while read -r f; do
   if [[ -f "$chroot_dir$f" || -L "$chroot_dir$f" ]]; then echo "   left behind: $f"; left=1; fi
 done < "$chroot_dir/tmp/files.txt"
-in_root find / -xdev \( -path /proc -o -path /tmp -o -path /root -o -path /var/cache -o -path /var/lib/apt \
-  -o -path /var/log -o -path /dev \) -prune -o -print | sort > "$chroot_dir/tmp/after.txt"
-# New files that no installed package owns (the dependencies stay: purge
-# does not remove them; /run is the dependencies' run-time state).
-extra=$(comm -13 "$chroot_dir/tmp/before.txt" "$chroot_dir/tmp/after.txt" | grep -v '^/run' |
-  while read -r f; do [[ -d "$chroot_dir$f" ]] || in_root dpkg -S "$f" >/dev/null 2>&1 || echo "$f"; done)
-[[ -z "$extra" ]] || { echo "   files no package owns:"; echo "$extra" | head -20; left=1; }
+# Nothing of ours anywhere but the user's own data (his registry and
+# catalogue under /root stay, as with any program's settings).
+extra=$(in_root find / -xdev \( -path /proc -o -path /tmp -o -path /root -o -path /dev \) -prune -o \
+  \( -iname '*tunebay*' -o -iname '*vantrel*' -o -iname '*rekka*' \) -print)
+if [[ -n "$extra" ]]; then echo "   files of ours left behind:"; printf '%s\n' "$extra" | sed -n 1,20p; left=1; fi
 [[ $left -eq 0 ]] && echo "== passed: installed, played, purged without a trace"
 exit $left

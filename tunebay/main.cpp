@@ -31,7 +31,6 @@
 #include "tunelib/kit/skin/caption_hook.h"
 #include "tunelib/kit/links/open_link.h"
 #include "tunelib/kit/shell/component_servers.h"
-#include "tunelib/kit/shell/shell_integration.h"
 
 namespace {
 
@@ -114,13 +113,6 @@ int main(int argc, char** argv) {
     options.mixers = mixers.get();
     options.shell = tunebay::dialogs::DesktopShellHooks();
     options.reload_menu = [&tray] { tray->ReloadMenuSettings(); };
-    options.shell.autoplay_enabled = [] { return IsAudioCdAutoplaySet(); };
-    options.shell.set_autoplay = [](bool on) { SetAudioCdAutoplay(on); };
-    options.shell.runs_at_startup = [] { return IsAutoStartEnabled(); };
-    options.shell.set_run_at_startup = [](bool on) { EnableAutoStart(on); };
-    options.shell.register_player = [](int kind, const std::string& command_line) {
-      RegisterPlayCommands(kind, QString::fromStdString(command_line));
-    };
     tunebay::dialogs::PlayerMessageTargets targets;
     targets.engine = engine;
     targets.reload_display = [&tray] { tray->ReloadDisplaySettings(); };

@@ -49,10 +49,10 @@ pids+=("$bus_pid")
 cat=$work/discs.rkc
 "$bin/regsvr" "$lib/librekka.so" >/dev/null || fail "regsvr"
 "$bin/rekkatool" create "$cat" >/dev/null || fail "create catalogue"
-# A player that has had its first start: no wizard, no default-player question.
+# A player that has had its first start: no wizard, no default-player question,
+# and no upgrade check (the test talks to nothing outside).
 "$bin/regtool" --dword set 'HKLM\SOFTWARE\Vantrel\Tunebay\General' RunWizard 0 >/dev/null
 "$bin/regtool" --dword set 'HKLM\SOFTWARE\Vantrel\Tunebay\General' CheckIfDefault 0 >/dev/null
-# Nor an upgrade check, whose window would sit over the desktop.
 "$bin/regtool" --dword set 'HKLM\SOFTWARE\Vantrel\Tunebay\General' AutoCheckUpgrade 0 >/dev/null
 put() { "$bin/rekkatool" put "$cat" global "$@" >/dev/null || fail "put $*"; }
 put 'Internet\AlwaysConnect' 0 --int

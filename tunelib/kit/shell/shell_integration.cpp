@@ -259,18 +259,17 @@ bool IsDefaultCdPlayer() {
 }
 
 int RegisterPlayCommands(int kind, const QString& other) {
-  WriteIcons();
+  CKeyFile apps;
+  if (apps.Read(MimeAppsPath()) == CKeyFile::Load::kUnreadable) return EACCES;
   Handlers handlers;
+  if (kind == kPlayerOther && !OtherHandlers(other, &handlers)) return EINVAL;
+  WriteIcons();
   switch (kind) {
     case kPlayerThisProgram: handlers = OurHandlers(); break;
     case kPlayerPrevious: handlers = PreviousHandlers(); break;
-    case kPlayerOther:
-      if (!OtherHandlers(other, &handlers)) return EINVAL;
-      break;
+    case kPlayerOther: break;
     default: return 0;
   }
-  CKeyFile apps;
-  if (apps.Read(MimeAppsPath()) == CKeyFile::Load::kUnreadable) return EACCES;
   RememberPreviousHandlers(apps);
   return WriteRegistration(handlers, &apps);
 }

@@ -224,6 +224,7 @@ TEST(MimeApps, UnreadableListIsNeverReplaced) {
   EXPECT_FALSE(IsDefaultCdPlayer());
   EXPECT_TRUE(QFileInfo(home.Path(kMimeApps)).isDir());
   EXPECT_EQ(PrivateHome::Registry(reg::Hive::ClassesRoot, "AudioCD\\shell\\play\\command"), "<missing>");
+  EXPECT_EQ(PrivateHome::Registry(reg::Hive::ClassesRoot, "AudioCD\\DefaultIcon"), "<missing>");
 }
 
 TEST(MimeApps, LinkIsKeptAndItsFileReplaced) {
