@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/com/create.h"
@@ -105,11 +108,29 @@ CatalogueAccess::CatalogueAccess(DatabaseFactory factory, std::string program_di
 
 CatalogueAccess::~CatalogueAccess() { Close(); }
 
+std::string UserCatalogueFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string base = data != nullptr && data[0] == '/' ? std::string(data)
+                           : home != nullptr && home[0] == '/' ? std::string(home) + "/.local/share"
+                                                               : std::string();
+  return base.empty() ? std::string() : base + "/vantrel/";
+}
+
 std::string CatalogueAccess::ResolvePath(const std::string& path) const {
   if (!path.empty()) return path;
   const std::string registered = DefaultCataloguePath();
   if (!registered.empty()) return registered;
-  return program_dir_ + "default.rkc";
+  // An installed player lives in a folder its user cannot write (/usr/bin):
+  // then the catalogue is the user's own, in the data folder.
+  const std::string beside = program_dir_ + "default.rkc";
+  const std::string user_folder = UserCatalogueFolder();
+  if (access(beside.c_str(), F_OK) == 0 || access(program_dir_.c_str(), W_OK) == 0 || user_folder.empty()) {
+    return beside;
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(user_folder, ignored);
+  return user_folder + "default.rkc";
 }
 
 bool CatalogueAccess::TryOpen(const std::string& path, int flags) {

@@ -147,5 +147,9 @@ std::string SettingName(const std::string& section, const std::string& key);
 
 // Folder of the running program with its trailing slash.
 std::string ProgramFolder();
+// The user's own catalogue folder ($XDG_DATA_HOME/vantrel/, by default
+// ~/.local/share/vantrel/), where the default catalogue lives when the
+// program's folder cannot be written; empty without a home.
+std::string UserCatalogueFolder();
 
 }  // namespace tunebay

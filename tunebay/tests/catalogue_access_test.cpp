@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/com/tests/run_process.h"
@@ -203,11 +207,27 @@ TEST_F(AccessTest, ADiscRecordThatCanBeNeitherOpenedNorCreatedIsFatal) {
 TEST(OpenCatalogue, PathComesFromTheCallerTheRegistryOrBesideTheProgram) {
   vantrel::testing::TempConfigDir config;
   auto store = std::make_shared<FakeStore>();
+  const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
+                                        ("tunebay-default-" + std::to_string(getpid()));
+  std::filesystem::create_directories(scratch / "player");
+  const std::string program = (scratch / "player").string() + "/";
   {
-    CatalogueAccess access(testing::FakeFactory(store), "/apps/player/");
+    CatalogueAccess access(testing::FakeFactory(store), program);
     ASSERT_TRUE(access.Open("", 0));
-    EXPECT_EQ(access.path(), "/apps/player/default.rkc");
+    EXPECT_EQ(access.path(), program + "default.rkc");
   }
+  {
+    // Installed in a folder nobody may write: the user's data folder.
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string saved_data = saved ? saved : "";
+    setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    CatalogueAccess access(testing::FakeFactory(store), "/nonexistent/apps/player/");
+    ASSERT_TRUE(access.Open("", 0));
+    EXPECT_EQ(access.path(), (scratch / "data" / "vantrel" / "default.rkc").string());
+    EXPECT_TRUE(std::filesystem::is_directory(scratch / "data" / "vantrel"));
+    if (saved) setenv("XDG_DATA_HOME", saved_data.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  }
+  std::filesystem::remove_all(scratch);
   SetDefaultCataloguePath("/home/ann/Discs.rkc");
   {
     CatalogueAccess access(testing::FakeFactory(store), "/apps/player/");
