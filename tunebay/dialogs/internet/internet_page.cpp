@@ -9,8 +9,10 @@
 #include <atomic>
 #include <thread>
 
+#include "tunebay/acquisition.h"
 #include "tunebay/catalogue_access.h"
 #include "tunebay/message_box.h"
+#include "tunebay/player_wnd.h"
 #include "tunelib/cddb/lookup.h"
 #include "tunelib/cddb/sites.h"
 #include "ui_internet_page.h"
@@ -39,6 +41,24 @@ struct UpdateRun {
   QPointer<QProgressDialog> progress;
   QPointer<QEventLoop> wait;
 };
+
+// The update in the connection window, shown modally.
+HRESULT RunUpdateIn(LookupPresenter* presenter, const std::shared_ptr<UpdateRun>& run, const std::string& host,
+                    int port) {
+  // The worker writes into the run's copy, which outlives a cancelled wait;
+  // it is read here only once the worker has reported back.
+  auto fetch = [run, host, port](cddb::LookupContext* context) {
+    cddb::SitesContext sites;
+    sites.settings = &run->copy;
+    sites.abort = context->abort;
+    sites.host = host;
+    sites.port = port;
+    sites.setStatus = context->setStatus;
+    return cddb::UpdateServerList(&sites);
+  };
+  AcquisitionRunner runner(cddb::MemorySettings(), DiscTable(), fetch);
+  return RunLookupModally(&runner, presenter, QStringLiteral("Updating site list"));
+}
 
 }  // namespace
 
@@ -106,6 +126,8 @@ HRESULT CInternetPage::UpdateLists() {
   auto run = std::make_shared<UpdateRun>();
   run->copy.SetInt(kInternet, cddb::setting::kTimeoutKey,
                    catalogue()->GetInt(kInternet, cddb::setting::kTimeoutKey, cddb::setting::kTimeoutDefault));
+  LookupPresenter* presenter = context().engine ? context().engine->lookupPresenter() : nullptr;
+  if (presenter) return FinishUpdate(RunUpdateIn(presenter, run, sites_host_, sites_port_), run->copy);
   QProgressDialog progress("Connecting...", "Cancel", 0, 0, this);
   progress.setWindowTitle("Updating site list");
   progress.setWindowModality(Qt::WindowModal);
@@ -142,15 +164,19 @@ HRESULT CInternetPage::UpdateLists() {
     return E_ABORT;
   }
   worker.join();
-  if (run->result == E_FAIL) {
+  return FinishUpdate(run->result, run->copy);
+}
+
+HRESULT CInternetPage::FinishUpdate(HRESULT result, const cddb::MemorySettings& copy) {
+  if (result == E_FAIL) {
     PlayerMessageBox(0, cddb::LookupResultMessage(E_FAIL, ""));
     return E_FAIL;
   }
-  if (run->result == S_OK) {
-    settings_.WriteBack(run->copy);
+  if (result == S_OK) {
+    settings_.WriteBack(copy);
     FillNativeServers();
   }
-  return run->result;
+  return result;
 }
 
 bool IsProxyHost(const QString& text) {

@@ -33,7 +33,8 @@ class CInternetPage : public COptionsPage {
   void Apply() override;
 
   // "&Update Lists...": fetches the server list in a worker, waited for in
-  // a modal progress window; the worker writes into a copy of the settings,
+  // the connection window shown modally (a progress window where there is
+  // none); the worker writes into a copy of the settings,
   // which is stored here afterwards. Returns the update's result.
   HRESULT UpdateLists();
   // The site-list server to ask instead of the built-in one (tests).
@@ -47,6 +48,7 @@ class CInternetPage : public COptionsPage {
   void FillNativeServers();
   void FillGateways();
   void UpdateEnables();
+  HRESULT FinishUpdate(HRESULT result, const vantrel::cddb::MemorySettings& copy);
 
   std::unique_ptr<Ui::InternetPage> ui_;
   CatalogueSettings settings_;

@@ -10,11 +10,30 @@
 #include <utility>
 #include <vector>
 
+#include "tunebay/acquisition.h"
 #include "tunebay/dialogs/options_context.h"
 #include "tunebay/dialogs/player_messages.h"
 #include "tunebay/tests/engine_fixture.h"
 
 namespace tunebay::testing {
+
+// The connection window's stand-in: runs are waited for unseen and noted,
+// and a person who always picks the row `pick` of several matches.
+class RecordingPresenter : public LookupPresenter {
+ public:
+  QObject* ShowModeless(AcquisitionRunner*, const QString&) override { return nullptr; }
+  HRESULT RunModal(AcquisitionRunner* runner, const QString& caption) override {
+    captions.push_back(caption);
+    return RunLookupModally(runner, nullptr, caption);
+  }
+  int ChooseMatch(const std::vector<vantrel::cddb::MatchSummary>& offered) override {
+    offers.push_back(offered);
+    return pick;
+  }
+  std::vector<QString> captions;
+  std::vector<std::vector<vantrel::cddb::MatchSummary>> offers;
+  int pick = 0;
+};
 
 class DialogFixture : public EngineFixture {
  protected:

@@ -110,6 +110,20 @@ TEST_F(InternetPageTest, UpdatingTheListsFetchesTheSitesIntoTheSettingsAndTheCho
   EXPECT_EQ(again.ui()->nativeServer->currentIndex(), 1);
 }
 
+TEST_F(InternetPageTest, TheUpdateRunsInTheConnectionWindowWhenThereIsOne) {
+  cddb::testing::TestServer server;
+  ASSERT_TRUE(server.ok());
+  RecordingPresenter presenter;
+  engine_->setLookupPresenter(&presenter);
+  CInternetPage page(Context());
+  page.SetSiteListServer("127.0.0.1", server.nativePort());
+  ASSERT_EQ(page.UpdateLists(), S_OK);
+  ASSERT_EQ(presenter.captions.size(), 1u);
+  EXPECT_EQ(presenter.captions[0], "Updating site list");
+  EXPECT_EQ(page.ui()->nativeServer->count(), 3);
+  EXPECT_EQ(access_->GetString("CDDBSites", "0", ""), "cddb.one.test,888,Random Server, Somewhere");
+}
+
 TEST_F(InternetPageTest, AnUnreachableSiteListServerLeavesTheListAsItWas) {
   CInternetPage page(Context());
   page.SetSiteListServer("127.0.0.1", 1);  // nothing listens there

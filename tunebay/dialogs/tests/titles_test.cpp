@@ -11,6 +11,7 @@
 #include "tunebay/dialogs/titles/play_list_dialog.h"
 #include "tunebay/dialogs/titles/titles_page.h"
 #include "tunebay/tray/tip_format.h"
+#include "tunelib/cddb/testserver/test_processes.h"
 #include "ui_play_list_dialog.h"
 #include "ui_play_prefs_page.h"
 #include "ui_titles_page.h"
@@ -20,12 +21,22 @@ namespace {
 
 using dialogs::CPlayListDialog;
 using dialogs::CTitlesPage;
+using vantrel::cddb::testing::TestServer;
 
 class TitlesTest : public DialogFixture {
  protected:
   CTitlesPage* MakePage() {
     page_ = std::make_unique<CTitlesPage>(Context(), dialogs::CopyDisc(*engine_));
     return page_.get();
+  }
+  // Disc 06000402 has two matches on the test server: misc (Vantrel
+  // Ensemble) and rock (Hafenkapelle).
+  void StartOnTwoMatches(const TestServer& server) {
+    WriteDisc("track silence 2\ntrack silence 2\n");
+    store_->SetSetting("Internet\\Protocol", 0);
+    store_->SetSetting("Internet\\CDDBSite", "127.0.0.1");
+    store_->SetSetting("Internet\\CDDBPort", server.nativePort());
+    StartEngine();
   }
   std::unique_ptr<CTitlesPage> page_;
 };
@@ -109,6 +120,52 @@ TEST_F(TitlesTest, AcquireRefillsThePageAndCancelStoresNothing) {
   EXPECT_EQ(access_->GetDiscString(DiscId(), "Artist", "none"), "none");
   EXPECT_EQ(access_->GetDiscInt(DiscId(), "Update", 0), 0);
   EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(TitlesTest, SeveralMatchesAreOfferedInTheConnectionWindowAndChooseMatchOffersThemAgain) {
+  TestServer server;
+  ASSERT_TRUE(server.ok());
+  StartOnTwoMatches(server);
+  RecordingPresenter presenter;
+  presenter.pick = 1;
+  engine_->setLookupPresenter(&presenter);
+  auto* page = MakePage();
+  EXPECT_TRUE(page->ui()->chooseMatch->isEnabled());
+
+  page->ui()->acquire->click();
+  ASSERT_EQ(presenter.captions.size(), 1u) << server.Log();
+  ASSERT_EQ(presenter.offers.size(), 1u);
+  EXPECT_EQ(presenter.offers[0].size(), 2u);
+  EXPECT_EQ(page->ui()->artist->currentText(), "Hafenkapelle");
+  // Acquired again: the choice holds.
+  page->ui()->acquire->click();
+  EXPECT_EQ(presenter.offers.size(), 1u);
+  EXPECT_EQ(page->ui()->artist->currentText(), "Hafenkapelle");
+
+  presenter.pick = 0;
+  page->ui()->chooseMatch->click();
+  EXPECT_EQ(presenter.offers.size(), 2u);
+  EXPECT_EQ(presenter.captions.size(), 3u);
+  EXPECT_EQ(page->ui()->artist->currentText(), "Vantrel Ensemble");
+  page->Apply();
+  EXPECT_EQ(access_->GetDiscString(DiscId(), "CDDBMatch", ""), "misc 06000402");
+  EXPECT_EQ(access_->GetDiscString(DiscId(), "Artist", ""), "Vantrel Ensemble");
+}
+
+TEST_F(TitlesTest, ACancelledChoiceLeavesThePageAsItWas) {
+  TestServer server;
+  ASSERT_TRUE(server.ok());
+  StartOnTwoMatches(server);
+  RecordingPresenter presenter;
+  presenter.pick = -1;
+  engine_->setLookupPresenter(&presenter);
+  auto* page = MakePage();
+  const QString before = page->ui()->artist->currentText();
+  page->ui()->chooseMatch->click();
+  EXPECT_EQ(presenter.offers.size(), 1u);
+  EXPECT_EQ(page->ui()->artist->currentText(), before);
+  page->Apply();
+  EXPECT_EQ(access_->GetDiscString(DiscId(), "CDDBMatch", "none"), "none");
 }
 
 // ---- play list editor ----

@@ -28,6 +28,9 @@ CTitlesPage::CTitlesPage(const OptionsContext& context, DiscCopy disc, QWidget* 
   connect(ui_->set, &QPushButton::clicked, this, &CTitlesPage::SetTrackTitle);
   connect(ui_->trackTitle, &QLineEdit::returnPressed, this, &CTitlesPage::SetTrackTitle);
   connect(ui_->acquire, &QPushButton::clicked, this, &CTitlesPage::Acquire);
+  connect(ui_->chooseMatch, &QPushButton::clicked, this, &CTitlesPage::ChooseMatchAgain);
+  CPlayerWnd* engine = context.engine;
+  ui_->chooseMatch->setEnabled(engine != nullptr && engine->discLoaded());
   connect(ui_->artist, &QComboBox::editTextChanged, this, [this] { SetModified(); });
   connect(ui_->discTitle, &QLineEdit::textEdited, this, [this] { SetModified(); });
   connect(ui_->category, &QComboBox::activated, this, [this] { SetModified(); });
@@ -114,29 +117,53 @@ bool CTitlesPage::eventFilter(QObject* watched, QEvent* event) {
   return COptionsPage::eventFilter(watched, event);
 }
 
-void CTitlesPage::Acquire() {
+namespace {
+constexpr char kChosenMatch[] = "CDDBMatch";
+}  // namespace
+
+void CTitlesPage::Acquire() { RunAcquire(false); }
+
+void CTitlesPage::ChooseMatchAgain() { RunAcquire(true); }
+
+void CTitlesPage::RunAcquire(bool choose_again) {
   CPlayerWnd* engine = context().engine;
   if (engine == nullptr) return;
   ReadFields();
   AcquisitionRunner runner(engine->LookupSettings(), disc_.table, engine->fetchFunction());
+  if (!choose_again) {
+    runner.SetChosenMatch(fetched_match_ ? *fetched_match_
+                                         : catalogue()->GetDiscString(disc_.disc_id(), kChosenMatch, ""));
+  }
+  LookupPresenter* presenter = engine->lookupPresenter();
+  HRESULT result = E_ABORT;
+  if (presenter) {
+    runner.SetChooser([presenter](const auto& offered) { return presenter->ChooseMatch(offered); });
+    result = RunLookupModally(&runner, presenter, QStringLiteral("Acquire"));
+  } else {
+    result = WaitWithProgressWindow(&runner);
+  }
+  const std::string message = vantrel::cddb::LookupResultMessage(result, runner.errorText());
+  if (!message.empty()) PlayerMessageBox(0, message);
+  if (result != S_OK) return;
+  fetched_match_ = runner.chosenMatch();
+  TakeFetched(runner.fetched());
+  PlayerMessageBox(0, "CD track titles were successfully updated.");
+}
+
+HRESULT CTitlesPage::WaitWithProgressWindow(AcquisitionRunner* runner) {
   QProgressDialog progress("Connecting...", "Cancel", 0, 0, this);
   progress.setWindowTitle("Acquire");
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(0);
-  connect(&runner, &AcquisitionRunner::statusChanged, &progress, &QProgressDialog::setLabelText);
-  connect(&progress, &QProgressDialog::canceled, &runner, &AcquisitionRunner::Cancel);
+  connect(runner, &AcquisitionRunner::statusChanged, &progress, &QProgressDialog::setLabelText);
+  connect(&progress, &QProgressDialog::canceled, runner, &AcquisitionRunner::Cancel);
   QEventLoop wait;
-  connect(&runner, &AcquisitionRunner::finished, &wait, &QEventLoop::quit);
-  runner.Start();
+  connect(runner, &AcquisitionRunner::finished, &wait, &QEventLoop::quit);
+  runner->Start();
   progress.show();
   wait.exec();
   progress.hide();
-  const HRESULT result = runner.result();
-  const std::string message = vantrel::cddb::LookupResultMessage(result, runner.errorText());
-  if (!message.empty()) PlayerMessageBox(0, message);
-  if (result != S_OK) return;
-  TakeFetched(runner.fetched());
-  PlayerMessageBox(0, "CD track titles were successfully updated.");
+  return runner->result();
 }
 
 void CTitlesPage::TakeFetched(const vantrel::cddb::LookupDisc& fetched) {
@@ -168,6 +195,7 @@ void CTitlesPage::Apply() {
     c->SetDiscInt(id, "Time" + std::to_string(i + 1), disc_.lengths[i]);
   }
   c->SetDiscInt(id, "Update", 1);
+  if (fetched_match_) c->SetDiscString(id, kChosenMatch, *fetched_match_);
   context().Send(kMsgReloadTitles);
   QApplication::restoreOverrideCursor();
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "tunebay/acquisition.h"
 #include "tunebay/dialogs/options_page.h"
@@ -32,9 +34,14 @@ class CTitlesPage : public COptionsPage {
   // track (after the last, the first) is selected.
   void SetTrackTitle();
   void SelectTrack(int index);
-  // "&Acquire": a lookup of the page's disc, waited for with a progress
-  // window; the page is refilled on success (nothing is stored yet).
+  // "&Acquire": a lookup of the page's disc, waited for in the connection
+  // window (a progress window where there is none); several matches are
+  // offered to choose from unless one was chosen for the disc before. The
+  // page is refilled on success (nothing is stored before Apply).
   void Acquire();
+  // "&Choose Match...": the same lookup, the match chosen before ignored, so
+  // that the server's matches are offered again.
+  void ChooseMatchAgain();
   // Refill from a finished lookup.
   void TakeFetched(const vantrel::cddb::LookupDisc& fetched);
   const DiscCopy& disc() const { return disc_; }
@@ -49,10 +56,14 @@ class CTitlesPage : public COptionsPage {
   void ReadFields();
   QString TrackEntry(int index) const;
   void FillArtists();
+  void RunAcquire(bool choose_again);
+  HRESULT WaitWithProgressWindow(AcquisitionRunner* runner);
 
   std::unique_ptr<Ui::TitlesPage> ui_;
   DiscCopy disc_;
   bool artists_listed_ = false;
+  // The match a lookup from this page read, stored with the record on Apply.
+  std::optional<std::string> fetched_match_;
 };
 
 }  // namespace tunebay::dialogs
