@@ -39,7 +39,7 @@ class CTitlesPage : public COptionsPage {
   // offered to choose from unless one was chosen for the disc before. The
   // page is refilled on success (nothing is stored before Apply).
   void Acquire();
-  // "&Choose Match...": the same lookup, the match chosen before ignored, so
+  // "Choose &Match...": the same lookup, the match chosen before ignored, so
   // that the server's matches are offered again.
   void ChooseMatchAgain();
   // Refill from a finished lookup.
