@@ -31,6 +31,9 @@ inline constexpr int kOpenCreateIfMissing = 4;
 
 inline constexpr int kRecordCacheSize = 4;
 
+// "Volume Control\\ExternalVolumeApp" when none is set: the desktop's mixer.
+inline constexpr const char* kDefaultExternalVolumeApp = "pavucontrol";
+
 class CatalogueAccess {
  public:
   // Makes a database object; the default creates CLSID_RekkaDatabase through

@@ -274,9 +274,6 @@ bool CPlayerWnd::Recognise() {
 constexpr const char* kTitleSource = "TitleSource";
 constexpr const char* kFromDisc = "CD-Text";
 constexpr const char* kFromCddb = "CDDB";
-// The server's match read for the disc ("category discid"), so that a disc
-// with several matches asks only once.
-constexpr const char* kChosenMatch = "CDDBMatch";
 
 namespace {
 
@@ -840,7 +837,7 @@ void CPlayerWnd::Acquire() {
   }
   if (!disc_loaded_) return;
   auto* runner = new AcquisitionRunner(LookupSettings(), disc_.table, fetch_, this);
-  runner->SetChosenMatch(catalogue_->GetDiscString(disc_.table.disc_id, kChosenMatch, ""));
+  runner->SetChosenMatch(catalogue_->GetDiscString(disc_.table.disc_id, kChosenMatchField, ""));
   // Without a display nobody can choose: the first match is taken.
   if (presenter_) runner->SetChooser([p = presenter_](const auto& offered) { return p->ChooseMatch(offered); });
   connect(runner, &AcquisitionRunner::finished, this,
@@ -855,7 +852,7 @@ void CPlayerWnd::Acquire() {
 }
 
 void CPlayerWnd::AcquireChoosingAgain() {
-  if (!open_dialog_ && disc_loaded_) catalogue_->SetDiscString(disc_.table.disc_id, kChosenMatch, "");
+  if (!open_dialog_ && disc_loaded_) catalogue_->SetDiscString(disc_.table.disc_id, kChosenMatchField, "");
   Acquire();
 }
 
@@ -894,7 +891,7 @@ void CPlayerWnd::WriteFetchedRecord(const AcquisitionRunner& runner) {
     catalogue_->SetDiscInt(id, Numbered("Time", i + 1), TrackTimeField(table, i));
   }
   catalogue_->SetDiscInt(id, "Update", 1);
-  catalogue_->SetDiscString(id, kChosenMatch, runner.chosenMatch());
+  catalogue_->SetDiscString(id, kChosenMatchField, runner.chosenMatch());
   if (!catalogue_->GetDiscString(id, kTitleSource, "").empty()) catalogue_->SetDiscString(id, kTitleSource, kFromCddb);
 }
 
@@ -972,7 +969,7 @@ void CPlayerWnd::RetryOfflineLookups() {
     return;
   }
   auto* runner = new AcquisitionRunner(LookupSettings(), *table, fetch_, this);
-  runner->SetChosenMatch(catalogue_->GetDiscString(id, kChosenMatch, ""));
+  runner->SetChosenMatch(catalogue_->GetDiscString(id, kChosenMatchField, ""));
   retry_runner_ = runner;
   connect(runner, &AcquisitionRunner::finished, this,
           [this, runner] { Guarded([this, runner] { StoreRetriedLookup(runner); }); });

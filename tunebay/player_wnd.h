@@ -59,6 +59,9 @@ enum RemoteCode {
 
 inline constexpr uint32_t kNoDiscNotCounting = 0x7FFFFFFF;
 inline constexpr int kPollIntervalMs = 1000;
+// Disc field: the server's match read for the disc ("category discid"), so
+// that a disc with several matches asks only once.
+inline constexpr const char* kChosenMatchField = "CDDBMatch";
 inline constexpr int kOfflineRetryMs = 2 * 60 * 1000;
 inline constexpr int kTextCapacity = 79;  // characters of a title kept
 

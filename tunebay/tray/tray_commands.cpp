@@ -17,7 +17,6 @@ namespace cd = vantrel::cdaudio;
 namespace {
 
 constexpr char kBrowserProgram[] = "rekkaapp";
-constexpr char kDefaultVolumeProgram[] = "pavucontrol";
 
 // A yes-or-no hook; no hook says no.
 bool HookSays(const std::function<bool()>& hook) { return hook && hook(); }
@@ -87,7 +86,7 @@ void TrayCommands::StartBrowser() {
 }
 
 void TrayCommands::StartVolumeProgram() {
-  const std::string line = catalogue_->GetString("Volume Control", "ExternalVolumeApp", kDefaultVolumeProgram);
+  const std::string line = catalogue_->GetString("Volume Control", "ExternalVolumeApp", kDefaultExternalVolumeApp);
   // The command line is split as a shell would split words, but run directly.
   const QStringList words = QProcess::splitCommand(QString::fromStdString(line));
   std::string error;

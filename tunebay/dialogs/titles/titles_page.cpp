@@ -117,10 +117,6 @@ bool CTitlesPage::eventFilter(QObject* watched, QEvent* event) {
   return COptionsPage::eventFilter(watched, event);
 }
 
-namespace {
-constexpr char kChosenMatch[] = "CDDBMatch";
-}  // namespace
-
 void CTitlesPage::Acquire() { RunAcquire(false); }
 
 void CTitlesPage::ChooseMatchAgain() { RunAcquire(true); }
@@ -132,7 +128,7 @@ void CTitlesPage::RunAcquire(bool choose_again) {
   AcquisitionRunner runner(engine->LookupSettings(), disc_.table, engine->fetchFunction());
   if (!choose_again) {
     runner.SetChosenMatch(fetched_match_ ? *fetched_match_
-                                         : catalogue()->GetDiscString(disc_.disc_id(), kChosenMatch, ""));
+                                         : catalogue()->GetDiscString(disc_.disc_id(), kChosenMatchField, ""));
   }
   LookupPresenter* presenter = engine->lookupPresenter();
   HRESULT result = E_ABORT;
@@ -195,7 +191,7 @@ void CTitlesPage::Apply() {
     c->SetDiscInt(id, "Time" + std::to_string(i + 1), disc_.lengths[i]);
   }
   c->SetDiscInt(id, "Update", 1);
-  if (fetched_match_) c->SetDiscString(id, kChosenMatch, *fetched_match_);
+  if (fetched_match_) c->SetDiscString(id, kChosenMatchField, *fetched_match_);
   context().Send(kMsgReloadTitles);
   QApplication::restoreOverrideCursor();
 }

@@ -11,7 +11,6 @@ namespace tunebay::dialogs {
 namespace {
 
 constexpr char kVolume[] = "Volume Control";
-constexpr char kDefaultVolumeProgram[] = "pavucontrol";
 
 std::string EntryName(const MixerDevice& device, const MixerLine& line) { return line.name + " (" + device.name + ")"; }
 
@@ -84,7 +83,7 @@ void CVolumePage::Load() {
   ui_->muteLevel->setValue(catalogue()->GetInt(kVolume, "MuteLevel", 64) * 100 / 256);
   ui_->mixerMute->setChecked(catalogue()->GetInt(kVolume, "MixerMute", 0) != 0);
   ui_->program->setText(
-      QString::fromStdString(catalogue()->GetString(kVolume, "ExternalVolumeApp", kDefaultVolumeProgram)));
+      QString::fromStdString(catalogue()->GetString(kVolume, "ExternalVolumeApp", kDefaultExternalVolumeApp)));
   UpdateEnables();
 }
 
@@ -136,7 +135,7 @@ void CVolumePage::Apply() {
   catalogue()->SetInt(kVolume, "MuteLevel", ui_->muteLevel->value() * 256 / 100);
   catalogue()->SetInt(kVolume, "MixerMute", ui_->mixerMute->isChecked());
   const std::string program = ui_->program->text().trimmed().toStdString();
-  catalogue()->SetString(kVolume, "ExternalVolumeApp", program.empty() ? kDefaultVolumeProgram : program);
+  catalogue()->SetString(kVolume, "ExternalVolumeApp", program.empty() ? kDefaultExternalVolumeApp : program);
   context().Send(kMsgReloadVolume);
 }
 
