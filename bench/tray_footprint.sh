@@ -52,6 +52,15 @@ memory() {
        END {printf "resident %.1f MB, proportional %.1f MB, private %.1f MB", r / 1024, p / 1024, v / 1024}' \
     "/proc/$player/smaps_rollup"
 }
+# Resident and private memory per mapped file (anonymous memory as one
+# line), the largest first.
+breakdown() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / {name = NF >= 6 ? $6 : "[anonymous]"; sub(/.*\//, "", name)}
+       /^Rss:/ {rss[name] += $2}
+       /^Private_(Clean|Dirty):/ {priv[name] += $2}
+       END {for (n in rss) if (rss[n] >= 256) printf "  %7.1f MB resident %6.1f MB private  %s\n", rss[n] / 1024, priv[n] / 1024, n}' \
+    "/proc/$player/smaps" | sort -rn
+}
 measure() {
   local before after
   before=$(cpu_ticks)
@@ -61,6 +70,8 @@ measure() {
     -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN {printf "%.3f %% (%.2f s in %d s)", 100 * t / hz / s, t / hz, s}')"
 }
 measure "idle with a disc loaded"
+echo "mappings of 0.25 MB resident or more:"
+breakdown
 "$bin/tunetool" remote play >/dev/null
 sleep 2
 measure "playing"

@@ -159,6 +159,22 @@ TEST_F(PlayerProcessTest, AClientThatNeverReadsIsHeldBackNotBuffered) {
   close(fd);
 }
 
+// The files a process has mapped, from /proc.
+std::string MappedFiles(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  return std::string(std::istreambuf_iterator<char>(maps), {});
+}
+
+// libcurl and its TLS stack come with the first request, not with the start:
+// a player that has looked nothing up does not carry them.
+TEST_F(PlayerProcessTest, APlayerThatMadeNoRequestHasNoHttpStackLoaded) {
+  testing::Spawned& player = StartPlayer({image_});
+  const std::string maps = MappedFiles(player.pid);
+  EXPECT_NE(maps.find("libtunelib.so"), std::string::npos);
+  EXPECT_EQ(maps.find("libcurl"), std::string::npos);
+  EXPECT_EQ(maps.find("libtunehttp.so"), std::string::npos);
+}
+
 // Sixteen connections at once; the seventeenth is closed unanswered.
 TEST_F(PlayerProcessTest, TheSeventeenthConnectionIsClosed) {
   StartPlayer({image_});
