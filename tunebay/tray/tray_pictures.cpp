@@ -139,6 +139,13 @@ class PictureEngine : public QIconEngine {
     paint(&painter, QRect(QPoint(0, 0), size), mode, state);
     return pixmap;
   }
+  // Panels without a scalable path pick from these; each is drawn when asked
+  // for, and nothing is kept.
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) sizes.append(QSize(side, side));
+    return sizes;
+  }
   QIconEngine* clone() const override { return new PictureEngine(picture_); }
   QString key() const override { return QStringLiteral("tunebay-tray"); }
 
@@ -148,13 +155,7 @@ class PictureEngine : public QIconEngine {
 
 }  // namespace
 
-QIcon TrayIcon(TrayPicture picture) {
-  // Panels without a scalable path ask for pixmaps: have the usual sizes ready.
-  QIcon icon(new PictureEngine(picture));
-  QIcon sized;
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) sized.addPixmap(icon.pixmap(size, size));
-  return sized;
-}
+QIcon TrayIcon(TrayPicture picture) { return QIcon(new PictureEngine(picture)); }
 
 TrayPicture PictureForState(int state, bool has_data_track, int phase) {
   switch (state) {
