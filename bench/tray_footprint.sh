@@ -1,6 +1,10 @@
 #!/bin/bash
 # The player's footprint with a disc loaded and its icon in a tray: resident
-# and private memory, and CPU time over a stretch idle and a stretch playing.
+# and private memory, and CPU time over a stretch idle and a stretch playing,
+# each followed by the resident and private memory of every mapped library
+# (anonymous memory and the heap on lines of their own). Goal: under 35 MB
+# resident. "Private" counts the pages no other process maps: it is larger
+# when no other Qt program runs on the machine.
 # Runs on a virtual display with trayer as the tray host and a private
 # session bus, on the demo disc, with sound going to ALSA's null device.
 #
@@ -75,3 +79,5 @@ breakdown
 "$bin/tunetool" remote play >/dev/null
 sleep 2
 measure "playing"
+echo "mappings of 0.25 MB resident or more:"
+breakdown

@@ -37,22 +37,32 @@ class InstanceServer::Connection : public QObject {
     connect(&deadline_, &QTimer::timeout, this, [this] { Shut(); });
     deadline_.start(kFrameTimeoutMs);
   }
-  ~Connection() override {
-    if (fd_ >= 0) close(fd_);
-    --server_->connections_;
+  ~Connection() override { CloseSocket(); }
+
+  // True when the client has closed its end, whether or not the event loop
+  // has told this connection yet.
+  bool PeerGone() const {
+    pollfd p{fd_, 0, 0};
+    return open() && poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+  }
+
+  void Shut() {
+    if (!open()) return;
+    CloseSocket();
+    if (!busy_) deleteLater();
   }
 
  private:
   bool open() const { return fd_ >= 0; }
 
-  void Shut() {
+  void CloseSocket() {
     if (!open()) return;
     readable_.setEnabled(false);
     writable_.setEnabled(false);
     deadline_.stop();
     close(fd_);
     fd_ = -1;
-    if (!busy_) deleteLater();
+    --server_->connections_;
   }
 
   void Receive() {
@@ -111,7 +121,7 @@ class InstanceServer::Connection : public QObject {
   }
 
   int fd_;
-  InstanceServer* server_;
+  InstanceServer* server_;  // counts the open connections
   QSocketNotifier readable_;
   QSocketNotifier writable_;
   QTimer deadline_;
@@ -127,6 +137,13 @@ InstanceServer::~InstanceServer() {
   // The connections (the only children) go first: they count themselves off.
   const QObjectList connections = children();
   qDeleteAll(connections);
+}
+
+void InstanceServer::CloseGoneConnections() {
+  for (QObject* child : children()) {
+    auto* connection = static_cast<Connection*>(child);
+    if (connection->PeerGone()) connection->Shut();
+  }
 }
 
 bool InstanceServer::Listen(const std::string& path) {
@@ -166,6 +183,8 @@ void InstanceServer::Accept() {
   while (listening()) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // none waiting (or the client gave up)
+    // Clients that have hung up may not have been noticed yet.
+    if (connections_ >= kMaxConnections) CloseGoneConnections();
     if (connections_ >= kMaxConnections || !instance::PeerIsSameUser(fd)) {
       close(fd);
       continue;

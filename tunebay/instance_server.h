@@ -43,12 +43,13 @@ class InstanceServer : public QObject {
  private:
   class Connection;
   void Accept();
+  void CloseGoneConnections();
 
   int listen_fd_ = -1;
   std::unique_ptr<QSocketNotifier> incoming_;
   Handler handler_;
   std::string path_;
-  int connections_ = 0;  // accepted and not yet closed
+  int connections_ = 0;  // accepted and not yet closed (children, all of them)
 };
 
 enum class InstanceRole { kFirst, kSecond, kFailed };
