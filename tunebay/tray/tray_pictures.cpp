@@ -126,10 +126,13 @@ void DrawPicture(QPainter* p, const QRectF& box, TrayPicture picture) {
 class PictureEngine : public QIconEngine {
  public:
   explicit PictureEngine(TrayPicture picture) : picture_(picture) {}
+  // Into the largest square centred in rect: a tray slot need not be square.
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    const int side = qMin(rect.width(), rect.height());
+    const QRect square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
     painter->save();
     if (mode == QIcon::Disabled) painter->setOpacity(0.5);
-    DrawPicture(painter, QRectF(rect), picture_);
+    DrawPicture(painter, QRectF(square), picture_);
     painter->restore();
   }
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
