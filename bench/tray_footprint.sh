@@ -44,10 +44,11 @@ cat=$work/discs.rkc
 "$bin/regtool" --dword set 'HKLM\SOFTWARE\Vantrel\Tunebay\General' AutoCheckUpgrade 0 >/dev/null
 "$bin/rekkatool" put "$cat" global 'Internet\AlwaysConnect' 0 --int >/dev/null
 "$bin/rekkatool" put "$cat" global 'General\AutoStart' 0 --int >/dev/null
-"$bin/tunebay" /nologo "/db:$cat" "$build/discs/demo.cue" >"$work/player.log" 2>&1 &
+"$bin/tunebay" "/db:$cat" "$build/discs/demo.cue" >"$work/player.log" 2>&1 &
 player=$!
 pids+=("$player")
-for _ in $(seq 50); do [[ $("$bin/tunetool" remote state 2>/dev/null) == Idle ]] && break; sleep 0.1; done
+# Started as a person starts it, start-up logo and all.
+for _ in $(seq 100); do [[ $("$bin/tunetool" remote state 2>/dev/null) == Idle ]] && break; sleep 0.1; done
 sleep 3
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$player/stat"; }

@@ -182,7 +182,17 @@ void InstanceServer::Close() {
 void InstanceServer::Accept() {
   while (listening()) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // none waiting (or the client gave up)
+    if (fd < 0) {
+      // Out of descriptors: the connection waits in the kernel; try again
+      // in a second rather than being woken for it at once, over and over.
+      if (errno == EMFILE || errno == ENFILE) {
+        incoming_->setEnabled(false);
+        QTimer::singleShot(1000, this, [this] {
+          if (incoming_) incoming_->setEnabled(true);
+        });
+      }
+      return;  // else none waiting (or the client gave up)
+    }
     // Clients that have hung up may not have been noticed yet.
     if (connections_ >= kMaxConnections) CloseGoneConnections();
     if (connections_ >= kMaxConnections || !instance::PeerIsSameUser(fd)) {
