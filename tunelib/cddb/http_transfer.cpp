@@ -34,8 +34,8 @@ std::string OwnFolder() {
 Module Load() {
   Module module;
   void* handle = nullptr;
-  const std::string beside = OwnFolder() + kHttpModuleFile;
-  if (!OwnFolder().empty()) handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::string folder = OwnFolder();
+  if (!folder.empty()) handle = dlopen((folder + kHttpModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) handle = dlopen(kHttpModuleFile, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
