@@ -29,13 +29,19 @@ std::string OwnFolder() {
   return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
-// Beside this code first; else by name, through the caller's run path (the
-// build tree's programs and tests find the build's lib/ folder that way).
+// Beside this code (installed, and tunelib in the build tree); in ../lib/
+// from there (programs and tests in the build tree's bin/); else by name
+// (the loader's search path). Always by path where one is known: a
+// sanitizer's dlopen hook would search the hook's run path, not ours.
 Module Load() {
   Module module;
   void* handle = nullptr;
   const std::string folder = OwnFolder();
-  if (!folder.empty()) handle = dlopen((folder + kHttpModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+  for (const char* place : {"", "../lib/"}) {
+    if (handle == nullptr && !folder.empty()) {
+      handle = dlopen((folder + place + kHttpModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+  }
   if (handle == nullptr) handle = dlopen(kHttpModuleFile, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
