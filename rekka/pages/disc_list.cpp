@@ -82,19 +82,36 @@ std::string_view TextArena::Store(std::string_view text) {
 }
 
 CDiscList::CDiscList(uint32_t time_stamp, std::vector<ListedDisc> discs, TextArena texts)
-    : time_stamp_(time_stamp), texts_(std::move(texts)), discs_(std::move(discs)) {
-  for (const ListedDisc& d : discs_) ++counts_[LetterIndexOfArtist(d.artist)];
+    : time_stamp_(time_stamp), size_(discs.size()), texts_(std::move(texts)) {
+  std::array<size_t, kLetterCount> counts{};
+  std::vector<uint8_t> letter_of(discs.size());
+  for (size_t i = 0; i < discs.size(); ++i) {
+    letter_of[i] = static_cast<uint8_t>(LetterIndexOfArtist(discs[i].artist));
+    ++counts[letter_of[i]];
+  }
+  for (size_t l = 0; l < kLetterCount; ++l) letters_[l].discs.reserve(counts[l]);
+  for (size_t i = 0; i < discs.size(); ++i) letters_[letter_of[i]].discs.push_back(discs[i]);
 }
 
 uint32_t CDiscList::CountOf(char filter) const {
   size_t i = LetterIndexOf(filter);
-  return i < kLetterCount ? counts_[i] : 0;
+  return i < kLetterCount ? static_cast<uint32_t>(letters_[i].discs.size()) : 0;
+}
+
+const std::vector<ListedDisc>& CDiscList::SortedOf(char filter) const {
+  static const std::vector<ListedDisc> kNone;
+  size_t i = LetterIndexOf(filter);
+  if (i >= kLetterCount) return kNone;
+  const Letter& letter = letters_[i];
+  std::call_once(letter.sorted, [&letter] { SortListedDiscs(&letter.discs); });
+  return letter.discs;
 }
 
 void SortListedDiscs(std::vector<ListedDisc>* discs) {
   // One key per disc, folded artist and folded title joined by a zero byte,
   // all in one buffer. The first eight bytes of each key, read big-endian,
-  // decide most comparisons without touching the buffer.
+  // decide most comparisons without touching the buffer; equal keys keep
+  // the discs' order.
   struct Key {
     uint64_t prefix;
     uint32_t offset, size, index;
@@ -118,7 +135,8 @@ void SortListedDiscs(std::vector<ListedDisc>* discs) {
   std::string_view all = arena;
   std::sort(keys.begin(), keys.end(), [all](const Key& a, const Key& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return all.substr(a.offset, a.size) < all.substr(b.offset, b.size);
+    int order = all.substr(a.offset, a.size).compare(all.substr(b.offset, b.size));
+    return order != 0 ? order < 0 : a.index < b.index;
   });
   std::vector<ListedDisc> sorted;
   sorted.reserve(discs->size());

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,23 +60,34 @@ size_t LetterIndexOfArtist(std::string_view artist);
 
 class CDiscList {
  public:
-  // The discs' texts live in `texts` (or elsewhere, for as long as the list).
+  // `discs` in storage order; their texts live in `texts` (or elsewhere,
+  // for as long as the list).
   CDiscList(uint32_t time_stamp, std::vector<ListedDisc> discs, TextArena texts = {});
 
   uint32_t time_stamp() const { return time_stamp_; }
-  const std::vector<ListedDisc>& discs() const { return discs_; }
+  size_t size() const { return size_; }
   // Number of discs listed under a filter.
   uint32_t CountOf(char filter) const;
+  // The discs listed under a filter in list order (by artist, then title,
+  // as SortListedDiscs orders them); none for the index filter. A letter's
+  // discs are sorted the first time they are asked for, so a page sorts
+  // only its own letter; several threads may ask at once.
+  const std::vector<ListedDisc>& SortedOf(char filter) const;
 
  private:
+  struct Letter {
+    mutable std::once_flag sorted;
+    mutable std::vector<ListedDisc> discs;  // storage order until sorted
+  };
+
   uint32_t time_stamp_;
+  size_t size_;
   TextArena texts_;
-  std::vector<ListedDisc> discs_;
-  std::array<uint32_t, kLetterCount> counts_{};
+  std::array<Letter, kLetterCount> letters_;
 };
 
 // Sorts by artist, then title, comparing case-folded texts (ASCII and the
-// capitals of the common European alphabets); equal discs in any order.
+// capitals of the common European alphabets); equal discs keep their order.
 void SortListedDiscs(std::vector<ListedDisc>* discs);
 
 // Appends artist and title of every record of one bucket stream's bytes,

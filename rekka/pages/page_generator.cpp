@@ -85,10 +85,11 @@ class CatalogueServices final : public PageServices {
     // A bucket that cannot be read leaves the discs read before it.
     ReadListedDiscs(file_, &texts, &discs);
     Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Complete CD list built");
-    SortListedDiscs(&discs);
+    // Filed by letter here; each letter sorts the first time a page shows it.
+    auto list = std::make_shared<const CDiscList>(file_->time_stamp(), std::move(discs),
+                                                  std::move(texts));
     Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Complete CD sorted");
-    return std::make_shared<const CDiscList>(file_->time_stamp(), std::move(discs),
-                                             std::move(texts));
+    return list;
   }
 
   std::string path_;
