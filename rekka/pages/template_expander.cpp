@@ -325,7 +325,7 @@ void TemplateExpander::AppendDiscList(std::string* out) {
   const CDiscList* list = List();
   if (list) {
     const DiscFields* saved = disc_;
-    for (const ListedDisc& d : list->SortedOf(filter_)) {
+    for (const ListedDisc& d : list->SortedOf(filter_, services_->Letters())) {
       if (Full(*out)) break;
       std::unique_ptr<DiscFields> fields = services_->FieldsOfListed(d);
       disc_ = fields.get();

@@ -17,6 +17,8 @@
 #include "rekka/catalogue_file.h"
 #include "rekka/field_hash.h"
 #include "rekka/field_list.h"
+#include "rekka/lookup_builder.h"
+#include "platform/storage/compound_file.h"
 #include "rekka/pages/page_address.h"
 #include "rekka/pages/page_generator.h"
 #include "rekka/pages/pages_runtime.h"
@@ -69,6 +71,19 @@ class LetterPagesTest : public ::testing::Test {
       out += std::string("== ") + c + "\n" + Page(catalogue, std::string("?alpha=") + c);
     }
     return out;
+  }
+
+  // The bytes of the catalogue's stream "lookup_Artist" ("" when none).
+  static std::string ArtistTable(const std::string& catalogue) {
+    std::unique_ptr<CatalogueFile> file;
+    bool stamp_missing = false;
+    std::string bytes;
+    vantrel::storage::StreamPtr stream;
+    if (SUCCEEDED(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing)) &&
+        SUCCEEDED(file->root()->OpenStream(u"lookup_Artist", &stream))) {
+      CatalogueFile::ReadAll(stream.get(), &bytes);
+    }
+    return bytes;
   }
 
   std::string dir_;
@@ -142,6 +157,58 @@ TEST_F(LetterPagesTest, PagesOfTheFixtureCatalogueAreUnchanged) {
   EXPECT_EQ(pages, expected.str());
   // From the cached list the pages are the same again.
   EXPECT_EQ(AllPages(catalogue), pages);
+}
+
+// The first list read every bucket and stored the artist lookup table; a
+// list made from that table (a new process, or after the cache was
+// emptied) reads only the buckets of the letter shown, and shows the same.
+TEST_F(LetterPagesTest, PagesFromTheArtistTableAreThePagesFromTheBuckets) {
+  const std::string catalogue = dir_ + "/fixture.rkc";
+  MakeFixture(catalogue);
+  const std::string from_buckets = AllPages(catalogue);
+  std::string stored = ArtistTable(catalogue);
+  ASSERT_FALSE(stored.empty());
+  PagesRuntime::Get().lists().Clear();
+  EXPECT_EQ(AllPages(catalogue), from_buckets);
+  // Each letter first shown alone, from a list of its own.
+  for (const char* query : {"?alpha=U", "?alpha=other", "?alpha=digits", "?alpha=A"}) {
+    PagesRuntime::Get().lists().Clear();
+    std::string page = Page(catalogue, query);
+    std::string letter = std::string("== ") + (query + 7) + "\n";
+    size_t at = from_buckets.find(letter);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(from_buckets.compare(at + letter.size(), page.size(), page), 0) << query;
+  }
+  // The stored table is the one the catalogue builds for itself.
+  {
+    std::unique_ptr<CatalogueFile> file;
+    bool stamp_missing = false;
+    ASSERT_EQ(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing), S_OK);
+    ASSERT_EQ(RebuildLookupTables(file.get(), {u"Artist"}), S_OK);
+  }
+  EXPECT_EQ(ArtistTable(catalogue), stored);
+}
+
+// A table that is not current (a disc saved since) is not used: the list
+// is read from the buckets again and shows the change.
+TEST_F(LetterPagesTest, StaleArtistTableIsNotUsed) {
+  const std::string catalogue = dir_ + "/fixture.rkc";
+  MakeFixture(catalogue);
+  AllPages(catalogue);
+  {
+    std::unique_ptr<CatalogueFile> file;
+    bool stamp_missing = false;
+    ASSERT_EQ(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing), S_OK);
+    FieldList fields;
+    fields.PutText(FieldHash("Artist"), "Kraft");
+    fields.PutText(FieldHash("Title"), "Neu");
+    ASSERT_EQ(file->SaveDisc(0x7a0b2c09, fields), S_OK);
+    ASSERT_EQ(file->Flush(), S_OK);
+  }
+  PagesRuntime::Get().lists().Clear();
+  EXPECT_EQ(Page(catalogue, "?alpha=K"),
+            "0-9=33 A=64 B=10 -C -D -E -F -G -H -I -J K=1 -L M=20 -N -O -P Q=5 -R -S -T U=7 "
+            "-V -W X=8 -Y Z=17 other=76 \nKraft|Neu|rekka:DIR/fixture.rkc?disc=7a0b2c09\n");
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "rekka/pages/disc_list_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/storage/compound_file.h"
+#include "rekka/bucket_form.h"
+#include "rekka/catalogue_file.h"
+#include "rekka/field_hash.h"
+#include "rekka/lookup_builder.h"
+
+namespace rekka::pages {
+
+namespace {
+
+constexpr char16_t kArtistField[] = u"Artist";
+
+void SortUnique(std::vector<uint32_t>* ids) {
+  std::sort(ids->begin(), ids->end());
+  ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+}
+
+}  // namespace
+
+std::shared_ptr<const CDiscList> DiscListReader::Read() {
+  if (auto list = ReadFromArtistTable()) return list;
+  std::vector<ListedDisc> discs;
+  TextArena texts;
+  LookupTableBuilder artists(FieldHash("Artist"));
+  bool damaged = false;
+  HRESULT hr = ReadListedDiscs(file_, &texts, &discs, &artists, &damaged);
+  if (SUCCEEDED(hr) && !damaged) {
+    table_ = artists.groups();
+    table_made_ = true;
+  }
+  return std::make_shared<const CDiscList>(file_->time_stamp(), std::move(discs), std::move(texts));
+}
+
+std::shared_ptr<const CDiscList> DiscListReader::ReadFromArtistTable() {
+  vantrel::storage::StreamPtr stream;
+  std::string bytes;
+  uint32_t stamp = 0;
+  std::vector<LookupGroupView> groups;
+  if (FAILED(file_->root()->OpenStream(std::u16string(kLookupPrefix) + kArtistField, &stream)) ||
+      FAILED(CatalogueFile::ReadAll(stream.get(), &bytes)) ||
+      !Ok(DecodeLookupTable(bytes, &stamp, &groups)) || stamp != file_->time_stamp()) {
+    return nullptr;
+  }
+  std::array<uint32_t, kLetterCount> counts{};
+  std::array<std::vector<uint32_t>, kLetterCount> ids;
+  std::vector<uint32_t> unfiled;
+  for (const LookupGroupView& g : groups) {
+    std::vector<uint32_t>* to = &unfiled;
+    if (g.kind != kKindNoValue) {
+      // Every disc of a group has the same first letter, in one case or
+      // the other, as the group's text.
+      size_t letter = LetterIndexOfArtist(g.kind == kKindText ? std::string(g.text)
+                                                              : std::to_string(g.integer));
+      counts[letter] += g.key_count;
+      to = &ids[letter];
+    }
+    for (uint32_t k = 0; k < g.key_count; ++k) to->push_back(g.KeyAt(k));
+  }
+  if (!unfiled.empty()) {
+    SortUnique(&unfiled);
+    std::vector<ListedDisc> discs;
+    TextArena texts;
+    ReadBuckets(unfiled, DiscChoice{&unfiled, kLetterCount, true}, &texts, &discs);
+    for (const ListedDisc& d : discs) {
+      size_t letter = LetterIndexOfArtist(d.artist);
+      ++counts[letter];
+      ids[letter].push_back(d.id);
+    }
+  }
+  for (std::vector<uint32_t>& letter_ids : ids) SortUnique(&letter_ids);
+  return std::make_shared<const CDiscList>(stamp, counts, std::move(ids));
+}
+
+void DiscListReader::ReadLetter(const std::vector<uint32_t>& ids, size_t letter, TextArena* texts,
+                                std::vector<ListedDisc>* out) {
+  ReadBuckets(ids, DiscChoice{&ids, letter, false}, texts, out);
+}
+
+void DiscListReader::ReadBuckets(const std::vector<uint32_t>& ids, const DiscChoice& choice,
+                                 TextArena* texts, std::vector<ListedDisc>* out) {
+  // Ids in order are buckets in storage order.
+  for (size_t i = 0; i < ids.size();) {
+    const uint32_t bucket = BucketIndex(ids[i]);
+    while (i < ids.size() && BucketIndex(ids[i]) == bucket) ++i;
+    vantrel::storage::StreamPtr stream;
+    if (FAILED(file_->records()->OpenStream(BucketNameOfIndex(bucket), &stream)) ||
+        FAILED(CatalogueFile::ReadAll(stream.get(), &bucket_))) {
+      continue;  // the discs of other buckets are still listed
+    }
+    AppendBucketDiscs(bucket_, texts, out, &choice);
+  }
+}
+
+void DiscListReader::StoreArtistTable() {
+  if (!table_made_) return;
+  table_made_ = false;
+  StoreLookupTable(file_, kArtistField, table_);
+}
+
+}  // namespace rekka::pages
