@@ -167,8 +167,14 @@ bool AppendBucketDiscs(std::string_view bucket, TextArena* texts, std::vector<Li
   size_t offset = 0;
   if (!Ok(DecodeBucketDirectory(bucket, &entries, &offset))) return false;
   ByteReader in(bucket.substr(offset));
+  // Without a builder, the records after the last chosen one need no reading.
+  size_t end = entries.size();
+  if (choice && !artists) {
+    while (end > 0 && !std::binary_search(choice->ids->begin(), choice->ids->end(), entries[end - 1].id)) --end;
+  }
   std::string converted, decimal;
-  for (const DirectoryEntry& entry : entries) {
+  for (size_t e = 0; e < end; ++e) {
+    const DirectoryEntry& entry = entries[e];
     // The first of equal hashes counts.
     struct Hit {
       uint16_t kind = kKindNoValue;

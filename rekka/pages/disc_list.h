@@ -65,8 +65,9 @@ size_t LetterIndexOfArtist(std::string_view artist);
 class LetterSource {
  public:
   virtual ~LetterSource() = default;
-  // Appends, in storage order, every disc whose id is in `ids` (sorted,
-  // each once) and whose artist files under letter index `letter`.
+  // Appends, in storage order, every disc whose id is in `ids` (in any
+  // order, perhaps repeated) and whose artist files under letter index
+  // `letter`.
   virtual void ReadLetter(const std::vector<uint32_t>& ids, size_t letter, TextArena* texts,
                           std::vector<ListedDisc>* out) = 0;
 };
@@ -77,8 +78,8 @@ class CDiscList {
   // (or elsewhere, for as long as the list).
   CDiscList(uint32_t time_stamp, std::vector<ListedDisc> discs, TextArena texts = {});
   // Discs known by letter only: per letter index the number of discs and
-  // their ids (sorted, each once); they are read from a LetterSource when a
-  // page first shows the letter.
+  // their ids; they are read from a LetterSource when a page first shows
+  // the letter.
   CDiscList(uint32_t time_stamp, const std::array<uint32_t, kLetterCount>& counts,
             std::array<std::vector<uint32_t>, kLetterCount> ids);
 

@@ -73,13 +73,14 @@ std::shared_ptr<const CDiscList> DiscListReader::ReadFromArtistTable() {
       ids[letter].push_back(d.id);
     }
   }
-  for (std::vector<uint32_t>& letter_ids : ids) SortUnique(&letter_ids);
   return std::make_shared<const CDiscList>(stamp, counts, std::move(ids));
 }
 
 void DiscListReader::ReadLetter(const std::vector<uint32_t>& ids, size_t letter, TextArena* texts,
                                 std::vector<ListedDisc>* out) {
-  ReadBuckets(ids, DiscChoice{&ids, letter, false}, texts, out);
+  std::vector<uint32_t> sorted = ids;
+  SortUnique(&sorted);
+  ReadBuckets(sorted, DiscChoice{&sorted, letter, false}, texts, out);
 }
 
 void DiscListReader::ReadBuckets(const std::vector<uint32_t>& ids, const DiscChoice& choice,
