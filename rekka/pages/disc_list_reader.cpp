@@ -16,6 +16,19 @@ namespace {
 
 constexpr char16_t kArtistField[] = u"Artist";
 
+// The whole stream in one read (the storage has checked that the size it
+// states fits in the file).
+HRESULT ReadStream(vantrel::storage::Stream* stream, std::string* bytes) {
+  uint64_t size = 0;
+  HRESULT hr = stream->Stat(&size);
+  if (FAILED(hr)) return hr;
+  bytes->resize(static_cast<size_t>(std::min<uint64_t>(size, 0x7FFFFFFF)));
+  uint32_t got = 0;
+  hr = stream->Read(bytes->data(), static_cast<uint32_t>(bytes->size()), &got);
+  bytes->resize(got);
+  return hr;
+}
+
 void SortUnique(std::vector<uint32_t>* ids) {
   std::sort(ids->begin(), ids->end());
   ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
@@ -43,24 +56,33 @@ std::shared_ptr<const CDiscList> DiscListReader::ReadFromArtistTable() {
   uint32_t stamp = 0;
   std::vector<LookupGroupView> groups;
   if (FAILED(file_->root()->OpenStream(std::u16string(kLookupPrefix) + kArtistField, &stream)) ||
-      FAILED(CatalogueFile::ReadAll(stream.get(), &bytes)) ||
-      !Ok(DecodeLookupTable(bytes, &stamp, &groups)) || stamp != file_->time_stamp()) {
+      FAILED(ReadStream(stream.get(), &bytes)) || !Ok(DecodeLookupTable(bytes, &stamp, &groups)) || stamp != file_->time_stamp()) {
     return nullptr;
   }
+  // Every disc of a group has the same first letter, in one case or the
+  // other, as the group's text; the no-value group is filed below.
+  std::vector<uint8_t> letter_of(groups.size());
   std::array<uint32_t, kLetterCount> counts{};
-  std::array<std::vector<uint32_t>, kLetterCount> ids;
-  std::vector<uint32_t> unfiled;
-  for (const LookupGroupView& g : groups) {
-    std::vector<uint32_t>* to = &unfiled;
-    if (g.kind != kKindNoValue) {
-      // Every disc of a group has the same first letter, in one case or
-      // the other, as the group's text.
-      size_t letter = LetterIndexOfArtist(g.kind == kKindText ? std::string(g.text)
-                                                              : std::to_string(g.integer));
-      counts[letter] += g.key_count;
-      to = &ids[letter];
+  size_t unfiled_count = 0;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const LookupGroupView& g = groups[i];
+    if (g.kind == kKindNoValue) {
+      letter_of[i] = kLetterCount;
+      unfiled_count += g.key_count;
+      continue;
     }
-    for (uint32_t k = 0; k < g.key_count; ++k) to->push_back(g.KeyAt(k));
+    std::string decimal;
+    std::string_view text = g.kind == kKindText ? g.text : (decimal = std::to_string(g.integer));
+    letter_of[i] = static_cast<uint8_t>(LetterIndexOfArtist(text));
+    counts[letter_of[i]] += g.key_count;
+  }
+  std::array<std::vector<uint32_t>, kLetterCount> ids;
+  for (size_t l = 0; l < kLetterCount; ++l) ids[l].reserve(counts[l]);
+  std::vector<uint32_t> unfiled;
+  unfiled.reserve(unfiled_count);
+  for (size_t i = 0; i < groups.size(); ++i) {
+    std::vector<uint32_t>* to = letter_of[i] < kLetterCount ? &ids[letter_of[i]] : &unfiled;
+    for (uint32_t k = 0; k < groups[i].key_count; ++k) to->push_back(groups[i].KeyAt(k));
   }
   if (!unfiled.empty()) {
     SortUnique(&unfiled);
@@ -91,7 +113,7 @@ void DiscListReader::ReadBuckets(const std::vector<uint32_t>& ids, const DiscCho
     while (i < ids.size() && BucketIndex(ids[i]) == bucket) ++i;
     vantrel::storage::StreamPtr stream;
     if (FAILED(file_->records()->OpenStream(BucketNameOfIndex(bucket), &stream)) ||
-        FAILED(CatalogueFile::ReadAll(stream.get(), &bucket_))) {
+        FAILED(ReadStream(stream.get(), &bucket_))) {
       continue;  // the discs of other buckets are still listed
     }
     AppendBucketDiscs(bucket_, texts, out, &choice);
