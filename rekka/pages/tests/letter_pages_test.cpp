@@ -189,6 +189,25 @@ TEST_F(LetterPagesTest, PagesFromTheArtistTableAreThePagesFromTheBuckets) {
   EXPECT_EQ(ArtistTable(catalogue), stored);
 }
 
+// A damaged bucket lists none of its discs, and a table made from a read
+// that met one is not stored (the catalogue's own build fails there too).
+TEST_F(LetterPagesTest, DamagedBucketStoresNoArtistTable) {
+  const std::string catalogue = dir_ + "/fixture.rkc";
+  MakeFixture(catalogue);
+  {
+    std::unique_ptr<CatalogueFile> file;
+    bool stamp_missing = false;
+    ASSERT_EQ(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing), S_OK);
+    vantrel::storage::StreamPtr bucket;
+    ASSERT_EQ(file->records()->CreateStream(u"FFF-", &bucket), S_OK);
+    ASSERT_EQ(bucket->Write("not a bucket", 12, nullptr), S_OK);
+  }
+  std::stringstream expected;
+  expected << std::ifstream(LETTER_PAGES_GOLDEN, std::ios::binary).rdbuf();
+  EXPECT_EQ(AllPages(catalogue), expected.str());
+  EXPECT_EQ(ArtistTable(catalogue), "");
+}
+
 // A table that is not current (a disc saved since) is not used: the list
 // is read from the buckets again and shows the change.
 TEST_F(LetterPagesTest, StaleArtistTableIsNotUsed) {
