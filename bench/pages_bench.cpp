@@ -128,7 +128,9 @@ void BM_LetterPage_AfterSave(benchmark::State& state) {
     {
       rekka::pages::LockedCatalogue locked;
       FieldList fields;
-      if (FAILED(locked.Lock(cat)) || FAILED(locked.file()->FindDisc(DiscId(77), &fields))) std::abort();
+      if (FAILED(locked.Lock(cat)) || FAILED(locked.file()->FindDisc(DiscId(77), &fields))) {
+        std::abort();
+      }
       fields.PutInteger(FieldHash("Saves"), ++saves);
       if (FAILED(locked.file()->SaveDisc(DiscId(77), fields)) || FAILED(locked.file()->Flush())) {
         std::abort();

@@ -167,10 +167,13 @@ bool AppendBucketDiscs(std::string_view bucket, TextArena* texts, std::vector<Li
   size_t offset = 0;
   if (!Ok(DecodeBucketDirectory(bucket, &entries, &offset))) return false;
   ByteReader in(bucket.substr(offset));
+  auto chosen = [choice](uint32_t id) {
+    return std::binary_search(choice->ids->begin(), choice->ids->end(), id);
+  };
   // Without a builder, the records after the last chosen one need no reading.
   size_t end = entries.size();
   if (choice && !artists) {
-    while (end > 0 && !std::binary_search(choice->ids->begin(), choice->ids->end(), entries[end - 1].id)) --end;
+    while (end > 0 && !chosen(entries[end - 1].id)) --end;
   }
   std::string converted, decimal;
   for (size_t e = 0; e < end; ++e) {
@@ -197,7 +200,7 @@ bool AppendBucketDiscs(std::string_view bucket, TextArena* texts, std::vector<Li
       }
     }
     if (entry.in_use != 1) continue;
-    if (choice && !std::binary_search(choice->ids->begin(), choice->ids->end(), entry.id)) continue;
+    if (choice && !chosen(entry.id)) continue;
     // Both texts as the list shows them; stored only for discs taken.
     auto shown = [&](const Hit& hit, std::string_view missing, std::string* buffer) {
       if (hit.kind == kKindInteger) return std::string_view(*buffer = std::to_string(hit.integer));
@@ -206,7 +209,8 @@ bool AppendBucketDiscs(std::string_view bucket, TextArena* texts, std::vector<Li
     };
     std::string_view artist_text = shown(artist, kUnknownArtist, &decimal);
     if (choice) {
-      bool no_artist = artist.kind == kKindNoValue || (artist.kind == kKindText && artist.text.empty()) ||
+      bool no_artist = artist.kind == kKindNoValue ||
+                       (artist.kind == kKindText && artist.text.empty()) ||
                        (artist.kind == kKindInteger && artist.integer == 0);
       if (choice->no_artist ? !no_artist
                             : choice->letter < kLetterCount &&
