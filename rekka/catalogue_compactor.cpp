@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
+#include "platform/storage/cfb_format.h"
 #include "platform/storage/compound_image.h"
 #include "rekka/bucket_journal.h"
 
@@ -16,13 +18,29 @@ using vantrel::storage::ImageElement;
 
 namespace {
 
-void Replace(ImageElement* storage, const ReplacedStream& r) {
-  ImageElement stream = ImageElement::Stream(r.name, r.bytes);
-  if (ImageElement* old = storage->Child(r.name)) {
-    *old = std::move(stream);
-  } else {
-    storage->children.push_back(std::move(stream));
+// Puts the replaced streams into their storages of `image`, each found by
+// name once (a batch may replace every bucket).
+HRESULT Replace(ImageElement* image, const std::vector<ReplacedStream>& replaced) {
+  using Index = std::map<std::u16string, size_t, vantrel::storage::cfb::NameLess>;
+  std::map<std::u16string, Index> indexes;
+  for (const ReplacedStream& r : replaced) {
+    ImageElement* storage = r.storage.empty() ? image : image->Child(r.storage);
+    if (!storage || !storage->storage) return STG_E_FILENOTFOUND;
+    auto [at, made] = indexes.try_emplace(r.storage);
+    Index& index = at->second;
+    if (made) {
+      for (size_t i = 0; i < storage->children.size(); ++i) index.emplace(storage->children[i].name, i);
+    }
+    ImageElement stream = ImageElement::Stream(r.name, r.bytes);
+    auto old = index.find(r.name);
+    if (old != index.end()) {
+      storage->children[old->second] = std::move(stream);
+    } else {
+      index.emplace(r.name, storage->children.size());
+      storage->children.push_back(std::move(stream));
+    }
   }
+  return S_OK;
 }
 
 }  // namespace
@@ -40,11 +58,8 @@ HRESULT WriteCompactCopy(const vantrel::storage::StoragePtr& root,
   // Nothing is pending in the copy: the journal's changes are in it.
   auto& top = image.children;
   std::erase_if(top, [](const ImageElement& e) { return !e.storage && e.name == kJournalName; });
-  for (const ReplacedStream& r : replaced) {
-    ImageElement* storage = r.storage.empty() ? &image : image.Child(r.storage);
-    if (!storage || !storage->storage) return STG_E_FILENOTFOUND;
-    Replace(storage, r);
-  }
+  hr = Replace(&image, replaced);
+  if (FAILED(hr)) return hr;
   if (::unlink(copy.c_str()) != 0 && errno != ENOENT) return STG_E_ACCESSDENIED;
   hr = vantrel::storage::WriteCompoundImage(copy, image, bytes);
   if (FAILED(hr)) ::unlink(copy.c_str());
