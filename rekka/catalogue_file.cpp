@@ -1,5 +1,6 @@
 #include "rekka/catalogue_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -434,7 +435,13 @@ HRESULT CatalogueFile::Stage(uint32_t target, std::string content, bool cut, uin
 
 HRESULT CatalogueFile::Flush() {
   if (pending_.empty()) return S_OK;
-  return WorthRewriting() ? Rewrite(nullptr) : FlushThroughJournal();
+  // Should the copy not be possible (a disc without room for a second
+  // file), the journal may still be.
+  if (WorthRewriting()) {
+    HRESULT hr = Rewrite(nullptr);
+    if (SUCCEEDED(hr) || pending_.empty()) return hr;
+  }
+  return FlushThroughJournal();
 }
 
 // The journal, once the contents are in it, against the file: a journal of
@@ -452,7 +459,14 @@ bool CatalogueFile::WorthRewriting() const {
 // A crash before the rename leaves the old file with its journal, whose
 // record entries the next open replays; after it, the new file is whole.
 HRESULT CatalogueFile::Rewrite(uint64_t* bytes) {
-  const std::string copy = path_ + ".compacting";
+  // A catalogue reached through a symbolic link is replaced where it lives,
+  // and the new file keeps the old one's permissions.
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(path_, error);
+  const std::string file = error ? path_ : real.string();
+  struct stat old {};
+  const bool have_mode = ::stat(file.c_str(), &old) == 0;
+  const std::string copy = file + ".compacting";
   const std::string root_bytes = EncodeRoot(time_stamp_);
   std::vector<ReplacedStream> replaced{{u"", kRootName, &root_bytes}};
   for (const auto& [target, kept] : pending_) {
@@ -470,7 +484,8 @@ HRESULT CatalogueFile::Rewrite(uint64_t* bytes) {
   StoragePtr root, cd_data;
   hr = vantrel::storage::OpenCompoundFile(copy, &root, options_);
   if (SUCCEEDED(hr)) hr = root->OpenStorage(kRecordStorageName, &cd_data);
-  if (SUCCEEDED(hr) && std::rename(copy.c_str(), path_.c_str()) != 0) hr = STG_E_ACCESSDENIED;
+  if (SUCCEEDED(hr) && have_mode && ::chmod(copy.c_str(), old.st_mode & 07777) != 0) hr = STG_E_ACCESSDENIED;
+  if (SUCCEEDED(hr) && std::rename(copy.c_str(), file.c_str()) != 0) hr = STG_E_ACCESSDENIED;
   if (FAILED(hr)) {
     ::unlink(copy.c_str());
     return hr;
@@ -482,7 +497,7 @@ HRESULT CatalogueFile::Rewrite(uint64_t* bytes) {
   read_index_ = 0xFFFFFFFFu;
   wrote_records_ = changed_in_place_ = false;
   if (bytes) *bytes = size;
-  return SyncFolderOf(path_);
+  return SyncFolderOf(file);
 }
 
 // The order is the whole point: the new contents and the commit entry reach

@@ -145,6 +145,22 @@ TEST_F(RekkatoolTest, CompactGivesBackFreeSpaceAndKeepsEverything) {
   EXPECT_THAT(r.output, HasSubstr("cannot compact"));
 }
 
+// The new file takes the place of the one a link points to, with its
+// permissions.
+TEST_F(RekkatoolTest, CompactThroughALinkKeepsTheLinkAndThePermissions) {
+  MakeHoles(this, "real.rkc");
+  namespace fs = std::filesystem;
+  fs::permissions(PathOf("real.rkc"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(PathOf("real.rkc"), PathOf("link.rkc"));
+  const std::string before = Ok({"export", "real.rkc"});
+  Ok({"compact", "link.rkc"});
+  EXPECT_TRUE(fs::is_symlink(PathOf("link.rkc")));
+  EXPECT_EQ(fs::status(PathOf("real.rkc")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(Ok({"export", "real.rkc"}) == before);
+  EXPECT_FALSE(fs::exists(PathOf("real.rkc.compacting")));
+}
+
 // Killed at every sector write, compact leaves the old file or the new one,
 // whole either way; what it leaves behind goes at the next compaction.
 TEST_F(RekkatoolTest, CompactCutShortAtAnyWriteLeavesTheCatalogueWhole) {
