@@ -285,6 +285,18 @@ std::vector<LoggedWrite> ReadWriteLog(const std::string& path) {
   return out;
 }
 
+// Runs the probe's batch to its end on `run`, a copy of `base`, logging
+// every write to `log`.
+void LogWholeRun(const std::string& base, const std::string& run, const std::string& log,
+                 const std::vector<std::string>& batch, std::vector<LoggedWrite>* writes) {
+  std::filesystem::copy_file(base, run, std::filesystem::copy_options::overwrite_existing);
+  std::vector<std::string> args{PROBE_PATH, batch[0], run};
+  args.insert(args.end(), batch.begin() + 1, batch.end());
+  auto r = RunWithEnv(args, {"VANTREL_STORAGE_WRITE_LOG=" + log});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  *writes = ReadWriteLog(log);
+}
+
 // A power cut at every write of a batch, with the writes after the last
 // fsync lost. Two ways to lose them: all of them; or, as the page cache
 // writes back in no order, the stream bytes of all of them but the write in
@@ -293,13 +305,8 @@ std::vector<LoggedWrite> ReadWriteLog(const std::string& path) {
 // disc before it was overwritten; it also brings back bytes of older
 // journals left in the sectors a new journal reuses.
 TEST_F(CrashTest, ABatchCutByPowerLossAtAnyWriteKeepsAPrefixOfItsSaves) {
-  const std::string log = PathOf("writes.log");
-  std::filesystem::copy_file(BasePath(), PathOf("run.rkc"), std::filesystem::copy_options::overwrite_existing);
-  std::vector<std::string> args{PROBE_PATH, "batch", PathOf("run.rkc")};
-  args.insert(args.end(), kBatch.begin() + 1, kBatch.end());
-  auto r = RunWithEnv(args, {"VANTREL_STORAGE_WRITE_LOG=" + log});
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  const std::vector<LoggedWrite> writes = ReadWriteLog(log);
+  std::vector<LoggedWrite> writes;
+  ASSERT_NO_FATAL_FAILURE(LogWholeRun(BasePath(), PathOf("run.rkc"), PathOf("writes.log"), kBatch, &writes));
   ASSERT_GT(writes.size(), 10u);
   const std::string base = ReadFile(BasePath());
   for (size_t cut = 0; cut <= writes.size(); ++cut) {
@@ -342,16 +349,12 @@ TEST_F(CrashTest, ALargeBatchWrittenAsANewFileKeepsAPrefixOfItsSaves) {
   }
   batch.insert(batch.end(), kBatch.begin() + 2, kBatch.end());
   // The sector writes of a whole run, from its write log.
-  const std::string log = PathOf("writes.log");
-  std::filesystem::copy_file(BasePath(), PathOf("run.rkc"), std::filesystem::copy_options::overwrite_existing);
-  std::vector<std::string> args{PROBE_PATH, "batch", PathOf("run.rkc")};
-  args.insert(args.end(), batch.begin() + 1, batch.end());
-  auto r = RunWithEnv(args, {"VANTREL_STORAGE_WRITE_LOG=" + log});
-  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::vector<LoggedWrite> writes;
+  ASSERT_NO_FATAL_FAILURE(LogWholeRun(BasePath(), PathOf("run.rkc"), PathOf("writes.log"), batch, &writes));
   EXPECT_FALSE(std::filesystem::exists(PathOf("run.rkc.compacting")));
   std::vector<int> cuts;
   int sectors = 0;
-  for (const LoggedWrite& w : ReadWriteLog(log)) {
+  for (const LoggedWrite& w : writes) {
     if (w.kind == 'S') continue;
     const int n = static_cast<int>((w.offset + w.bytes.size() - 1) / 512 - w.offset / 512 + 1);
     cuts.push_back(sectors);

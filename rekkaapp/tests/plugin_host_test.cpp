@@ -91,6 +91,22 @@ class PluginHostTest : public BrowserTest {
     return PluginEntry{"test", Ref<IUnknown>::Share(plugin)};
   }
 
+  // The real CDDB importer, given its file and category as a host would.
+  static Ref<IImporter> CddbImporterOf(const std::string& file, const char16_t* category) {
+    Ref<IImporter> importer;
+    Ref<ICddbImportOptions> options;
+    if (FAILED(CoCreateInstance(CLSID_CddbPlugin, nullptr, CLSCTX_INPROC_SERVER, IID_IImporter,
+                                importer.PutVoid())) ||
+        FAILED(importer.As(IID_ICddbImportOptions, &options))) {
+      return {};
+    }
+    std::u16string wide = vantrel::text::Utf8ToUtf16(file);
+    const OLECHAR* paths[] = {wide.c_str()};
+    options->SetFiles(1, paths);
+    options->SetCategory(category);
+    return importer;
+  }
+
   static QStringList Names(PluginMode mode) {
     QStringList names;
     for (const PluginEntry& e : ListPlugins(mode)) names << e.name;
@@ -225,16 +241,8 @@ TEST_F(PluginHostTest, CancelPartWayLeavesEveryStoredDiscWhole) {
   const std::string file = PathOf("many.xmcd");
   std::ofstream(file) << text;
 
-  Ref<IImporter> importer;
-  ASSERT_EQ(CoCreateInstance(CLSID_CddbPlugin, nullptr, CLSCTX_INPROC_SERVER, IID_IImporter,
-                             importer.PutVoid()),
-            S_OK);
-  Ref<ICddbImportOptions> options;
-  ASSERT_EQ(importer.As(IID_ICddbImportOptions, &options), S_OK);
-  std::u16string wide = vantrel::text::Utf8ToUtf16(file);
-  const OLECHAR* paths[] = {wide.c_str()};
-  options->SetFiles(1, paths);
-  options->SetCategory(u"rock");
+  Ref<IImporter> importer = CddbImporterOf(file, u"rock");
+  ASSERT_TRUE(importer);
 
   int shown_percent = -1;
   bool summary = false;
@@ -294,16 +302,8 @@ TEST_F(PluginHostTest, ImportOfAFileDamagedHalfWayStoresTheIntactDiscs) {
   }
   const std::string file = PathOf("damaged.xmcd");
   std::ofstream(file, std::ios::binary) << text;
-  Ref<IImporter> importer;
-  ASSERT_EQ(CoCreateInstance(CLSID_CddbPlugin, nullptr, CLSCTX_INPROC_SERVER, IID_IImporter,
-                             importer.PutVoid()),
-            S_OK);
-  Ref<ICddbImportOptions> options;
-  ASSERT_EQ(importer.As(IID_ICddbImportOptions, &options), S_OK);
-  std::u16string wide = vantrel::text::Utf8ToUtf16(file);
-  const OLECHAR* paths[] = {wide.c_str()};
-  options->SetFiles(1, paths);
-  options->SetCategory(u"misc");
+  Ref<IImporter> importer = CddbImporterOf(file, u"misc");
+  ASSERT_TRUE(importer);
   QStringList summary;
   ModalAnswerer answerer([&](QWidget* modal) {
     if (auto* result = qobject_cast<CResultDlg*>(modal)) {
@@ -339,16 +339,8 @@ TEST_F(PluginHostTest, AnImportIntoASparseCatalogueCompactsIt) {
   const std::string file = PathOf("two.xmcd");
   std::ofstream(file) << "# xmcd\nDISCID=0b000001\nDTITLE=Duo / First\nTTITLE0=Song\n.\n"
                          "# xmcd\nDISCID=0b000002\nDTITLE=Duo / Second\nTTITLE0=Song\n.\n";
-  Ref<IImporter> importer;
-  ASSERT_EQ(CoCreateInstance(CLSID_CddbPlugin, nullptr, CLSCTX_INPROC_SERVER, IID_IImporter,
-                             importer.PutVoid()),
-            S_OK);
-  Ref<ICddbImportOptions> options;
-  ASSERT_EQ(importer.As(IID_ICddbImportOptions, &options), S_OK);
-  std::u16string wide = vantrel::text::Utf8ToUtf16(file);
-  const OLECHAR* paths[] = {wide.c_str()};
-  options->SetFiles(1, paths);
-  options->SetCategory(u"misc");
+  Ref<IImporter> importer = CddbImporterOf(file, u"misc");
+  ASSERT_TRUE(importer);
   ModalAnswerer answerer([](QWidget* modal) {
     if (auto* result = qobject_cast<CResultDlg*>(modal)) result->accept();
   });
