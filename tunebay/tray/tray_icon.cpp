@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +176,12 @@ void CTrayIcon::SayWhereToControlOnce() {
 
 void CTrayIcon::FindTrayWidget() {
   if (tray_widget_ || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  // Going through every widget is the dearest part of a refresh, and the
+  // tray's widget comes with a window of its own: look again only when a
+  // window came or went (an unchanged list shares its data, so this is cheap).
+  const QWindowList windows = QGuiApplication::allWindows();
+  if (windows_seen_ && windows == *windows_seen_) return;
+  windows_seen_ = windows;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->objectName() != QLatin1String(kTrayWidgetName)) continue;
     tray_widget_ = widget;

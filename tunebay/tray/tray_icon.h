@@ -6,6 +6,7 @@
 // nothing of it.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -25,6 +26,8 @@
 #include "tunebay/tray/tray_commands.h"
 #include "tunebay/tray/tray_menu.h"
 #include "tunebay/tray/tray_pictures.h"
+
+class QWindow;
 
 namespace tunebay::tray {
 
@@ -137,6 +140,8 @@ class CTrayIcon : public QObject {
   bool told_no_tray_ = false;
   std::string other_controls_;
   QPointer<QWidget> tray_widget_;
+  // The windows there were at the last look for the tray's widget.
+  std::optional<QList<QWindow*>> windows_seen_;
 };
 
 }  // namespace tunebay::tray
