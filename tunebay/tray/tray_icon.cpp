@@ -142,12 +142,7 @@ void CTrayIcon::Refresh() {
   if (display_.animation_on) phase_ ^= 1;
   const int state = engine_->state();
   const TrayPicture picture = PictureForState(state, engine_->hasDataTrack(), display_.animation_on ? phase_ : 0);
-  const std::string text = FormatTip(display_.formats[state & 3], TipSourceOf(*engine_));
-  const bool text_changed = text != tooltip_text_;
-  if (text_changed) {
-    tooltip_text_ = text;
-    if (tip_ && tip_->IsShown()) tip_->SetText(tooltip_text_);
-  }
+  const bool text_changed = UpdateTooltipText();
   FindTrayWidget();
   if (!added_ || picture != last_picture_) {
     // The panel redraws the icon only when its picture changes.
@@ -160,6 +155,20 @@ void CTrayIcon::Refresh() {
     added_ = true;
     icon_.show();
   }
+}
+
+bool CTrayIcon::UpdateTooltipText() {
+  // The polls of an idle player change nothing the text shows: format it
+  // only when something it is made of moved.
+  const TipSource source = TipSourceOf(*engine_);
+  const TipInputs inputs{engine_->discRevision(), source.state, source.position, source.next_order_position};
+  if (tip_inputs_ == inputs) return false;
+  tip_inputs_ = inputs;
+  std::string text = FormatTip(display_.formats[source.state & 3], source);
+  if (text == tooltip_text_) return false;
+  tooltip_text_ = std::move(text);
+  if (tip_ && tip_->IsShown()) tip_->SetText(tooltip_text_);
+  return true;
 }
 
 void CTrayIcon::SayWhereToControlOnce() {
@@ -195,6 +204,7 @@ void CTrayIcon::FindTrayWidget() {
 void CTrayIcon::ReloadDisplaySettings() {
   if (commands_.hooks().reload_appearance) commands_.hooks().reload_appearance();
   display_ = ReadDisplaySettings(catalogue_);
+  tip_inputs_.reset();  // the formats may have changed
   if (!display_.animation_on) phase_ = 0;
   if (added_) UpdateSystemTooltip();
 }
