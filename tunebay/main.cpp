@@ -44,6 +44,9 @@ void FallBackToOffscreen() {
   const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
   const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
   setenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : x11 ? "xcb;offscreen" : "offscreen", 1);
+  // With no display there is no toolkit dialog for a GLib loop to serve, and
+  // Qt's own event loop costs less at each of the once-a-second wake-ups.
+  if (!wayland && !x11) setenv("QT_NO_GLIB", "1", 0);
 }
 
 // Open and explore alike: the desktop's opener of a folder is its file manager.

@@ -14,6 +14,7 @@
 #include "tunebay/tests/engine_fixture.h"
 #include "tunebay/tray/command_table.h"
 #include "tunebay/tray/menu_shape.h"
+#include "tunebay/tray/tip_format.h"
 #include "tunebay/tray/tip_placement.h"
 #include "tunebay/tray/tray_icon.h"
 
@@ -273,6 +274,30 @@ TEST_F(Tray, TheMenuActionsCarryEverythingAHostDrawsAndOpenAtARemotePoint) {
   EXPECT_EQ(tray_->menu()->pos(), QPoint(200, 300));
   EXPECT_EQ(tray_->menu()->actions().front()->text(), "&Eject");
   tray_->menu()->hide();
+}
+
+// The polls of an idle player leave the tooltip's text as it is; what it is
+// made of can still change without a change of state, and the text follows.
+TEST_F(Tray, AnIdleTooltipFollowsNewTitlesFormatsAndOrdersWithoutAStateChange) {
+  WriteDisc(kThreeTracks);
+  StartWithTray();
+  for (int i = 0; i < 3; ++i) engine_->Poll();
+  EXPECT_EQ(tray_->tooltipText(), "Artist / Title");
+
+  access_->SetDiscString(DiscId(), "Artist", "Someone");
+  engine_->ReloadTitles();
+  EXPECT_EQ(tray_->tooltipText(), "Someone / Title");
+
+  access_->SetString("Display", TipFormatFor(kStateIdle).key, "%s: %D, %T");
+  tray_->ReloadDisplaySettings();
+  engine_->Poll();
+  EXPECT_EQ(tray_->tooltipText(), "Idle: Title, 0:30");
+
+  const int one_track = 1;
+  ASSERT_EQ(access_->SetDiscIntList(DiscId(), "PlayList", 1, &one_track), S_OK);
+  engine_->RebuildOrder();
+  engine_->Poll();
+  EXPECT_EQ(tray_->tooltipText(), "Idle: Title, 0:10");
 }
 
 TEST_F(Tray, AStoredShapeOfManyEntriesAndOddTitlesStillMakeAMenu) {
