@@ -17,7 +17,10 @@
 
 namespace {
 
+// Pages are kept compressed: a letter page of a large catalogue is half a
+// megabyte of much repeated markup that packs to a tenth of that.
 constexpr qsizetype kKeptBytes = 6 * 1024 * 1024;
+constexpr int kKeptCompression = 1;
 // Pages longer than this (letter pages of large catalogues) are shown in two
 // steps: their beginning at once, the whole page right after that is painted.
 constexpr qsizetype kPreviewBytes = 64 * 1024;
@@ -288,16 +291,20 @@ void CInfoView::CompletePage() {
   emit pageCompleted(address);
 }
 
-QByteArray CInfoView::KeptPage(const QString& address) const { return kept_.value(address); }
+QByteArray CInfoView::KeptPage(const QString& address) const {
+  auto kept = kept_.constFind(address);
+  return kept == kept_.constEnd() ? QByteArray() : qUncompress(*kept);
+}
 
 void CInfoView::KeepPage(const QString& address, const QByteArray& page) {
   if (kept_.contains(address)) {
     kept_bytes_ -= kept_.value(address).size();
     kept_order_.removeOne(address);
   }
-  kept_.insert(address, page);
+  QByteArray packed = qCompress(page, kKeptCompression);
+  kept_bytes_ += packed.size();
+  kept_.insert(address, std::move(packed));
   kept_order_.append(address);
-  kept_bytes_ += page.size();
   while (kept_bytes_ > kKeptBytes && kept_order_.size() > 1) {
     QString oldest = kept_order_.takeFirst();
     kept_bytes_ -= kept_.take(oldest).size();

@@ -10,8 +10,8 @@
 // thread) are shown when they come; until then the old page stays. A long
 // page is shown in two steps: its first rows at once, all of it right after
 // they were painted. Pages
-// already shown are kept (up to a few megabytes) so that back and forward
-// show them at once.
+// already shown are kept, compressed (up to a few megabytes), so that back
+// and forward show them at once.
 #pragma once
 
 #include <QHash>

@@ -166,6 +166,11 @@ TEST_F(InfoViewTest, LongPageShowsItsBeginningFirstThenAllOfIt) {
   EXPECT_TRUE(view_.GetBrowser()->toPlainText().contains("Row 2999"));
   EXPECT_FALSE(view_.GetBrowser()->toPlainText().contains("Loading the rest"));
   EXPECT_EQ(view_.LocationURL(), "rekka:/c.rkc?alpha=long");
+  // The page is kept whole for back, forward and the stand-alone browser.
+  const QByteArray kept = view_.KeptPage("rekka:/c.rkc?alpha=long");
+  EXPECT_TRUE(kept.startsWith("<html><head><title>rekka:/c.rkc?alpha=long</title>"));
+  EXPECT_TRUE(kept.endsWith("<tr><td>Artist</td><td>Row 2999</td></tr>\n</table></body></html>"));
+  EXPECT_TRUE(view_.KeptPage("rekka:/c.rkc?alpha=never").isEmpty());
   EXPECT_FALSE(view_.back_available());
 }
 
