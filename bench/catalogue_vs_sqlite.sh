@@ -21,7 +21,8 @@ mkdir -p "$VANTREL_CONFIG_DIR" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 now() { date +%s.%N; }
-# Median-free, plain: seconds for RUNS runs of a command.
+# Seconds a run for RUNS runs of a command, on average.
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 timed() { runs=$1; shift; t0=$(now); i=0; while [ $i -lt "$runs" ]; do "$@" >/dev/null; i=$((i + 1)); done; t1=$(now); echo "$t0 $t1 $runs" | awk '{printf "%.6f", ($2 - $1) / $3}'; }
 
 for n in $sizes; do
@@ -56,9 +57,23 @@ for n in $sizes; do
   }'
   probe=$(cat "$d/discs.xmcd.probe")
   probe_dec=$(printf '%d' "0x$probe")
-  "$tool" create "$d/cat.rkc" >/dev/null
-  t_import=$(timed 1 "$tool" import-xmcd "$d/cat.rkc" --category rock --existing update "$d/discs.xmcd")
-  t_sqlite=$(timed 1 sh -c "sqlite3 '$d/cat.db' < '$d/discs.sql'")
+  # Imports of a few tens of milliseconds vary from run to run: the median
+  # of five, each into a new catalogue and a new database (making the empty
+  # catalogue is not timed); one at 100,000 discs.
+  loads=5
+  [ "$n" -ge 100000 ] && loads=1
+  load=0
+  while [ $load -lt $loads ]; do
+    rm -f "$d/cat.rkc" "$d/cat.db"
+    "$tool" create "$d/cat.rkc" >/dev/null
+    timed 1 "$tool" import-xmcd "$d/cat.rkc" --category rock --existing update "$d/discs.xmcd" >>"$d/import.times"
+    echo >>"$d/import.times"
+    timed 1 sh -c "sqlite3 '$d/cat.db' < '$d/discs.sql'" >>"$d/sqlite.times"
+    echo >>"$d/sqlite.times"
+    load=$((load + 1))
+  done
+  t_import=$(median <"$d/import.times")
+  t_sqlite=$(median <"$d/sqlite.times")
   runs=20
   t_show=$(timed $runs "$tool" show "$d/cat.rkc" "$probe")
   t_select=$(timed $runs sqlite3 "$d/cat.db" "SELECT * FROM disc WHERE id=$probe_dec;")
@@ -70,7 +85,7 @@ for n in $sizes; do
   awk -v n="$n" -v ti="$t_import" -v ts="$t_sqlite" -v sh="$t_show" -v se="$t_select" \
       -v pg="$t_page" -v lq="$t_letter" -v sc="$s_cat" -v sd="$s_db" 'BEGIN {
     printf "%d discs\n", n;
-    printf "  import against SQLite loading the same discs  %.2fx (%.2f s against %.2f s)\n", ti / ts, ti, ts;
+    printf "  import against SQLite loading the same discs  %.2fx (%.3f s against %.3f s)\n", ti / ts, ti, ts;
     printf "  import time per disc                          %.0f us\n", ti / n * 1e6;
     printf "  show ID against SQLite select by id           %.2fx (%.1f ms against %.1f ms)\n", sh / se, sh * 1e3, se * 1e3;
     printf "  letter page against the letter query          %.2fx (%.1f ms against %.1f ms)\n", pg / lq, pg * 1e3, lq * 1e3;

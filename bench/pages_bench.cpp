@@ -1,5 +1,6 @@
 // Catalogue pages over catalogues of 10,000 and 100,000 discs: index and
-// letter pages made the first time (list read and sorted) and from the
+// letter pages made the first time (from the artist lookup table, current
+// after the first page), after a save (every bucket read) and from the
 // cache, disc and track pages, against the baseline of reading every disc
 // record's "Artist" and "Title" once (straight from the buckets, and through
 // ICatalogue).
@@ -114,6 +115,31 @@ void ListPage(benchmark::State& state, const char* query, bool cached) {
     bytes = Page(address).size();
   }
   state.counters["page_bytes"] = static_cast<double>(bytes);
+}
+
+// The first letter page after a disc was saved: the artist table is stale,
+// so the list reads every bucket (and stores a new table).
+void BM_LetterPage_AfterSave(benchmark::State& state) {
+  std::string cat = Catalogue(static_cast<int>(state.range(0)));
+  std::string address = "rekka:" + cat + "?alpha=M";
+  int32_t saves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      rekka::pages::LockedCatalogue locked;
+      FieldList fields;
+      if (FAILED(locked.Lock(cat)) || FAILED(locked.file()->FindDisc(DiscId(77), &fields))) {
+        std::abort();
+      }
+      fields.PutInteger(FieldHash("Saves"), ++saves);
+      if (FAILED(locked.file()->SaveDisc(DiscId(77), fields)) || FAILED(locked.file()->Flush())) {
+        std::abort();
+      }
+    }
+    rekka::pages::PagesRuntime::Get().lists().Clear();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(Page(address));
+  }
 }
 
 void BM_IndexPage_First(benchmark::State& s) { ListPage(s, "?", false); }
@@ -261,6 +287,7 @@ PAGES_BENCH(BM_IndexPage_First);
 PAGES_BENCH(BM_IndexPage_Cached);
 PAGES_BENCH(BM_LetterPage_First);
 PAGES_BENCH(BM_LetterPage_Cached);
+PAGES_BENCH(BM_LetterPage_AfterSave);
 PAGES_BENCH(BM_LetterPage_CachedThroughHandler);
 PAGES_BENCH(BM_DiscPage);
 PAGES_BENCH(BM_TrackPage);

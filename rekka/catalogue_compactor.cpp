@@ -6,50 +6,66 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
+#include "platform/storage/cfb_format.h"
+#include "platform/storage/compound_image.h"
 #include "rekka/bucket_journal.h"
 
 namespace rekka {
 
-using vantrel::storage::ElementInfo;
-using vantrel::storage::Storage;
-using vantrel::storage::StoragePtr;
-using vantrel::storage::StreamPtr;
+using vantrel::storage::ImageElement;
 
 namespace {
 
-// Copies every element of `from` into `to`; each stream is written in one
-// piece, so it gets one run of sectors in the new file.
-HRESULT CopyStorage(Storage* from, Storage* to, bool top_level) {
-  std::vector<ElementInfo> elements;
-  HRESULT hr = from->Enumerate(&elements);
-  if (FAILED(hr)) return hr;
-  std::string bytes;
-  for (const ElementInfo& e : elements) {
-    if (top_level && e.name == kJournalName) continue;  // nothing pending: it was flushed
-    if (e.type == ElementInfo::Type::Storage) {
-      StoragePtr source, target;
-      hr = from->OpenStorage(e.name, &source);
-      if (SUCCEEDED(hr)) hr = to->CreateStorage(e.name, &target);
-      if (SUCCEEDED(hr)) hr = CopyStorage(source.get(), target.get(), false);
-    } else {
-      StreamPtr source, target;
-      hr = from->OpenStream(e.name, &source);
-      if (SUCCEEDED(hr)) hr = CatalogueFile::ReadAll(source.get(), &bytes);
-      if (SUCCEEDED(hr) && bytes.size() != e.size) hr = E_FAIL;
-      if (SUCCEEDED(hr)) hr = to->CreateStream(e.name, &target);
-      uint32_t written = 0;
-      if (SUCCEEDED(hr) && !bytes.empty()) {
-        hr = target->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
-        if (SUCCEEDED(hr) && written != bytes.size()) hr = E_FAIL;
-      }
+// Puts the replaced streams into their storages of `image`, each found by
+// name once (a batch may replace every bucket).
+HRESULT Replace(ImageElement* image, const std::vector<ReplacedStream>& replaced) {
+  using Index = std::map<std::u16string, size_t, vantrel::storage::cfb::NameLess>;
+  std::map<std::u16string, Index> indexes;
+  for (const ReplacedStream& r : replaced) {
+    ImageElement* storage = r.storage.empty() ? image : image->Child(r.storage);
+    if (!storage || !storage->storage) return STG_E_FILENOTFOUND;
+    auto [at, made] = indexes.try_emplace(r.storage);
+    Index& index = at->second;
+    if (made) {
+      for (size_t i = 0; i < storage->children.size(); ++i) index.emplace(storage->children[i].name, i);
     }
-    if (FAILED(hr)) return hr;
+    ImageElement stream = ImageElement::Stream(r.name, r.bytes);
+    auto old = index.find(r.name);
+    if (old != index.end()) {
+      storage->children[old->second] = std::move(stream);
+    } else {
+      index.emplace(r.name, storage->children.size());
+      storage->children.push_back(std::move(stream));
+    }
   }
   return S_OK;
 }
 
-// The rename reaches the disc with the folder's own fsync.
+}  // namespace
+
+bool IsSparse(const vantrel::storage::SpaceUsage& space) {
+  return space.file_bytes >= (1u << 20) && space.free_bytes * 4 >= space.file_bytes;
+}
+
+HRESULT WriteCompactCopy(const vantrel::storage::StoragePtr& root,
+                         const std::vector<ReplacedStream>& replaced, const std::string& copy,
+                         uint64_t* bytes) {
+  ImageElement image;
+  HRESULT hr = vantrel::storage::DescribeStorage(root, &image);
+  if (FAILED(hr)) return hr;
+  // Nothing is pending in the copy: the journal's changes are in it.
+  auto& top = image.children;
+  std::erase_if(top, [](const ImageElement& e) { return !e.storage && e.name == kJournalName; });
+  hr = Replace(&image, replaced);
+  if (FAILED(hr)) return hr;
+  if (::unlink(copy.c_str()) != 0 && errno != ENOENT) return STG_E_ACCESSDENIED;
+  hr = vantrel::storage::WriteCompoundImage(copy, image, bytes);
+  if (FAILED(hr)) ::unlink(copy.c_str());
+  return hr;
+}
+
 HRESULT SyncFolderOf(const std::string& path) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (folder.empty()) folder = ".";
@@ -60,34 +76,24 @@ HRESULT SyncFolderOf(const std::string& path) {
   return ok ? S_OK : STG_E_WRITEFAULT;
 }
 
-}  // namespace
-
-bool IsSparse(const vantrel::storage::SpaceUsage& space) {
-  return space.file_bytes >= (1u << 20) && space.free_bytes * 4 >= space.file_bytes;
-}
-
-HRESULT CompactCatalogue(CatalogueFile* file, const std::string& path, CompactResult* result) {
-  HRESULT hr = file->Flush();
-  if (FAILED(hr)) return hr;
+HRESULT CompactCatalogue(CatalogueFile* file, CompactResult* result) {
   vantrel::storage::SpaceUsage space;
-  hr = file->root()->Space(&space);
+  HRESULT hr = file->root()->Space(&space);
   if (FAILED(hr)) return hr;
   result->bytes_before = space.file_bytes;
-  const std::string temporary = path + ".compacting";
-  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return STG_E_ACCESSDENIED;
-  StoragePtr copy;
-  hr = vantrel::storage::CreateCompoundFile(temporary, &copy);
-  if (SUCCEEDED(hr)) hr = CopyStorage(file->root(), copy.get(), true);
-  if (SUCCEEDED(hr)) hr = copy->Commit();
-  if (SUCCEEDED(hr)) hr = copy->Space(&space);
-  copy.reset();
-  if (SUCCEEDED(hr) && std::rename(temporary.c_str(), path.c_str()) != 0) hr = STG_E_ACCESSDENIED;
-  if (FAILED(hr)) {
-    ::unlink(temporary.c_str());
-    return hr;
-  }
-  result->bytes_after = space.file_bytes;
-  return SyncFolderOf(path);
+  return file->Rewrite(&result->bytes_after);
+}
+
+HRESULT CompactIfSparse(CatalogueFile* file, bool* compacted) {
+  if (compacted) *compacted = false;
+  if (!file->changed_in_place()) return S_OK;
+  vantrel::storage::SpaceUsage space;
+  HRESULT hr = file->root()->Space(&space);
+  if (FAILED(hr) || !IsSparse(space)) return hr;
+  uint64_t bytes = 0;
+  hr = file->Rewrite(&bytes);
+  if (compacted) *compacted = SUCCEEDED(hr);
+  return hr;
 }
 
 }  // namespace rekka

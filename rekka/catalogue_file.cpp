@@ -1,12 +1,17 @@
 #include "rekka/catalogue_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "rekka/bucket_form.h"
 #include "rekka/bucket_journal.h"
 #include "rekka/byte_io.h"
+#include "rekka/catalogue_compactor.h"
 #include "rekka/record_form.h"
 #include "rekka/root_form.h"
 
@@ -114,7 +119,8 @@ HRESULT CatalogueFile::Open(const std::string& path, const vantrel::storage::Ope
   StoragePtr cd_data;
   hr = root->OpenStorage(kRecordStorageName, &cd_data);
   if (FAILED(hr)) return hr;
-  std::unique_ptr<CatalogueFile> file(new CatalogueFile(std::move(root), std::move(cd_data), stamp));
+  std::unique_ptr<CatalogueFile> file(
+      new CatalogueFile(path, options, std::move(root), std::move(cd_data), stamp));
   if (recover) {
     hr = file->RecoverJournal();
     if (FAILED(hr)) return hr;
@@ -308,7 +314,7 @@ HRESULT CatalogueFile::VisitBuckets(
 
 HRESULT CatalogueFile::PutAttachment(uint32_t key, std::u16string_view name, const void* data,
                                      uint32_t count) {
-  wrote_records_ = true;
+  wrote_records_ = changed_in_place_ = true;
   StreamPtr stream;
   HRESULT hr = cd_data_->CreateStream(AttachmentName(name, key), &stream);
   if (FAILED(hr)) return hr;
@@ -333,7 +339,7 @@ HRESULT CatalogueFile::GetAttachment(uint32_t key, std::u16string_view name, std
 }
 
 HRESULT CatalogueFile::DeleteAttachment(uint32_t key, std::u16string_view name) {
-  wrote_records_ = true;
+  wrote_records_ = changed_in_place_ = true;
   return cd_data_->DestroyElement(AttachmentName(name, key));
 }
 
@@ -367,6 +373,10 @@ namespace {
 // and the work redone after a crash stay bounded.
 constexpr uint64_t kJournalBound = 32u << 20;
 constexpr uint64_t kJournalFirstCapacity = 64u << 10;
+// Below this a batch goes through the journal whatever the file's size:
+// rewriting a small file costs little more, but the journal keeps its
+// saves one by one.
+constexpr uint64_t kRewriteFrom = 64u << 10;
 
 }  // namespace
 
@@ -423,14 +433,81 @@ HRESULT CatalogueFile::Stage(uint32_t target, std::string content, bool cut, uin
   return S_OK;
 }
 
+HRESULT CatalogueFile::Flush() {
+  if (pending_.empty()) return S_OK;
+  // Should the copy not be possible (a disc without room for a second
+  // file), the journal may still be.
+  if (WorthRewriting()) {
+    HRESULT hr = Rewrite(nullptr);
+    if (SUCCEEDED(hr) || pending_.empty()) return hr;
+  }
+  return FlushThroughJournal();
+}
+
+// The journal, once the contents are in it, against the file: a journal of
+// a quarter of the file would leave that much free space once it goes.
+bool CatalogueFile::WorthRewriting() const {
+  uint64_t contents = 0;
+  for (const auto& [target, kept] : pending_) contents += kept.content.size() + kJournalEntryOverhead;
+  const uint64_t journal = journal_end_ + contents;
+  std::error_code error;
+  const uint64_t file = std::filesystem::file_size(path_, error);
+  if (error) return false;
+  return journal >= kRewriteFrom && journal * 4 >= file + contents;
+}
+
+// A crash before the rename leaves the old file with its journal, whose
+// record entries the next open replays; after it, the new file is whole.
+HRESULT CatalogueFile::Rewrite(uint64_t* bytes) {
+  // A catalogue reached through a symbolic link is replaced where it lives,
+  // and the new file keeps the old one's permissions.
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(path_, error);
+  const std::string file = error ? path_ : real.string();
+  struct stat old {};
+  const bool have_mode = ::stat(file.c_str(), &old) == 0;
+  const std::string copy = file + ".compacting";
+  const std::string root_bytes = EncodeRoot(time_stamp_);
+  std::vector<ReplacedStream> replaced{{u"", kRootName, &root_bytes}};
+  for (const auto& [target, kept] : pending_) {
+    if (target == kJournalTargetGlobal) {
+      replaced.push_back({u"", kGlobalName, &kept.content});
+    } else {
+      replaced.push_back({kRecordStorageName, BucketNameOfIndex(target), &kept.content});
+    }
+  }
+  uint64_t size = 0;
+  HRESULT hr = WriteCompactCopy(root_, replaced, copy, &size);
+  if (FAILED(hr)) return hr;
+  // The copy is held open (and locked) before it takes the catalogue's
+  // name, so an opener waiting for the old file finds the new one in use.
+  StoragePtr root, cd_data;
+  hr = vantrel::storage::OpenCompoundFile(copy, &root, options_);
+  if (SUCCEEDED(hr)) hr = root->OpenStorage(kRecordStorageName, &cd_data);
+  if (SUCCEEDED(hr) && have_mode && ::chmod(copy.c_str(), old.st_mode & 07777) != 0) hr = STG_E_ACCESSDENIED;
+  if (SUCCEEDED(hr) && std::rename(copy.c_str(), file.c_str()) != 0) hr = STG_E_ACCESSDENIED;
+  if (FAILED(hr)) {
+    ::unlink(copy.c_str());
+    return hr;
+  }
+  journal_.reset();
+  cd_data_ = std::move(cd_data);
+  root_ = std::move(root);
+  pending_.clear();
+  read_index_ = 0xFFFFFFFFu;
+  wrote_records_ = changed_in_place_ = false;
+  if (bytes) *bytes = size;
+  return SyncFolderOf(file);
+}
+
 // The order is the whole point: the new contents and the commit entry reach
 // the journal and the disc before any target is overwritten; then the
 // targets and the time stamp reach the disc; then the journal goes. A crash before the
 // commit leaves the targets untouched (and the record entries to replay); a
 // later one leaves a committed journal that the next open writes again.
-HRESULT CatalogueFile::Flush() {
-  if (pending_.empty()) return S_OK;
+HRESULT CatalogueFile::FlushThroughJournal() {
   HRESULT hr = S_OK;
+  changed_in_place_ = true;
   uint32_t contents = 0;
   for (const auto& [target, kept] : pending_) {
     hr = AppendJournal(EncodeJournalEntry(target, kept.cut ? kJournalCut : 0, kept.content, batch_));
@@ -486,7 +563,7 @@ HRESULT CatalogueFile::RecoverJournal() {
   StreamPtr stream;
   HRESULT hr = root_->OpenStream(kJournalName, &stream);
   if (hr == STG_E_FILENOTFOUND) return S_OK;
-  wrote_records_ = true;  // completing or dropping the journal writes
+  wrote_records_ = changed_in_place_ = true;  // completing or dropping the journal writes
   std::string bytes;
   if (SUCCEEDED(hr)) hr = ReadAll(stream.get(), &bytes);
   JournalContents journal;

@@ -59,8 +59,19 @@ class CatalogueFile {
   // the outermost lock, so a disc saved then survives a power cut.
   HRESULT MakeDurable();
   // Writes the changes kept since the last flush: their contents into the
-  // journal, fsync, the targets, "root", fsync, the journal goes.
+  // journal, fsync, the targets, "root", fsync, the journal goes. A batch
+  // whose journal would make up a quarter of the file or more is written
+  // with Rewrite() instead, which leaves no journal's space behind.
   HRESULT Flush();
+  // Writes the whole catalogue as it now is (kept changes included, no
+  // journal) as a compact new file and renames it over this one (see
+  // catalogue_compactor.h); this object then refers to the new file.
+  // *bytes (may be null) gets its size. On failure the file is as before.
+  HRESULT Rewrite(uint64_t* bytes);
+  // Whether this open changed the file in place (a batch through the
+  // journal, attachments, a completed journal), so that it may have left
+  // free space behind.
+  bool changed_in_place() const { return changed_in_place_; }
   // Whether changes wait for Flush().
   bool has_pending() const { return !pending_.empty(); }
 
@@ -110,9 +121,14 @@ class CatalogueFile {
   const std::string& recovery_note() const { return recovery_note_; }
 
  private:
-  CatalogueFile(vantrel::storage::StoragePtr root, vantrel::storage::StoragePtr cd_data,
+  CatalogueFile(std::string path, const vantrel::storage::OpenOptions& options,
+                vantrel::storage::StoragePtr root, vantrel::storage::StoragePtr cd_data,
                 uint32_t time_stamp)
-      : root_(std::move(root)), cd_data_(std::move(cd_data)), time_stamp_(time_stamp) {}
+      : path_(std::move(path)), options_(options), root_(std::move(root)),
+        cd_data_(std::move(cd_data)), time_stamp_(time_stamp) {}
+
+  bool WorthRewriting() const;
+  HRESULT FlushThroughJournal();
 
   HRESULT RecoverJournal();
   // The bucket's content as this access sees it (kept changes first);
@@ -126,12 +142,15 @@ class CatalogueFile {
   HRESULT WriteTarget(uint32_t target, bool cut, std::string_view content);
   HRESULT ReplayRecords(const JournalContents& journal, size_t* replayed);
 
+  std::string path_;
+  vantrel::storage::OpenOptions options_;
   vantrel::storage::StoragePtr root_;
   vantrel::storage::StoragePtr cd_data_;
   uint32_t time_stamp_;
   std::string recovery_note_;
   bool journal_pending_ = false;
   bool wrote_records_ = false;  // since the file was opened
+  bool changed_in_place_ = false;
   std::map<uint32_t, PendingTarget> pending_;  // kept changes by target
   vantrel::storage::StreamPtr journal_;        // while changes are kept
   uint64_t journal_end_ = 0, journal_capacity_ = 0;

@@ -245,6 +245,26 @@ CodecStatus AddBucketToLookups(std::string_view bucket, std::vector<LookupTableB
   return CodecStatus::kOk;
 }
 
+namespace {
+
+// Writes a table into an empty stream. The time stamp goes in last, so that
+// a table cut short by a crash is never taken for a current one.
+HRESULT WriteTable(vantrel::storage::Stream* stream, uint32_t time_stamp,
+                   const std::vector<LookupGroup>& groups) {
+  std::string table;
+  EncodeLookupTable(~time_stamp, groups, &table);
+  uint32_t written = 0;
+  HRESULT hr = stream->Write(table.data(), static_cast<uint32_t>(table.size()), &written);
+  if (FAILED(hr)) return hr;
+  if (written != table.size()) return E_FAIL;
+  PatchU32(&table, 0, time_stamp);
+  hr = stream->Seek(0, vantrel::storage::SeekOrigin::Set, nullptr);
+  if (SUCCEEDED(hr)) hr = stream->Write(table.data(), 4, &written);
+  return hr;
+}
+
+}  // namespace
+
 HRESULT RebuildLookupTables(CatalogueFile* file, const std::vector<std::u16string>& names) {
   std::vector<LookupTableBuilder> builders;
   std::vector<StreamPtr> streams;
@@ -259,22 +279,18 @@ HRESULT RebuildLookupTables(CatalogueFile* file, const std::vector<std::u16strin
     return Ok(AddBucketToLookups(bytes, &builders)) ? S_OK : E_FAIL;
   });
   if (FAILED(hr)) return hr;
-  std::string table;
   for (size_t i = 0; i < builders.size(); ++i) {
-    // The time stamp goes in last, so that a table cut short by a crash is
-    // never taken for a current one.
-    table.clear();
-    EncodeLookupTable(~file->time_stamp(), builders[i].groups(), &table);
-    uint32_t written = 0;
-    hr = streams[i]->Write(table.data(), static_cast<uint32_t>(table.size()), &written);
-    if (FAILED(hr)) return hr;
-    if (written != table.size()) return E_FAIL;
-    PatchU32(&table, 0, file->time_stamp());
-    hr = streams[i]->Seek(0, vantrel::storage::SeekOrigin::Set, nullptr);
-    if (SUCCEEDED(hr)) hr = streams[i]->Write(table.data(), 4, &written);
+    hr = WriteTable(streams[i].get(), file->time_stamp(), builders[i].groups());
     if (FAILED(hr)) return hr;
   }
   return S_OK;
+}
+
+HRESULT StoreLookupTable(CatalogueFile* file, const std::u16string& name,
+                         const std::vector<LookupGroup>& groups) {
+  StreamPtr stream;
+  HRESULT hr = file->root()->CreateStream(kLookupPrefix + name, &stream);
+  return FAILED(hr) ? hr : WriteTable(stream.get(), file->time_stamp(), groups);
 }
 
 }  // namespace rekka

@@ -80,4 +80,9 @@ CodecStatus AddBucketToLookups(std::string_view bucket, std::vector<LookupTableB
 // written (E_FAIL), leaving them empty.
 HRESULT RebuildLookupTables(CatalogueFile* file, const std::vector<std::u16string>& names);
 
+// Writes the table of field `name` (UTF-16) made from `groups`, current at
+// the file's time stamp, replacing the stream "lookup_<name>".
+HRESULT StoreLookupTable(CatalogueFile* file, const std::u16string& name,
+                         const std::vector<LookupGroup>& groups);
+
 }  // namespace rekka

@@ -8,6 +8,7 @@
 #include "platform/com/task_memory.h"
 #include "platform/debug/debug_output.h"
 #include "platform/text/utf.h"
+#include "rekka/catalogue_compactor.h"
 #include "rekka/catalogue_record.h"
 #include "rekka/lookup_builder.h"
 #include "rekka/lookup_form.h"
@@ -130,6 +131,7 @@ HRESULT CRekkaDatabase::FinalUnlock() {
   if (file_) {
     // The changes of the whole access go to the file together here.
     hr = file_->Flush();
+    if (SUCCEEDED(hr)) CompactIfSparse();
     if (SUCCEEDED(hr)) hr = file_->WriteRoot();
     if (SUCCEEDED(hr)) hr = file_->MakeDurable();
     time_stamp_ = file_->time_stamp();
@@ -138,6 +140,16 @@ HRESULT CRekkaDatabase::FinalUnlock() {
   if (mutex_) mutex_->Unlock();
   Printf("Rekka: Database closed, time stamp %u.\n", time_stamp_);
   return FAILED(hr) ? hr : S_OK;
+}
+
+// An access that left the file a quarter free (deletes, a batch through the
+// journal into a file that had space free already) gives the space back. The
+// catalogue is whole whether or not that works, so a failure is only noted.
+void CRekkaDatabase::CompactIfSparse() {
+  bool compacted = false;
+  HRESULT hr = rekka::CompactIfSparse(file_.get(), &compacted);
+  if (FAILED(hr)) Printf("Rekka: Could not compact the database: 0x%08X.\n", static_cast<unsigned>(hr));
+  if (compacted) Printf("Rekka: Database compacted.\n");
 }
 
 HRESULT CRekkaDatabase::OpenRecord(uint32_t kind, uint32_t key, uint32_t /*reserved*/,

@@ -8,6 +8,8 @@
 #include "rekka/byte_io.h"
 #include "rekka/catalogue_file.h"
 #include "rekka/field_hash.h"
+#include "rekka/lookup_builder.h"
+#include "rekka/lookup_form.h"
 #include "rekka/record_form.h"
 #include "rekka/text_fold.h"
 
@@ -82,19 +84,51 @@ std::string_view TextArena::Store(std::string_view text) {
 }
 
 CDiscList::CDiscList(uint32_t time_stamp, std::vector<ListedDisc> discs, TextArena texts)
-    : time_stamp_(time_stamp), texts_(std::move(texts)), discs_(std::move(discs)) {
-  for (const ListedDisc& d : discs_) ++counts_[LetterIndexOfArtist(d.artist)];
+    : time_stamp_(time_stamp), size_(discs.size()), texts_(std::move(texts)) {
+  std::vector<uint8_t> letter_of(discs.size());
+  for (size_t i = 0; i < discs.size(); ++i) {
+    letter_of[i] = static_cast<uint8_t>(LetterIndexOfArtist(discs[i].artist));
+    ++letters_[letter_of[i]].count;
+  }
+  for (Letter& l : letters_) l.discs.reserve(l.count);
+  for (size_t i = 0; i < discs.size(); ++i) letters_[letter_of[i]].discs.push_back(discs[i]);
+}
+
+CDiscList::CDiscList(uint32_t time_stamp, const std::array<uint32_t, kLetterCount>& counts,
+                     std::array<std::vector<uint32_t>, kLetterCount> ids)
+    : time_stamp_(time_stamp) {
+  for (size_t l = 0; l < kLetterCount; ++l) {
+    letters_[l].count = counts[l];
+    letters_[l].ids = std::move(ids[l]);
+    size_ += counts[l];
+  }
 }
 
 uint32_t CDiscList::CountOf(char filter) const {
   size_t i = LetterIndexOf(filter);
-  return i < kLetterCount ? counts_[i] : 0;
+  return i < kLetterCount ? letters_[i].count : 0;
+}
+
+const std::vector<ListedDisc>& CDiscList::SortedOf(char filter, LetterSource* source) const {
+  static const std::vector<ListedDisc> kNone;
+  size_t i = LetterIndexOf(filter);
+  if (i >= kLetterCount) return kNone;
+  const Letter& letter = letters_[i];
+  std::call_once(letter.sorted, [&letter, i, source] {
+    if (!letter.ids.empty() && source) {
+      source->ReadLetter(letter.ids, i, &letter.texts, &letter.discs);
+      letter.ids = {};
+    }
+    SortListedDiscs(&letter.discs);
+  });
+  return letter.discs;
 }
 
 void SortListedDiscs(std::vector<ListedDisc>* discs) {
   // One key per disc, folded artist and folded title joined by a zero byte,
   // all in one buffer. The first eight bytes of each key, read big-endian,
-  // decide most comparisons without touching the buffer.
+  // decide most comparisons without touching the buffer; equal keys keep
+  // the discs' order.
   struct Key {
     uint64_t prefix;
     uint32_t offset, size, index;
@@ -118,7 +152,8 @@ void SortListedDiscs(std::vector<ListedDisc>* discs) {
   std::string_view all = arena;
   std::sort(keys.begin(), keys.end(), [all](const Key& a, const Key& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return all.substr(a.offset, a.size) < all.substr(b.offset, b.size);
+    int order = all.substr(a.offset, a.size).compare(all.substr(b.offset, b.size));
+    return order != 0 ? order < 0 : a.index < b.index;
   });
   std::vector<ListedDisc> sorted;
   sorted.reserve(discs->size());
@@ -126,41 +161,76 @@ void SortListedDiscs(std::vector<ListedDisc>* discs) {
   *discs = std::move(sorted);
 }
 
-bool AppendBucketDiscs(std::string_view bucket, TextArena* texts, std::vector<ListedDisc>* out) {
+bool AppendBucketDiscs(std::string_view bucket, TextArena* texts, std::vector<ListedDisc>* out,
+                       const DiscChoice* choice, LookupTableBuilder* artists) {
   std::vector<DirectoryEntry> entries;
   size_t offset = 0;
   if (!Ok(DecodeBucketDirectory(bucket, &entries, &offset))) return false;
   ByteReader in(bucket.substr(offset));
-  for (const DirectoryEntry& entry : entries) {
-    bool has_artist = false, has_title = false;
-    ListedDisc disc{entry.id, kUnknownArtist, kUnknownDisc};
-    auto take = [texts](std::string_view* to, bool* has, uint16_t kind, int32_t integer,
-                        std::string_view text) {
-      if (*has) return;  // the first of equal hashes counts
-      *has = true;
-      if (kind == kKindInteger) {
-        std::string decimal = std::to_string(integer);
-        *to = texts->Store(decimal);
-      } else {
-        std::string converted;
-        *to = texts->Store(StoredTextAsUtf8(text, &converted));
-      }
-    };
+  auto chosen = [choice](uint32_t id) {
+    return std::binary_search(choice->ids->begin(), choice->ids->end(), id);
+  };
+  // Without a builder, the records after the last chosen one need no reading.
+  size_t end = entries.size();
+  if (choice && !artists) {
+    while (end > 0 && !chosen(entries[end - 1].id)) --end;
+  }
+  std::string converted, decimal;
+  for (size_t e = 0; e < end; ++e) {
+    const DirectoryEntry& entry = entries[e];
+    // The first of equal hashes counts.
+    struct Hit {
+      uint16_t kind = kKindNoValue;
+      int32_t integer = 0;
+      std::string_view text;
+    } artist, title;
     CodecStatus s =
         VisitRecord(&in, [&](uint32_t hash, uint16_t kind, int32_t integer, std::string_view text) {
-          if (hash == kArtistHash) take(&disc.artist, &has_artist, kind, integer, text);
-          if (hash == kTitleHash) take(&disc.title, &has_title, kind, integer, text);
+          Hit* hit = hash == kArtistHash ? &artist : hash == kTitleHash ? &title : nullptr;
+          if (hit && hit->kind == kKindNoValue) *hit = Hit{kind, integer, text};
         });
     if (!Ok(s)) return false;
+    if (artists) {
+      if (artist.kind == kKindInteger) {
+        artists->AddInteger(entry.id, artist.integer);
+      } else if (artist.kind == kKindText) {
+        artists->AddText(entry.id, StoredTextAsUtf8(artist.text, &converted));
+      } else {
+        artists->AddNoValue(entry.id);
+      }
+    }
     if (entry.in_use != 1) continue;
+    if (choice && !chosen(entry.id)) continue;
+    // Both texts as the list shows them; stored only for discs taken.
+    auto shown = [&](const Hit& hit, std::string_view missing, std::string* buffer) {
+      if (hit.kind == kKindInteger) return std::string_view(*buffer = std::to_string(hit.integer));
+      if (hit.kind == kKindText) return StoredTextAsUtf8(hit.text, buffer);
+      return missing;
+    };
+    std::string_view artist_text = shown(artist, kUnknownArtist, &decimal);
+    if (choice) {
+      bool no_artist = artist.kind == kKindNoValue ||
+                       (artist.kind == kKindText && artist.text.empty()) ||
+                       (artist.kind == kKindInteger && artist.integer == 0);
+      if (choice->no_artist ? !no_artist
+                            : choice->letter < kLetterCount &&
+                                  LetterIndexOfArtist(artist_text) != choice->letter) {
+        continue;
+      }
+    }
+    ListedDisc disc{entry.id, kUnknownArtist, kUnknownDisc};
+    if (artist.kind != kKindNoValue) disc.artist = texts->Store(artist_text);
+    if (title.kind != kKindNoValue) disc.title = texts->Store(shown(title, kUnknownDisc, &converted));
     out->push_back(disc);
   }
   return true;
 }
 
-HRESULT ReadListedDiscs(CatalogueFile* file, TextArena* texts, std::vector<ListedDisc>* out) {
-  return file->VisitBuckets([texts, out](const std::u16string&, std::string_view bytes) {
-    AppendBucketDiscs(bytes, texts, out);
+HRESULT ReadListedDiscs(CatalogueFile* file, TextArena* texts, std::vector<ListedDisc>* out,
+                        LookupTableBuilder* artists, bool* damaged) {
+  if (damaged) *damaged = false;
+  return file->VisitBuckets([=](const std::u16string&, std::string_view bytes) {
+    if (!AppendBucketDiscs(bytes, texts, out, nullptr, artists) && damaged) *damaged = true;
     return S_OK;
   });
 }

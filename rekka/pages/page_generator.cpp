@@ -7,6 +7,7 @@
 #include "platform/com/variant.h"
 #include "platform/debug/debug_output.h"
 #include "platform/text/utf.h"
+#include "rekka/pages/disc_list_reader.h"
 #include "rekka/pages/locked_catalogue.h"
 #include "rekka/pages/record_fields.h"
 #include "rekka/pages/template_expander.h"
@@ -57,7 +58,7 @@ class ListedFields final : public DiscFields {
 class CatalogueServices final : public PageServices {
  public:
   CatalogueServices(std::string path, CatalogueFile* file, PagesRuntime* runtime)
-      : path_(std::move(path)), file_(file), runtime_(runtime) {}
+      : path_(std::move(path)), file_(file), runtime_(runtime), reader_(file) {}
 
   SharedDiscList DiscList() override {
     int64_t start = TickMs();
@@ -70,9 +71,14 @@ class CatalogueServices final : public PageServices {
     return list;
   }
 
+  LetterSource* Letters() override { return &reader_; }
+
   std::unique_ptr<DiscFields> FieldsOfListed(const ListedDisc& disc) override {
     return std::make_unique<ListedFields>(disc, file_);
   }
+
+  // After the page: the artist table a list read from every bucket made.
+  void StoreArtistTable() { reader_.StoreArtistTable(); }
 
   bool WriteCover(std::string_view bytes, std::string* file_name) override {
     return runtime_->covers().Write(bytes, file_name);
@@ -80,20 +86,17 @@ class CatalogueServices final : public PageServices {
 
  private:
   SharedDiscList Build(int64_t start) {
-    std::vector<ListedDisc> discs;
-    TextArena texts;
-    // A bucket that cannot be read leaves the discs read before it.
-    ReadListedDiscs(file_, &texts, &discs);
+    SharedDiscList list = reader_.Read();
     Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Complete CD list built");
-    SortListedDiscs(&discs);
+    // Filed by letter; each letter is sorted the first time a page shows it.
     Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Complete CD sorted");
-    return std::make_shared<const CDiscList>(file_->time_stamp(), std::move(discs),
-                                             std::move(texts));
+    return list;
   }
 
   std::string path_;
   CatalogueFile* file_;
   PagesRuntime* runtime_;
+  DiscListReader reader_;
 };
 
 // Only the list's cover files: disc and track pages have no list.
@@ -150,6 +153,7 @@ HRESULT GenerateListPage(const PageAddress& address, FileTemplates* templates,
   TemplateExpander expander(templates, &services, address.path);
   expander.set_filter(address.filter);
   *page = expander.Expand(address.filter == kFilterAll ? "allist" : "query", true);
+  services.StoreArtistTable();
   return S_OK;
 }
 

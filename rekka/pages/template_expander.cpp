@@ -283,7 +283,7 @@ bool TemplateExpander::AppendListTag(Context context, std::string_view tag, std:
     AppendLetterIndex(out);
   } else if (context == Context::kIndex && tag == "DISCCOUNT") {
     const CDiscList* list = List();
-    out->append(std::to_string(list ? list->discs().size() : 0));
+    out->append(std::to_string(list ? list->size() : 0));
   } else if (context == Context::kQuery && tag == "DISCLIST") {
     AppendDiscList(out);
   } else {
@@ -325,9 +325,8 @@ void TemplateExpander::AppendDiscList(std::string* out) {
   const CDiscList* list = List();
   if (list) {
     const DiscFields* saved = disc_;
-    for (const ListedDisc& d : list->discs()) {
+    for (const ListedDisc& d : list->SortedOf(filter_, services_->Letters())) {
       if (Full(*out)) break;
-      if (!MatchesFilter(d.artist, filter_)) continue;
       std::unique_ptr<DiscFields> fields = services_->FieldsOfListed(d);
       disc_ = fields.get();
       ExpandInto("qdisc", false, out);

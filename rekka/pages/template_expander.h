@@ -42,6 +42,9 @@ class PageServices {
   // The sorted disc list of the catalogue; null when it cannot be had.
   // Asked at most once per expander, when a tag first needs it.
   virtual SharedDiscList DiscList() = 0;
+  // Where a list that knows some letters' discs only by id reads them;
+  // null when every list it hands out holds all its discs.
+  virtual LetterSource* Letters() { return nullptr; }
   // A listed disc as the current disc of "qdisc" (artist and title only).
   virtual std::unique_ptr<DiscFields> FieldsOfListed(const ListedDisc& disc) = 0;
   // Writes a cover picture to a new file; false when none could be made.

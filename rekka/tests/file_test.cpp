@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -179,19 +180,25 @@ class CrashTest : public CatalogueTest {
   }
 
   // Checks the work catalogue after recovery; returns the tags of A, B, C
-  // and a new disc D (bucket 555-).
-  std::vector<std::string> Survey() {
+  // and a new disc D (bucket 555-). Without `others` nothing else may be
+  // stored; with it, *others gets the number of other discs.
+  std::vector<std::string> Survey(uint32_t* others = nullptr) {
     Ref<ICatalogue> db = OpenCatalogue("work.rkc");
     std::vector<std::string> tags;
     for (uint32_t id : {0x7A000001u, 0x7A000002u, 0x01000001u, 0x55500001u}) {
       tags.push_back(TagOf(db.Get(), id));
     }
     // Listing and lookups see the same discs, and nothing is left over.
-    uint32_t keys[8], total = 0;
-    EXPECT_EQ(db->EnumKeys(kRecordKindDisc, 8, keys, &total), S_OK);
-    size_t present = 0;
+    std::vector<uint32_t> keys(1024);
+    uint32_t total = 0;
+    EXPECT_EQ(db->EnumKeys(kRecordKindDisc, 1024, keys.data(), &total), S_OK);
+    uint32_t present = 0;
     for (const std::string& t : tags) present += t != "missing";
-    EXPECT_EQ(total, present);
+    if (others) {
+      *others = total - present;
+    } else {
+      EXPECT_EQ(total, present);
+    }
     std::string peer = Peer("work.rkc");
     EXPECT_THAT(peer, ::testing::Not(HasSubstr("cd_journal")));
     EXPECT_THAT(peer, HasSubstr("element root stream 12\n"));
@@ -278,6 +285,18 @@ std::vector<LoggedWrite> ReadWriteLog(const std::string& path) {
   return out;
 }
 
+// Runs the probe's batch to its end on `run`, a copy of `base`, logging
+// every write to `log`.
+void LogWholeRun(const std::string& base, const std::string& run, const std::string& log,
+                 const std::vector<std::string>& batch, std::vector<LoggedWrite>* writes) {
+  std::filesystem::copy_file(base, run, std::filesystem::copy_options::overwrite_existing);
+  std::vector<std::string> args{PROBE_PATH, batch[0], run};
+  args.insert(args.end(), batch.begin() + 1, batch.end());
+  auto r = RunWithEnv(args, {"VANTREL_STORAGE_WRITE_LOG=" + log});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  *writes = ReadWriteLog(log);
+}
+
 // A power cut at every write of a batch, with the writes after the last
 // fsync lost. Two ways to lose them: all of them; or, as the page cache
 // writes back in no order, the stream bytes of all of them but the write in
@@ -286,13 +305,8 @@ std::vector<LoggedWrite> ReadWriteLog(const std::string& path) {
 // disc before it was overwritten; it also brings back bytes of older
 // journals left in the sectors a new journal reuses.
 TEST_F(CrashTest, ABatchCutByPowerLossAtAnyWriteKeepsAPrefixOfItsSaves) {
-  const std::string log = PathOf("writes.log");
-  std::filesystem::copy_file(BasePath(), PathOf("run.rkc"), std::filesystem::copy_options::overwrite_existing);
-  std::vector<std::string> args{PROBE_PATH, "batch", PathOf("run.rkc")};
-  args.insert(args.end(), kBatch.begin() + 1, kBatch.end());
-  auto r = RunWithEnv(args, {"VANTREL_STORAGE_WRITE_LOG=" + log});
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  const std::vector<LoggedWrite> writes = ReadWriteLog(log);
+  std::vector<LoggedWrite> writes;
+  ASSERT_NO_FATAL_FAILURE(LogWholeRun(BasePath(), PathOf("run.rkc"), PathOf("writes.log"), kBatch, &writes));
   ASSERT_GT(writes.size(), 10u);
   const std::string base = ReadFile(BasePath());
   for (size_t cut = 0; cut <= writes.size(); ++cut) {
@@ -318,6 +332,55 @@ TEST_F(CrashTest, ABatchCutByPowerLossAtAnyWriteKeepsAPrefixOfItsSaves) {
                                        << ": " << Describe(tags);
     }
   }
+}
+
+// A batch large enough to be written as a new file (discs in 120 buckets of
+// their own, then the four of kBatch), killed at the start of every write
+// and inside the copy's large ones: the discs that are new are still the
+// first ones the batch saved, whether the old file with its journal or the
+// new file survived, and the catalogue checks clean.
+TEST_F(CrashTest, ALargeBatchWrittenAsANewFileKeepsAPrefixOfItsSaves) {
+  constexpr uint32_t kOthers = 120;
+  std::vector<std::string> batch{"batch", "new"};
+  for (uint32_t i = 0; i < kOthers; ++i) {
+    char id[9];
+    std::snprintf(id, sizeof id, "%08x", 0x30000001u + i * 0x00100000u);
+    batch.push_back(id);
+  }
+  batch.insert(batch.end(), kBatch.begin() + 2, kBatch.end());
+  // The sector writes of a whole run, from its write log.
+  std::vector<LoggedWrite> writes;
+  ASSERT_NO_FATAL_FAILURE(LogWholeRun(BasePath(), PathOf("run.rkc"), PathOf("writes.log"), batch, &writes));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("run.rkc.compacting")));
+  std::vector<int> cuts;
+  int sectors = 0;
+  for (const LoggedWrite& w : writes) {
+    if (w.kind == 'S') continue;
+    const int n = static_cast<int>((w.offset + w.bytes.size() - 1) / 512 - w.offset / 512 + 1);
+    cuts.push_back(sectors);
+    if (n > 2) cuts.push_back(sectors + n / 2);
+    sectors += n;
+  }
+  // Written as a new file: nothing of the journal is left.
+  EXPECT_LT(std::filesystem::file_size(PathOf("run.rkc")), 160u * 1024);
+  EXPECT_THAT(Peer("run.rkc"), ::testing::Not(HasSubstr("cd_journal")));
+  std::set<std::pair<Tags, uint32_t>> seen;
+  for (int cut : cuts) {
+    ASSERT_TRUE(RunCutAt(cut, batch)) << cut;
+    uint32_t others = 0;
+    Tags tags = Survey(&others);
+    ASSERT_TRUE(IsBatchPrefix(tags)) << "cut at write " << cut << ": " << Describe(tags);
+    if (tags[0] == "new") {
+      EXPECT_EQ(others, kOthers) << cut;
+    }
+    seen.insert({tags, others});
+  }
+  EXPECT_FALSE(RunCutAt(sectors, batch));
+  uint32_t others = 0;
+  EXPECT_EQ(Survey(&others), (Tags{"new", "new", "new", "new"}));
+  EXPECT_EQ(others, kOthers);
+  // Cuts inside the batch keep the saves journalled so far.
+  EXPECT_GE(seen.size(), 20u);
 }
 
 TEST_F(CrashTest, ASaveCutShortAtAnyWriteLeavesOldOrNew) {

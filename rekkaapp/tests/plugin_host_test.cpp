@@ -9,11 +9,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "include/plugin.h"
 #include "platform/com/component.h"
+#include "platform/storage/compound_file.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/document/record_fields.h"
 #include "rekkaapp/plugins/collision_dlg.h"
@@ -87,6 +89,22 @@ class PluginHostTest : public BrowserTest {
 
   static PluginEntry EntryOf(IUnknown* plugin) {
     return PluginEntry{"test", Ref<IUnknown>::Share(plugin)};
+  }
+
+  // The real CDDB importer, given its file and category as a host would.
+  static Ref<IImporter> CddbImporterOf(const std::string& file, const char16_t* category) {
+    Ref<IImporter> importer;
+    Ref<ICddbImportOptions> options;
+    if (FAILED(CoCreateInstance(CLSID_CddbPlugin, nullptr, CLSCTX_INPROC_SERVER, IID_IImporter,
+                                importer.PutVoid())) ||
+        FAILED(importer.As(IID_ICddbImportOptions, &options))) {
+      return {};
+    }
+    std::u16string wide = vantrel::text::Utf8ToUtf16(file);
+    const OLECHAR* paths[] = {wide.c_str()};
+    options->SetFiles(1, paths);
+    options->SetCategory(category);
+    return importer;
   }
 
   static QStringList Names(PluginMode mode) {
@@ -223,16 +241,8 @@ TEST_F(PluginHostTest, CancelPartWayLeavesEveryStoredDiscWhole) {
   const std::string file = PathOf("many.xmcd");
   std::ofstream(file) << text;
 
-  Ref<IImporter> importer;
-  ASSERT_EQ(CoCreateInstance(CLSID_CddbPlugin, nullptr, CLSCTX_INPROC_SERVER, IID_IImporter,
-                             importer.PutVoid()),
-            S_OK);
-  Ref<ICddbImportOptions> options;
-  ASSERT_EQ(importer.As(IID_ICddbImportOptions, &options), S_OK);
-  std::u16string wide = vantrel::text::Utf8ToUtf16(file);
-  const OLECHAR* paths[] = {wide.c_str()};
-  options->SetFiles(1, paths);
-  options->SetCategory(u"rock");
+  Ref<IImporter> importer = CddbImporterOf(file, u"rock");
+  ASSERT_TRUE(importer);
 
   int shown_percent = -1;
   bool summary = false;
@@ -292,16 +302,8 @@ TEST_F(PluginHostTest, ImportOfAFileDamagedHalfWayStoresTheIntactDiscs) {
   }
   const std::string file = PathOf("damaged.xmcd");
   std::ofstream(file, std::ios::binary) << text;
-  Ref<IImporter> importer;
-  ASSERT_EQ(CoCreateInstance(CLSID_CddbPlugin, nullptr, CLSCTX_INPROC_SERVER, IID_IImporter,
-                             importer.PutVoid()),
-            S_OK);
-  Ref<ICddbImportOptions> options;
-  ASSERT_EQ(importer.As(IID_ICddbImportOptions, &options), S_OK);
-  std::u16string wide = vantrel::text::Utf8ToUtf16(file);
-  const OLECHAR* paths[] = {wide.c_str()};
-  options->SetFiles(1, paths);
-  options->SetCategory(u"misc");
+  Ref<IImporter> importer = CddbImporterOf(file, u"misc");
+  ASSERT_TRUE(importer);
   QStringList summary;
   ModalAnswerer answerer([&](QWidget* modal) {
     if (auto* result = qobject_cast<CResultDlg*>(modal)) {
@@ -317,6 +319,38 @@ TEST_F(PluginHostTest, ImportOfAFileDamagedHalfWayStoresTheIntactDiscs) {
     Ref<ICatalogueRecord> r;
     const HRESULT hr = doc_.database()->OpenRecord(kRecordKindDisc, 0x20000000u + i, 0, r.Put());
     EXPECT_EQ(SUCCEEDED(hr), i != 10) << i;
+  }
+}
+
+// An import through the host into a catalogue that has a quarter of it free
+// (here 2 MB that some earlier change left) gives that space back, as
+// rekkatool's imports do.
+TEST_F(PluginHostTest, AnImportIntoASparseCatalogueCompactsIt) {
+  {
+    vantrel::storage::StoragePtr root;
+    vantrel::storage::StreamPtr padding;
+    ASSERT_EQ(vantrel::storage::OpenCompoundFile(path_, &root), S_OK);
+    ASSERT_EQ(root->CreateStream(u"padding", &padding), S_OK);
+    ASSERT_EQ(padding->SetSize(2u << 20), S_OK);
+    padding.reset();
+    ASSERT_EQ(root->DestroyElement(u"padding"), S_OK);
+  }
+  ASSERT_GE(std::filesystem::file_size(path_), 2u << 20);
+  const std::string file = PathOf("two.xmcd");
+  std::ofstream(file) << "# xmcd\nDISCID=0b000001\nDTITLE=Duo / First\nTTITLE0=Song\n.\n"
+                         "# xmcd\nDISCID=0b000002\nDTITLE=Duo / Second\nTTITLE0=Song\n.\n";
+  Ref<IImporter> importer = CddbImporterOf(file, u"misc");
+  ASSERT_TRUE(importer);
+  ModalAnswerer answerer([](QWidget* modal) {
+    if (auto* result = qobject_cast<CResultDlg*>(modal)) result->accept();
+  });
+  CPluginHost host(&doc_, &window_);
+  EXPECT_EQ(host.RunChosen(EntryOf(importer.Get()), PluginMode::kImport), S_OK);
+  EXPECT_LT(std::filesystem::file_size(path_), 64u * 1024);
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".compacting"));
+  for (uint32_t disc : {0x0a000001u, 0x0a000004u, 0x0b000001u, 0x0b000002u}) {
+    Ref<ICatalogueRecord> r;
+    EXPECT_EQ(doc_.database()->OpenRecord(kRecordKindDisc, disc, 0, r.Put()), S_OK) << std::hex << disc;
   }
 }
 

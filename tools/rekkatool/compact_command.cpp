@@ -2,43 +2,29 @@
 
 #include <cstdio>
 
+#include "rekka/catalogue_compactor.h"
 #include "tools/rekkatool/catalogue_access.h"
 
 namespace rekkatool {
 
 namespace {
 
-HRESULT Compact(const std::string& path, bool only_when_sparse, bool* compacted,
-                rekka::CompactResult* result) {
-  *compacted = false;
+HRESULT Compact(const std::string& path, rekka::CompactResult* result) {
   StoredCatalogue stored;
   HRESULT hr = stored.Open(path, true);
   if (FAILED(hr)) return hr;
-  if (only_when_sparse) {
-    vantrel::storage::SpaceUsage space;
-    hr = stored.file()->root()->Space(&space);
-    if (FAILED(hr)) return hr;
-    if (!rekka::IsSparse(space)) return S_OK;
-  }
-  hr = rekka::CompactCatalogue(stored.file(), path, result);
-  *compacted = SUCCEEDED(hr);
-  return hr;
+  return rekka::CompactCatalogue(stored.file(), result);
 }
 
 }  // namespace
-
-HRESULT CompactIfSparse(const std::string& path, bool* compacted, rekka::CompactResult* result) {
-  return Compact(path, true, compacted, result);
-}
 
 int CmdCompact(const CommandLine& c) {
   if (!c.arguments.empty() || c.catalogue.empty()) {
     std::fprintf(stderr, "rekkatool: usage: rekkatool compact CATALOGUE\n");
     return 2;
   }
-  bool compacted = false;
   rekka::CompactResult r;
-  HRESULT hr = Compact(c.catalogue, false, &compacted, &r);
+  HRESULT hr = Compact(c.catalogue, &r);
   if (FAILED(hr)) {
     std::fprintf(stderr, "rekkatool: cannot compact %s: %s\n", c.catalogue.c_str(),
                  DescribeResult(hr).c_str());

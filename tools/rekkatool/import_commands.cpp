@@ -12,7 +12,6 @@
 #include "platform/com/ref.h"
 #include "platform/text/utf.h"
 #include "tools/rekkatool/catalogue_access.h"
-#include "tools/rekkatool/compact_command.h"
 #include "tools/rekkatool/terminal_site.h"
 
 namespace rekkatool {
@@ -293,18 +292,6 @@ int Run(const ImportOptions& o) {
     return kFailed;
   }
   if (hr == S_FALSE) std::fprintf(stderr, "rekkatool: nothing to import\n");
-  // A large import leaves the space of its journal free: give it back.
-  bool compacted = false;
-  rekka::CompactResult space;
-  hr = CompactIfSparse(o.catalogue, &compacted, &space);
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "rekkatool: imported, but could not compact %s: %s\n", o.catalogue.c_str(),
-                 DescribeResult(hr).c_str());
-  } else if (compacted && !o.json) {
-    std::fprintf(stderr, "rekkatool: compacted %s from %llu to %llu bytes\n", o.catalogue.c_str(),
-                 static_cast<unsigned long long>(space.bytes_before),
-                 static_cast<unsigned long long>(space.bytes_after));
-  }
   PrintResult(site->result(), o.json);
   return kOk;
 }

@@ -65,9 +65,10 @@ TEST_F(RekkatoolImportTest, ImportXmcdWithFilterPoliciesAndStatistics) {
   EXPECT_EQ(Disc(2, "Category"), "blues");
 }
 
-// A large import shares one journal, whose space is free afterwards: the
-// import compacts the file by itself, and every disc is there.
-TEST_F(RekkatoolImportTest, ALargeImportCompactsTheCatalogue) {
+// A large import is one batch, too large for the journal to pay: the
+// catalogue is written anew without the journal's space, and every disc is
+// there.
+TEST_F(RekkatoolImportTest, ALargeImportLeavesACompactCatalogue) {
   std::string discs;
   for (int i = 1; i <= 3000; ++i) {
     char id[16];
@@ -79,8 +80,8 @@ TEST_F(RekkatoolImportTest, ALargeImportCompactsTheCatalogue) {
   }
   auto r = Tool({"import-xmcd", Catalogue(), "--category", "rock", WriteFile("many.xmcd", discs)});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_THAT(r.output, HasSubstr("rekkatool: compacted"));
   EXPECT_THAT(r.output, HasSubstr("created     3000\n"));
+  EXPECT_FALSE(std::filesystem::exists(Catalogue() + ".compacting"));
   // About 1.3 MB of records and directory entries; with the journal's space 2.8 MB.
   EXPECT_LT(std::filesystem::file_size(Catalogue()), 1500u * 1024);
   Reopen();

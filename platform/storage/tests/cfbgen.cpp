@@ -6,7 +6,9 @@
 //   W path offset size seed    write pattern bytes into a stream at offset
 //   T path size                set the size of a stream
 //   X path                     remove an element
-// cfbgen FILE creates FILE; cfbgen --open FILE changes an existing one.
+// cfbgen FILE creates FILE; cfbgen --open FILE changes an existing one;
+// cfbgen --image FILE builds the file beside FILE and writes FILE as its
+// compacted copy, in one pass.
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/storage/compound_file.h"
+#include "platform/storage/compound_image.h"
 #include "platform/storage/tests/test_support.h"
 
 using namespace vantrel::storage;
@@ -73,12 +76,15 @@ HRESULT Run(const StoragePtr& root, const std::string& line) {
 
 int main(int argc, char** argv) {
   const bool open = argc == 3 && std::string(argv[1]) == "--open";
-  if (argc != 2 && !open) {
-    std::fprintf(stderr, "usage: cfbgen [--open] FILE < description\n");
+  const bool image = argc == 3 && std::string(argv[1]) == "--image";
+  if (argc != 2 && !open && !image) {
+    std::fprintf(stderr, "usage: cfbgen [--open|--image] FILE < description\n");
     return 2;
   }
+  const std::string path = argc == 3 ? argv[2] : argv[1];
+  const std::string built = image ? path + ".built" : path;
   StoragePtr root;
-  HRESULT hr = open ? OpenCompoundFile(argv[2], &root) : CreateCompoundFile(argv[1], &root);
+  HRESULT hr = open ? OpenCompoundFile(path, &root) : CreateCompoundFile(built, &root);
   if (FAILED(hr)) {
     std::fprintf(stderr, "cfbgen: cannot %s the file: 0x%08x\n", open ? "open" : "create", static_cast<uint32_t>(hr));
     return 1;
@@ -90,5 +96,17 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return root->Commit() == S_OK ? 0 : 1;
+  if (root->Commit() != S_OK) return 1;
+  if (!image) return 0;
+  ImageElement copy;
+  uint64_t bytes = 0;
+  hr = DescribeStorage(root, &copy);
+  if (SUCCEEDED(hr)) hr = WriteCompoundImage(path, copy, &bytes);
+  root.reset();
+  std::remove(built.c_str());
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "cfbgen: cannot write the copy: 0x%08x\n", static_cast<uint32_t>(hr));
+    return 1;
+  }
+  return 0;
 }

@@ -87,8 +87,9 @@ CASES = {
 }
 
 
-def generate(cfbgen, path, lines):
-    subprocess.run([cfbgen, path], input="\n".join(lines) + "\n", text=True, check=True)
+def generate(cfbgen, path, lines, image=False):
+    args = [cfbgen, "--image", path] if image else [cfbgen, path]
+    subprocess.run(args, input="\n".join(lines) + "\n", text=True, check=True)
     model = Model()
     for line in lines:
         model.apply(line)
@@ -152,12 +153,17 @@ def as_gsf_lists(lines):
 
 
 def ours_to_peer(cfbgen, cfbdump, reader, work):
+    # Each case as written element by element, and as a compacted copy
+    # written whole.
     for name, lines in CASES.items():
-        path = os.path.join(work, name + ".cfb")
-        expected = generate(cfbgen, path, lines)
-        compare(name + ": our reading", expected, ours(cfbdump, path))
-        compare(name + ": peer reading", as_gsf_lists(expected) if reader is gsf_lines else expected, reader(path))
-        print("ok", name)
+        for image in (False, True):
+            label = name + (" (copy written whole)" if image else "")
+            path = os.path.join(work, name + (".image" if image else "") + ".cfb")
+            expected = generate(cfbgen, path, lines, image)
+            compare(label + ": our reading", expected, ours(cfbdump, path))
+            compare(label + ": peer reading", as_gsf_lists(expected) if reader is gsf_lines else expected,
+                    reader(path))
+            print("ok", label)
 
 
 def gsf_to_ours(cfbgen, cfbdump, work):

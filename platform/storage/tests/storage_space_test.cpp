@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/storage/compound_file.h"
+#include "platform/storage/compound_image.h"
 #include "platform/storage/file_engine.h"
 #include "platform/storage/free_space_index.h"
 #include "platform/storage/tests/file_check.h"
@@ -192,6 +193,74 @@ TEST_F(SpaceTest, TheMiniStreamShrinksWhenItsStreamsLeaveIt) {
   std::vector<uint8_t> got(100);
   ASSERT_EQ(keep->Read(got.data(), 100, nullptr), S_OK);
   EXPECT_EQ(got, Pattern(1, 100));
+}
+
+// A copy written whole: every stream in one run, nothing free, the same
+// elements; and it takes changes like any other file afterwards.
+TEST_F(SpaceTest, ACopyWrittenWholeIsCompactAndStaysUsable) {
+  const std::string copy = dir_.File("copy.cfb");
+  std::vector<std::string> expected;
+  {
+    StoragePtr root, sub;
+    ASSERT_EQ(CreateCompoundFile(path_, &root), S_OK);
+    for (int i = 0; i < 200; ++i) Put(root.get(), "m" + std::to_string(i), Pattern(i, 37 * i % 4000));
+    ASSERT_EQ(root->CreateStorage(u"sub", &sub), S_OK);
+    Put(sub.get(), "big", Pattern(7, 70000));
+    Put(sub.get(), "empty", {});
+    for (int i = 0; i < 200; i += 2) ASSERT_EQ(root->DestroyElement(U16("m" + std::to_string(i))), S_OK);
+    ASSERT_EQ(testing::DumpTree(root.get(), "", &expected), S_OK);
+    ImageElement image;
+    ASSERT_EQ(DescribeStorage(root, &image), S_OK);
+    uint64_t bytes = 0;
+    ASSERT_EQ(WriteCompoundImage(copy, image, &bytes), S_OK);
+    EXPECT_EQ(bytes, std::filesystem::file_size(copy));
+    EXPECT_EQ(WriteCompoundImage(copy, image, &bytes), STG_E_FILEALREADYEXISTS);
+  }
+  testing::FileCheck check = testing::CheckFile(copy);
+  ASSERT_TRUE(check.ok) << check.error;
+  EXPECT_EQ(check.leaked_sectors + check.leaked_mini + check.overlong_chains, 0u);
+  {
+    StoragePtr root;
+    ASSERT_EQ(OpenCompoundFile(copy, &root), S_OK);
+    std::vector<std::string> lines;
+    ASSERT_EQ(testing::DumpTree(root.get(), "", &lines), S_OK);
+    EXPECT_EQ(lines, expected);
+    SpaceUsage space;
+    ASSERT_EQ(root->Space(&space), S_OK);
+    EXPECT_EQ(space.free_bytes, 0u);
+  }
+  {
+    std::shared_ptr<FileEngine> file;
+    ASSERT_EQ(FileEngine::Open(copy, {}, &file), S_OK);
+    std::shared_ptr<Element> sub, big;
+    ASSERT_EQ(file->Find(file->root().get(), u"sub", &sub), S_OK);
+    ASSERT_EQ(file->Find(sub.get(), u"big", &big), S_OK);
+    ASSERT_EQ(file->Prepare(big.get()), S_OK);
+    EXPECT_EQ(big->chain, Units(big->chain.front(), 137));
+  }
+  {
+    StoragePtr root, sub;
+    ASSERT_EQ(OpenCompoundFile(copy, &root), S_OK);
+    Put(root.get(), "m1", Pattern(50, 5000));  // leaves the mini stream
+    Put(root.get(), "new", Pattern(51, 100));
+    ASSERT_EQ(root->OpenStorage(u"sub", &sub), S_OK);
+    ASSERT_EQ(sub->DestroyElement(u"big"), S_OK);
+  }
+  check = testing::CheckFile(copy);
+  EXPECT_TRUE(check.ok) << check.error;
+}
+
+TEST(CompoundImage, RefusesNamesTheFormatCannotHold) {
+  testing::TempDir dir;
+  const std::string none;
+  for (const auto& names : {std::vector<std::u16string>{u"same", u"SAME"}, {u"a/b"}, {std::u16string(32, u'x')}}) {
+    ImageElement root;
+    root.storage = true;
+    for (const auto& n : names) root.children.push_back(ImageElement::Stream(n, &none));
+    uint64_t bytes = 0;
+    EXPECT_EQ(WriteCompoundImage(dir.File("bad.cfb"), root, &bytes), STG_E_INVALIDNAME);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("bad.cfb")));
+  }
 }
 
 }  // namespace

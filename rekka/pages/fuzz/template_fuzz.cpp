@@ -23,7 +23,6 @@ class FuzzServices final : public PageServices {
                                      {3, "\xc3\x89lan", ""},
                                      {4, "", "<b>"},
                                      {5, "Zed", "Z%Z"}};
-    SortListedDiscs(&discs);
     list_ = std::make_shared<const CDiscList>(7, std::move(discs));
   }
   SharedDiscList DiscList() override { return list_; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "rekka/bucket_form.h"
 #include "rekka/field_hash.h"
 #include "rekka/record_form.h"
@@ -65,6 +67,22 @@ TEST(AppendBucketDiscs, DamageKeepsTheDiscsBeforeIt) {
   std::vector<ListedDisc> discs;
   EXPECT_FALSE(AppendBucketDiscs(bad_magic, &texts, &discs));
   EXPECT_TRUE(discs.empty());
+}
+
+// Discs whose artist and title differ only in letter case keep the order
+// they were read in, so a letter sorted alone lists them as the whole list
+// would.
+TEST(SortListedDiscs, EqualDiscsKeepTheirOrder) {
+  for (bool reversed : {false, true}) {
+    std::vector<ListedDisc> discs = {{1, "ABBA", "Gold"}, {2, "Beck", "x"}, {3, "abba", "gold"},
+                                     {4, "Abba", "GOLD"}, {5, "abba", "Arrival"}};
+    if (reversed) std::reverse(discs.begin(), discs.end());
+    SortListedDiscs(&discs);
+    std::vector<uint32_t> order;
+    for (const ListedDisc& d : discs) order.push_back(d.id);
+    EXPECT_EQ(order, reversed ? (std::vector<uint32_t>{5, 4, 3, 1, 2})
+                              : (std::vector<uint32_t>{5, 1, 3, 4, 2}));
+  }
 }
 
 }  // namespace

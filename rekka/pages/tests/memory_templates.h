@@ -34,7 +34,6 @@ class MemoryTemplates final : public TemplateSource {
 class MemoryServices final : public PageServices {
  public:
   explicit MemoryServices(std::vector<ListedDisc> discs = {}) {
-    SortListedDiscs(&discs);
     list_ = std::make_shared<const CDiscList>(1, std::move(discs));
   }
   ~MemoryServices() override { covers_.DeleteAll(); }

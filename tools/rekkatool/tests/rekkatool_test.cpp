@@ -145,6 +145,22 @@ TEST_F(RekkatoolTest, CompactGivesBackFreeSpaceAndKeepsEverything) {
   EXPECT_THAT(r.output, HasSubstr("cannot compact"));
 }
 
+// The new file takes the place of the one a link points to, with its
+// permissions.
+TEST_F(RekkatoolTest, CompactThroughALinkKeepsTheLinkAndThePermissions) {
+  MakeHoles(this, "real.rkc");
+  namespace fs = std::filesystem;
+  fs::permissions(PathOf("real.rkc"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(PathOf("real.rkc"), PathOf("link.rkc"));
+  const std::string before = Ok({"export", "real.rkc"});
+  Ok({"compact", "link.rkc"});
+  EXPECT_TRUE(fs::is_symlink(PathOf("link.rkc")));
+  EXPECT_EQ(fs::status(PathOf("real.rkc")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(Ok({"export", "real.rkc"}) == before);
+  EXPECT_FALSE(fs::exists(PathOf("real.rkc.compacting")));
+}
+
 // Killed at every sector write, compact leaves the old file or the new one,
 // whole either way; what it leaves behind goes at the next compaction.
 TEST_F(RekkatoolTest, CompactCutShortAtAnyWriteLeavesTheCatalogueWhole) {
@@ -339,6 +355,42 @@ TEST_F(RekkatoolDiskFaultTest, CommandsThatCannotWriteFailWithAMessage) {
     }
   }
   EXPECT_THAT(Ok({"check", "my.rkc"}), HasSubstr("ok: "));
+}
+
+// A large import is written as a new file beside the catalogue; when there
+// is no room for that copy, the import goes through the journal instead and
+// loses nothing.
+TEST_F(RekkatoolDiskFaultTest, ALargeImportWithoutRoomForACopyStillStoresEverything) {
+  Ok({"create", "my.rkc"});
+  std::string discs;
+  for (int i = 1; i <= 400; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(i) * 0x00100001u);
+    discs += "# xmcd\nDISCID=" + std::string(id) + "\nDTITLE=Band / Album " + std::to_string(i) + "\n";
+    for (int t = 0; t < 10; ++t) discs += "TTITLE" + std::to_string(t) + "=Song " + std::to_string(t) + "\n";
+    discs += ".\n";
+  }
+  const std::string xmcd = PathOf("many.xmcd");
+  {
+    std::FILE* f = std::fopen(xmcd.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(discs.c_str(), f);
+    std::fclose(f);
+  }
+  std::vector<std::string> args{REKKATOOL_PATH, "import-xmcd", PathOf("my.rkc"), "--category", "rock", xmcd};
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+  auto r = RunWithEnv(args, {"LD_PRELOAD=" IO_FAULT_SHIM_PATH, "VANTREL_IO_FAULT_PATH=.compacting",
+                             "VANTREL_IO_FAULT_PWRITES=0", "ASAN_OPTIONS=" + asan_options});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_THAT(r.output, HasSubstr("created     400\n"));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("my.rkc.compacting")));
+  EXPECT_THAT(Ok({"check", "my.rkc"}), HasSubstr("ok: 400 discs"));
+  EXPECT_EQ(Ok({"get", "my.rkc", "0fa000fa", "Title"}), "Album 250\n");
+  // The journal's space is left behind, which the copy would not have.
+  Ok({"create", "whole.rkc"});
+  Ok({"import-xmcd", "whole.rkc", "--category", "rock", xmcd});
+  EXPECT_GT(std::filesystem::file_size(PathOf("my.rkc")), std::filesystem::file_size(PathOf("whole.rkc")) * 3 / 2);
 }
 
 }  // namespace
