@@ -264,7 +264,13 @@ QByteArray CInfoView::PageToShow(const QString& address) {
 void CInfoView::LeavingPage(bool through_history) {
   history_visit_ = through_history;
   if (!browser_ || browser_->source().isEmpty()) return;
-  left_scroll_.insert(AddressOf(browser_->source()), browser_->verticalScrollBar()->value());
+  // Only long pages come back in part; the browser puts the others in place.
+  const QString address = AddressOf(browser_->source());
+  if (browser_->document()->characterCount() > kLongPageChars) {
+    left_scroll_.insert(address, browser_->verticalScrollBar()->value());
+  } else {
+    left_scroll_.remove(address);
+  }
 }
 
 void CInfoView::ShowInPlace(const QByteArray& page) {

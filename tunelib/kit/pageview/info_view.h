@@ -112,5 +112,5 @@ class CInfoView : public QWidget {
   QString completing_;        // shown in part; the rest comes after the paint
   int completed_scroll_ = -1;  // where the whole page goes (back and forward)
   bool history_visit_ = false;
-  QHash<QString, int> left_scroll_;  // where pages were when left
+  QHash<QString, int> left_scroll_;  // where long pages were when left
 };

@@ -13,15 +13,18 @@ namespace {
 
 // Pages longer than this are shown in two steps.
 constexpr qsizetype kPreviewBytes = 64 * 1024;
+// The beginning read in one go before the batches: the less, the fewer
+// scraps. The table must have started by then, else the preview's length.
+constexpr qsizetype kFirstPartBytes = 16 * 1024;
 // Rows read in one batch: the reader's scraps of so many rows are small, and
 // the batches reuse them.
 constexpr int kRowsPerBatch = 300;
 
-// After the last table row that ends within the first kPreviewBytes; -1 when
-// the page is short or has none there.
-qsizetype PreviewCut(const QByteArray& page) {
+// After the last table row that ends within the first `bytes`; -1 when the
+// page is short or has none there.
+qsizetype CutAfterRow(const QByteArray& page, qsizetype bytes) {
   if (page.size() <= kPreviewBytes) return -1;
-  qsizetype row_end = page.lastIndexOf("</tr>", kPreviewBytes);
+  qsizetype row_end = page.lastIndexOf("</tr>", bytes);
   return row_end < 0 ? -1 : row_end + 5;
 }
 
@@ -67,8 +70,8 @@ bool SplitRows(const QByteArray& page, const QByteArray& lower, LongTable* table
   return true;
 }
 
-bool FindLongTable(const QByteArray& page, LongTable* table) {
-  table->cut = PreviewCut(page);
+bool FindLongTable(const QByteArray& page, qsizetype first_part, LongTable* table) {
+  table->cut = CutAfterRow(page, first_part);
   if (table->cut < 0) return false;
   const QByteArray lower = page.toLower();
   const qsizetype open = lower.lastIndexOf("<table", table->cut);
@@ -192,13 +195,18 @@ bool SetInBatches(QTextEdit* edit, const QByteArray& page, const LongTable& long
 }  // namespace
 
 QByteArray LongPagePreview(const QByteArray& page) {
-  const qsizetype cut = PreviewCut(page);
+  const qsizetype cut = CutAfterRow(page, kPreviewBytes);
   if (cut < 0) return {};
   return page.left(cut) + "</table><p><i>Loading the rest of the page...</i></p></body></html>";
 }
 
 void SetPageHtml(QTextEdit* edit, const QByteArray& page) {
-  LongTable long_table;
-  if (FindLongTable(page, &long_table) && SetInBatches(edit, page, long_table)) return;
+  for (qsizetype first_part : {kFirstPartBytes, kPreviewBytes}) {
+    LongTable long_table;
+    if (FindLongTable(page, first_part, &long_table)) {
+      if (SetInBatches(edit, page, long_table)) return;
+      break;
+    }
+  }
   edit->setHtml(QString::fromUtf8(page));
 }
