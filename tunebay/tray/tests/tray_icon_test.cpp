@@ -386,5 +386,24 @@ TEST(TrayPictures, EveryStateReadsAtEverySizeOnLightAndDarkPanels) {
   }
 }
 
+// Trays hand out slots that are not square (22 x 38 in trayer): the picture
+// is the square one, centred, not stretched; and a host that picks from the
+// offered sizes finds the usual panel sizes.
+TEST(TrayPictures, ASlotThatIsNotSquareGetsTheSquarePictureCentred) {
+  const QIcon icon = TrayIcon(TrayPicture::kIdle);
+  QImage slot(22, 38, QImage::Format_ARGB32_Premultiplied);
+  slot.fill(Qt::transparent);
+  QPainter p(&slot);
+  icon.paint(&p, slot.rect());
+  p.end();
+  const QImage square = icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(slot.copy(0, 8, 22, 22), square);
+  for (int y : {0, 7, 30, 37}) {
+    for (int x = 0; x < 22; ++x) EXPECT_EQ(qAlpha(slot.pixel(x, y)), 0) << x << "," << y;
+  }
+  const QList<QSize> sizes = icon.availableSizes();
+  for (int side : {16, 22, 24, 32, 48, 64}) EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+}
+
 }  // namespace
 }  // namespace tunebay::tray
