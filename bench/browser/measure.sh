@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Speed and footprint of the catalogue browser as a person meets them, under
-# Xvfb: start to the first painted page, letter pages (first and cached),
-# back and forward, expanding the artist group of the content tree, and the
-# resident memory after that. The figures are the browser's own PROFILE
+# Xvfb: start to the first painted page, letter pages (first and cached), a
+# disc and one of its tracks, back and forward, expanding the artist group of
+# the content tree, and the resident memory after that (with a letter page
+# shown, the heaviest kind). The figures are the browser's own PROFILE
 # lines (REKKA_DEBUG=1), measured to the paint.
 #
 #     bench/browser/measure.sh [BUILD_DIR] [DISCS] [CATALOGUE]
@@ -39,8 +40,15 @@ letter() {  # the n-th letter link of the index bar (0-9 is 1, A is 2, ...)
   focus; xdotool key ctrl+Home; for i in \$(seq \$((\$1 + 1))); do xdotool key Tab; done
   xdotool key Return; sleep 2.5
 }
+link() {  # the n-th link of the page shown
+  focus; xdotool key ctrl+Home; for i in \$(seq \$1); do xdotool key Tab; done
+  xdotool key Return; sleep 1.5
+}
 letter 2; letter 3; letter 2
-focus; xdotool key alt+Left; sleep 1.5; xdotool key alt+Right; sleep 1.5
+link 30    # the letter page's first disc: after the top link and 28 letters
+link 3     # its first track: after the top and "this disc" links
+focus; xdotool key alt+Left; sleep 1.5; xdotool key alt+Left; sleep 2.5
+xdotool key alt+Right; sleep 1.5; xdotool key alt+Left; sleep 2.5
 xdotool key alt+v c; sleep 1.5
 xdotool key Home Right; sleep 2
 grep VmRSS /proc/\$app/status >> "$work/app.log"

@@ -48,6 +48,8 @@ PaintProfile::PaintProfile(CMainFrame* frame) : QObject(frame), frame_(frame) {
     page_asked_ = address;
     clock_.restart();
     view->GetBrowser()->viewport()->installEventFilter(this);
+    // Back and forward start no fetch: their clock starts with the key.
+    view->GetBrowser()->installEventFilter(this);
   });
   connect(view, &CInfoView::navigateComplete, this, [this, view](const QString& address) {
     page_pending_ = address;
@@ -84,6 +86,10 @@ bool PaintProfile::eventFilter(QObject* watched, QEvent* event) {
                              tree_pending_.toUtf8().constData());
       tree_pending_.clear();
     }
+    return false;
+  }
+  if (type == QEvent::KeyPress && watched == frame_->view()->GetBrowser()) {
+    clock_.restart();
     return false;
   }
   if (type == QEvent::Paint && !page_pending_.isEmpty()) {

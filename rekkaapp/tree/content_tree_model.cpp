@@ -212,7 +212,7 @@ void ContentTreeModel::ExpandGroup(TreeNode* group, std::vector<std::unique_ptr<
     auto value = NewNode(TreeKind::kValue, ValueText(lookup->values[i]));
     value->has_children = true;
     if (lookup->id_lists) {
-      value->ids = std::make_unique<IdList>(std::exchange(lookup->id_lists[i], nullptr));
+      value->ids = IdList(std::exchange(lookup->id_lists[i], nullptr));
     }
     made->push_back(std::move(value));
   }
@@ -229,10 +229,10 @@ QString ContentTreeModel::DiscText(uint32_t disc, bool* failed) const {
 }
 
 void ContentTreeModel::ExpandValue(TreeNode* value, std::vector<std::unique_ptr<TreeNode>>* made) {
-  std::unique_ptr<IdList> ids = std::move(value->ids);
-  if (!ids || !ids->ids || !db_) return;
+  IdList ids = std::move(value->ids);
+  if (!ids.ids || !db_) return;
   int count = 0;
-  while (ids->ids[count] != 0) ++count;
+  while (ids.ids[count] != 0) ++count;
   db_->Lock();
   const bool hide_unnamed = GetProfileInt("Settings", "HideUnnamedItems", 1) != 0;
   for (int i = 0; i < count; ++i) {
@@ -240,7 +240,7 @@ void ContentTreeModel::ExpandValue(TreeNode* value, std::vector<std::unique_ptr<
       made->push_back(NewNode(TreeKind::kNote, QStringLiteral("aborted by user")));
       break;
     }
-    const uint32_t disc = ids->ids[i];
+    const uint32_t disc = ids.ids[i];
     Ref<ICatalogueRecord> record;
     if (FAILED(db_->OpenRecord(kRecordKindDisc, disc, 0, record.Put())) || !record) {
       auto failed = NewNode(TreeKind::kDisc, QStringLiteral("Error reading entry"));

@@ -15,6 +15,14 @@ GroupLookup::~GroupLookup() {
   }
 }
 
+IdList& IdList::operator=(IdList&& other) noexcept {
+  if (this != &other) {
+    CoTaskMemFree(ids);
+    ids = std::exchange(other.ids, nullptr);
+  }
+  return *this;
+}
+
 IdList::~IdList() { CoTaskMemFree(ids); }
 
 void TreeNode::NumberChildren() {

@@ -7,13 +7,14 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/com/variant.h"
 
 namespace rekkaapp {
 
-enum class TreeKind { kGroup, kValue, kDisc, kNote };
+enum class TreeKind : uint8_t { kGroup, kValue, kDisc, kNote };
 
 // Pictures of the tree's image list.
 enum TreeImage { kImageFolder = 0, kImageDisc = 1, kImageFolderOpen = 2, kImageNote = 3 };
@@ -30,28 +31,30 @@ struct GroupLookup {
   ~GroupLookup();
 };
 
-// An id list of the task allocator, freed with it.
+// An id list of the task allocator (or none), freed with it.
 struct IdList {
   uint32_t* ids = nullptr;
+  IdList() = default;
   explicit IdList(uint32_t* taken) : ids(taken) {}
-  IdList(const IdList&) = delete;
-  IdList& operator=(const IdList&) = delete;
+  IdList(IdList&& other) noexcept : ids(std::exchange(other.ids, nullptr)) {}
+  IdList& operator=(IdList&& other) noexcept;
   ~IdList();
 };
 
+// A large catalogue makes tens of thousands of these under one group:
+// the members are ordered so that no padding goes between them.
 struct TreeNode {
-  TreeKind kind = TreeKind::kNote;
   QString text;
   TreeNode* parent = nullptr;
   std::vector<std::unique_ptr<TreeNode>> children;
-  bool has_children = false;  // shows an expand button
-  bool expanded_once = false;  // children were made
-  uint32_t disc = 0;           // kDisc
-  bool read_failed = false;    // kDisc: "Error reading entry"
   std::unique_ptr<GroupLookup> group;  // kGroup, until expanded
-  std::unique_ptr<IdList> ids;         // kValue, until expanded
-
-  int row = 0;                 // place among the parent's children
+  IdList ids;                          // kValue, until expanded
+  uint32_t disc = 0;                   // kDisc
+  int row = 0;                         // place among the parent's children
+  TreeKind kind = TreeKind::kNote;
+  bool has_children = false;   // shows an expand button
+  bool expanded_once = false;  // children were made
+  bool read_failed = false;    // kDisc: "Error reading entry"
 
   int Image() const;
   // Sets every child's row after children were inserted or removed.

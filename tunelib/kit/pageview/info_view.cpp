@@ -1,6 +1,7 @@
 #include "tunelib/kit/pageview/info_view.h"
 
 #include "tunelib/kit/links/open_link.h"
+#include "tunelib/kit/pageview/long_page.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -17,19 +18,10 @@
 
 namespace {
 
+// Pages are kept compressed: a letter page of a large catalogue is half a
+// megabyte of much repeated markup that packs to a tenth of that.
 constexpr qsizetype kKeptBytes = 6 * 1024 * 1024;
-// Pages longer than this (letter pages of large catalogues) are shown in two
-// steps: their beginning at once, the whole page right after that is painted.
-constexpr qsizetype kPreviewBytes = 64 * 1024;
-
-// The page cut after the last table row that ends within its first
-// kPreviewBytes; empty when the page is short or has no rows there.
-QByteArray PreviewOf(const QByteArray& page) {
-  if (page.size() <= kPreviewBytes) return {};
-  qsizetype cut = page.lastIndexOf("</tr>", kPreviewBytes);
-  if (cut < 0) return {};
-  return page.left(cut + 5) + "</table><p><i>Loading the rest of the page...</i></p></body></html>";
-}
+constexpr int kKeptCompression = 1;
 // A page this long (in characters) is cleared before the next is shown.
 constexpr int kLongPageChars = 20000;
 // Point-size factors of the five text sizes.
@@ -83,6 +75,7 @@ class CPageBrowser : public QTextBrowser {
 
  protected:
   void doSetSource(const QUrl& url, QTextDocument::ResourceType type) override {
+    owner_->LeavingPage(false);
     if (!IsPageAddress(url)) {
       QTextBrowser::doSetSource(url, type);
       return;
@@ -92,9 +85,7 @@ class CPageBrowser : public QTextBrowser {
 
   QVariant loadResource(int type, const QUrl& name) override {
     if (type == QTextDocument::HtmlResource && IsPageAddress(name)) {
-      QString address = CInfoView::AddressOf(name);
-      QByteArray page = owner_->TakePreview(address);
-      if (page.isEmpty()) page = owner_->KeptPage(address);
+      QByteArray page = owner_->PageToShow(CInfoView::AddressOf(name));
       if (page.isEmpty()) {
         // Back or forward to a page no longer kept: ask for it again.
         owner_->StartFetch(name, false);
@@ -121,6 +112,19 @@ class CPageBrowser : public QTextBrowser {
 
  public:
   Qt::KeyboardModifiers modifiers() const { return modifiers_; }
+
+  // Back and forward put the page where it was; a long page shown in two
+  // steps is put there again once it is whole.
+  void backward() override {
+    owner_->LeavingPage(true);
+    QTextBrowser::backward();
+    owner_->history_visit_ = false;
+  }
+  void forward() override {
+    owner_->LeavingPage(true);
+    QTextBrowser::forward();
+    owner_->history_visit_ = false;
+  }
 
  private:
 
@@ -236,18 +240,7 @@ void CInfoView::FetchFinished() {
   KeepPage(address, page);
   const QUrl url(address, QUrl::StrictMode);
   if (show_when_done_) {
-    preview_ = PreviewOf(page);
-    const bool in_two_steps = !preview_.isEmpty();
-    preview_address_ = in_two_steps ? address : QString();
     browser_->ShowKept(url);
-    preview_address_.clear();
-    preview_.clear();
-    if (in_two_steps) {
-      completing_ = address;
-      browser_->viewport()->installEventFilter(this);
-      // Where nothing paints (a hidden view), the rest comes all the same.
-      QTimer::singleShot(200, this, &CInfoView::CompletePage);
-    }
   } else if (AddressOf(browser_->source()) == address) {
     ShowInPlace(page);
   }
@@ -255,17 +248,39 @@ void CInfoView::FetchFinished() {
   emit navigateComplete(address);
 }
 
-QByteArray CInfoView::TakePreview(const QString& address) {
-  if (address != preview_address_) return {};
-  preview_address_.clear();
-  return std::exchange(preview_, QByteArray());
+QByteArray CInfoView::PageToShow(const QString& address) {
+  QByteArray page = KeptPage(address);
+  QByteArray preview = LongPagePreview(page);
+  const bool from_history = std::exchange(history_visit_, false);
+  if (preview.isEmpty()) return page;
+  completing_ = address;
+  completed_scroll_ = from_history ? left_scroll_.value(address, -1) : -1;
+  browser_->viewport()->installEventFilter(this);
+  // Where nothing paints (a hidden view), the rest comes all the same.
+  QTimer::singleShot(200, this, &CInfoView::CompletePage);
+  return preview;
+}
+
+void CInfoView::LeavingPage(bool through_history) {
+  history_visit_ = through_history;
+  if (!browser_ || browser_->source().isEmpty()) return;
+  // Only long pages come back in part; the browser puts the others in place.
+  const QString address = AddressOf(browser_->source());
+  if (browser_->document()->characterCount() > kLongPageChars) {
+    left_scroll_.insert(address, browser_->verticalScrollBar()->value());
+  } else {
+    left_scroll_.remove(address);
+  }
 }
 
 void CInfoView::ShowInPlace(const QByteArray& page) {
   // Refresh, the rest of a long page, or a page come back for back or
   // forward: the same place in the history and on the page.
-  int scroll = browser_->verticalScrollBar()->value();
-  browser_->setHtml(QString::fromUtf8(page));
+  ShowInPlace(page, browser_->verticalScrollBar()->value());
+}
+
+void CInfoView::ShowInPlace(const QByteArray& page, int scroll) {
+  SetPageHtml(browser_, page);
   browser_->verticalScrollBar()->setValue(scroll);
   // A long page leaves much memory free: give it back to the system.
   malloc_trim(0);
@@ -284,20 +299,25 @@ void CInfoView::CompletePage() {
   if (completing_.isEmpty()) return;
   QString address = std::exchange(completing_, QString());
   if (!browser_ || AddressOf(browser_->source()) != address) return;
-  ShowInPlace(KeptPage(address));
+  const int scroll = std::exchange(completed_scroll_, -1);
+  ShowInPlace(KeptPage(address), scroll >= 0 ? scroll : browser_->verticalScrollBar()->value());
   emit pageCompleted(address);
 }
 
-QByteArray CInfoView::KeptPage(const QString& address) const { return kept_.value(address); }
+QByteArray CInfoView::KeptPage(const QString& address) const {
+  auto kept = kept_.constFind(address);
+  return kept == kept_.constEnd() ? QByteArray() : qUncompress(*kept);
+}
 
 void CInfoView::KeepPage(const QString& address, const QByteArray& page) {
   if (kept_.contains(address)) {
     kept_bytes_ -= kept_.value(address).size();
     kept_order_.removeOne(address);
   }
-  kept_.insert(address, page);
+  QByteArray packed = qCompress(page, kKeptCompression);
+  kept_bytes_ += packed.size();
+  kept_.insert(address, std::move(packed));
   kept_order_.append(address);
-  kept_bytes_ += page.size();
   while (kept_bytes_ > kKeptBytes && kept_order_.size() > 1) {
     QString oldest = kept_order_.takeFirst();
     kept_bytes_ -= kept_.take(oldest).size();

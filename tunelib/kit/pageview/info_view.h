@@ -8,10 +8,10 @@
 //
 // Pages that arrive later (index and letter pages are made on the handler's
 // thread) are shown when they come; until then the old page stays. A long
-// page is shown in two steps: its first rows at once, all of it right after
-// they were painted. Pages
-// already shown are kept (up to a few megabytes) so that back and forward
-// show them at once.
+// page is shown in two steps (long_page.h), also on back and forward: its
+// first rows at once, all of it right after they were painted. Pages
+// already shown are kept, compressed (up to a few megabytes), so that back
+// and forward show them at once.
 #pragma once
 
 #include <QHash>
@@ -88,8 +88,13 @@ class CInfoView : public QWidget {
   void StartFetch(const QUrl& url, bool show_when_done);
   void FetchFinished();
   void KeepPage(const QString& address, const QByteArray& page);
-  QByteArray TakePreview(const QString& address);
+  // The page for the browser to show: a long one's beginning, its whole
+  // coming after the paint.
+  QByteArray PageToShow(const QString& address);
+  // The browser leaves the page shown for another one (back or forward).
+  void LeavingPage(bool through_history);
   void ShowInPlace(const QByteArray& page);
+  void ShowInPlace(const QByteArray& page, int scroll);
   void CompletePage();
   void LinkActivated(const QUrl& url);
   void ContextMenuAt(const QPoint& local, const QPoint& screen);
@@ -104,7 +109,8 @@ class CInfoView : public QWidget {
   bool back_available_ = false;
   bool forward_available_ = false;
   int zoom_ = 2;
-  QByteArray preview_;        // the beginning of a long page, shown first
-  QString preview_address_;
   QString completing_;        // shown in part; the rest comes after the paint
+  int completed_scroll_ = -1;  // where the whole page goes (back and forward)
+  bool history_visit_ = false;
+  QHash<QString, int> left_scroll_;  // where long pages were when left
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTextBrowser>
 #include <atomic>
@@ -166,7 +167,34 @@ TEST_F(InfoViewTest, LongPageShowsItsBeginningFirstThenAllOfIt) {
   EXPECT_TRUE(view_.GetBrowser()->toPlainText().contains("Row 2999"));
   EXPECT_FALSE(view_.GetBrowser()->toPlainText().contains("Loading the rest"));
   EXPECT_EQ(view_.LocationURL(), "rekka:/c.rkc?alpha=long");
+  // The page is kept whole for back, forward and the stand-alone browser.
+  const QByteArray kept = view_.KeptPage("rekka:/c.rkc?alpha=long");
+  EXPECT_TRUE(kept.startsWith("<html><head><title>rekka:/c.rkc?alpha=long</title>"));
+  EXPECT_TRUE(kept.endsWith("<tr><td>Artist</td><td>Row 2999</td></tr>\n</table></body></html>"));
+  EXPECT_TRUE(view_.KeptPage("rekka:/c.rkc?alpha=never").isEmpty());
   EXPECT_FALSE(view_.back_available());
+}
+
+TEST_F(InfoViewTest, BackToALongPageShowsItInTwoStepsWhereItWasLeft) {
+  QStringList completed;
+  QObject::connect(&view_, &CInfoView::pageCompleted, [&](const QString& a) { completed << a; });
+  view_.Navigate("rekka:/c.rkc?alpha=long");
+  ASSERT_TRUE(WaitFor([&] { return completed.size() == 1; }));
+  QScrollBar* bar = view_.GetBrowser()->verticalScrollBar();
+  const int deep = bar->maximum() * 3 / 4;  // far past the beginning shown first
+  bar->setValue(deep);
+  view_.Navigate("rekka:/c.rkc?disc=1");
+  view_.GoBack();
+  EXPECT_EQ(view_.LocationURL(), "rekka:/c.rkc?alpha=long");
+  EXPECT_TRUE(view_.GetBrowser()->toPlainText().contains("Loading the rest of the page..."));
+  ASSERT_TRUE(WaitFor([&] { return completed.size() == 2; }));
+  EXPECT_TRUE(view_.GetBrowser()->toPlainText().contains("Row 2999"));
+  EXPECT_EQ(bar->value(), deep);
+  // A link to the page, not back: from its top.
+  view_.Navigate("rekka:/c.rkc?disc=1");
+  view_.Navigate("rekka:/c.rkc?alpha=long");
+  ASSERT_TRUE(WaitFor([&] { return completed.size() == 3; }));
+  EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(InfoViewTest, RefusedAddressShowsAnErrorPageAndReportsIt) {
