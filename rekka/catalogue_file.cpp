@@ -205,12 +205,15 @@ HRESULT CatalogueFile::SaveDisc(uint32_t key, const FieldList& fields) {
   std::string form;
   EncodeRecord(fields, &form);
   std::string_view view = form;
-  return StageDisc(key, &view, nullptr);
+  HRESULT hr = StageDisc(key, &view, nullptr);
+  if (SUCCEEDED(hr)) ++discs_changed_;
+  return hr;
 }
 
 HRESULT CatalogueFile::DeleteDisc(uint32_t key) {
   bool nothing = false;
   HRESULT hr = StageDisc(key, nullptr, &nothing);
+  if (SUCCEEDED(hr) && !nothing) ++discs_changed_;
   return SUCCEEDED(hr) && nothing ? S_FALSE : hr;
 }
 

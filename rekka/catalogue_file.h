@@ -72,6 +72,8 @@ class CatalogueFile {
   // journal, attachments, a completed journal), so that it may have left
   // free space behind.
   bool changed_in_place() const { return changed_in_place_; }
+  // Disc saves and deletes since the file was opened.
+  uint32_t discs_changed() const { return discs_changed_; }
   // Whether changes wait for Flush().
   bool has_pending() const { return !pending_.empty(); }
 
@@ -151,6 +153,7 @@ class CatalogueFile {
   bool journal_pending_ = false;
   bool wrote_records_ = false;  // since the file was opened
   bool changed_in_place_ = false;
+  uint32_t discs_changed_ = 0;
   std::map<uint32_t, PendingTarget> pending_;  // kept changes by target
   vantrel::storage::StreamPtr journal_;        // while changes are kept
   uint64_t journal_end_ = 0, journal_capacity_ = 0;

@@ -131,6 +131,7 @@ HRESULT CRekkaDatabase::FinalUnlock() {
   if (file_) {
     // The changes of the whole access go to the file together here.
     hr = file_->Flush();
+    if (SUCCEEDED(hr)) RefreshLookupTablesAfterBatch();
     if (SUCCEEDED(hr)) CompactIfSparse();
     if (SUCCEEDED(hr)) hr = file_->WriteRoot();
     if (SUCCEEDED(hr)) hr = file_->MakeDurable();
@@ -140,6 +141,18 @@ HRESULT CRekkaDatabase::FinalUnlock() {
   if (mutex_) mutex_->Unlock();
   Printf("Rekka: Database closed, time stamp %u.\n", time_stamp_);
   return FAILED(hr) ? hr : S_OK;
+}
+
+// After an import (a batch of many discs) the tables the browser's tree and
+// the list pages read are made current at once, from one pass over the
+// buckets the import has just written, rather than by whoever reads next.
+// A save of a few discs leaves them stale: the pass would cost it more than
+// the save. The tables are a cache, so a failure is only noted.
+void CRekkaDatabase::RefreshLookupTablesAfterBatch() {
+  constexpr uint32_t kBatchDiscs = 32;
+  if (file_->discs_changed() < kBatchDiscs) return;
+  HRESULT hr = RebuildLookupTables(file_.get(), {u"Artist", u"Category", u"Label"});
+  if (FAILED(hr)) Printf("Rekka: Could not rebuild the lookup tables: 0x%08X.\n", static_cast<unsigned>(hr));
 }
 
 // An access that left the file a quarter free (deletes, a batch through the
