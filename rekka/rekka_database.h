@@ -50,7 +50,7 @@ class CRekkaDatabase final
   bool attached() const { return !path_.empty(); }
   HRESULT LockPath();
   HRESULT FinalUnlock();
-  void RefreshLookupTablesAfterBatch();
+  HRESULT FlushWithLookupTables();
   void CompactIfSparse();
   HRESULT LoadLookups(uint32_t count, const OLECHAR* const* names, uint32_t* counts,
                       VARIANT** values, uint32_t*** key_lists);
