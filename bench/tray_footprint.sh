@@ -1,6 +1,10 @@
 #!/bin/bash
 # The player's footprint with a disc loaded and its icon in a tray: resident
-# and private memory, and CPU time over a stretch idle and a stretch playing.
+# and private memory, and CPU time over a stretch idle and a stretch playing,
+# each followed by the resident and private memory of every mapped library
+# (anonymous memory and the heap on lines of their own). Goal: under 35 MB
+# resident. "Private" counts the pages no other process maps: it is larger
+# when no other Qt program runs on the machine.
 # Runs on a virtual display with trayer as the tray host and a private
 # session bus, on the demo disc, with sound going to ALSA's null device.
 #
@@ -40,10 +44,11 @@ cat=$work/discs.rkc
 "$bin/regtool" --dword set 'HKLM\SOFTWARE\Vantrel\Tunebay\General' AutoCheckUpgrade 0 >/dev/null
 "$bin/rekkatool" put "$cat" global 'Internet\AlwaysConnect' 0 --int >/dev/null
 "$bin/rekkatool" put "$cat" global 'General\AutoStart' 0 --int >/dev/null
-"$bin/tunebay" /nologo "/db:$cat" "$build/discs/demo.cue" >"$work/player.log" 2>&1 &
+"$bin/tunebay" "/db:$cat" "$build/discs/demo.cue" >"$work/player.log" 2>&1 &
 player=$!
 pids+=("$player")
-for _ in $(seq 50); do [[ $("$bin/tunetool" remote state 2>/dev/null) == Idle ]] && break; sleep 0.1; done
+# Started as a person starts it, start-up logo and all.
+for _ in $(seq 100); do [[ $("$bin/tunetool" remote state 2>/dev/null) == Idle ]] && break; sleep 0.1; done
 sleep 3
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$player/stat"; }
@@ -51,6 +56,15 @@ memory() {
   awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {v += $2}
        END {printf "resident %.1f MB, proportional %.1f MB, private %.1f MB", r / 1024, p / 1024, v / 1024}' \
     "/proc/$player/smaps_rollup"
+}
+# Resident and private memory per mapped file (anonymous memory as one
+# line), the largest first.
+breakdown() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / {name = NF >= 6 ? $6 : "[anonymous]"; sub(/.*\//, "", name)}
+       /^Rss:/ {rss[name] += $2}
+       /^Private_(Clean|Dirty):/ {priv[name] += $2}
+       END {for (n in rss) if (rss[n] >= 256) printf "  %7.1f MB resident %6.1f MB private  %s\n", rss[n] / 1024, priv[n] / 1024, n}' \
+    "/proc/$player/smaps" | sort -rn
 }
 measure() {
   local before after
@@ -61,6 +75,10 @@ measure() {
     -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN {printf "%.3f %% (%.2f s in %d s)", 100 * t / hz / s, t / hz, s}')"
 }
 measure "idle with a disc loaded"
+echo "mappings of 0.25 MB resident or more:"
+breakdown
 "$bin/tunetool" remote play >/dev/null
 sleep 2
 measure "playing"
+echo "mappings of 0.25 MB resident or more:"
+breakdown

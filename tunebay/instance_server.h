@@ -5,18 +5,20 @@
 // seconds of connecting or of its previous frame, is closed; one that leaves
 // its answers unread is not read from until it reads them. The player
 // carries on in every case.
+//
+// Plain sockets watched by the event loop (Qt Core only): the player does
+// without Qt's network library and the Kerberos and proxy libraries it maps.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "tunebay/instance_protocol.h"
-
-class QLocalSocket;
-class QTimer;
 
 namespace tunebay {
 
@@ -32,19 +34,22 @@ class InstanceServer : public QObject {
   // Listens at path; a file already there must have been removed (see
   // ClaimInstance). false when the socket cannot be made.
   bool Listen(const std::string& path);
+  // Stops listening and removes the socket file; open connections stay.
   void Close();
   // Until a handler is set, every request gets kAnswerStarting.
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
-  bool listening() const { return server_.isListening(); }
+  bool listening() const { return listen_fd_ >= 0; }
 
  private:
+  class Connection;
   void Accept();
-  void Read(QLocalSocket* socket, QTimer* deadline);
+  void CloseGoneConnections();
 
-  QLocalServer server_;
+  int listen_fd_ = -1;
+  std::unique_ptr<QSocketNotifier> incoming_;
   Handler handler_;
   std::string path_;
-  int connections_ = 0;  // accepted and not yet disconnected
+  int connections_ = 0;  // accepted and not yet closed (children, all of them)
 };
 
 enum class InstanceRole { kFirst, kSecond, kFailed };

@@ -19,6 +19,7 @@
 #include "tunebay/firststart/default_player_dialog.h"
 #include "tunebay/firststart/intro_wizard.h"
 #include "tunebay/lookup/connection_dlg.h"
+#include "tunebay/memory_trim.h"
 #include "tunebay/mpris/desktop_controls.h"
 #include "tunebay/player_app.h"
 #include "tunebay/player_clock.h"
@@ -43,6 +44,9 @@ void FallBackToOffscreen() {
   const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
   const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
   setenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : x11 ? "xcb;offscreen" : "offscreen", 1);
+  // With no display there is no toolkit dialog for a GLib loop to serve, and
+  // Qt's own event loop costs less at each of the once-a-second wake-ups.
+  if (!wayland && !x11) setenv("QT_NO_GLIB", "1", 0);
 }
 
 // Open and explore alike: the desktop's opener of a folder is its file manager.
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
   tunebay::dialogs::OptionsContext options;
   std::unique_ptr<tunebay::dialogs::PlayerMixers> mixers;
   std::unique_ptr<tunebay::dialogs::CVolumeControl> volume;
+  tunebay::MemoryTrimmer trimmer;
   tunebay::StartHooks hooks;
   hooks.show_logo = tunebay::ShowStartLogo;
   // Questions need someone to answer them: without a display they wait for a
@@ -134,6 +139,8 @@ int main(int argc, char** argv) {
     tray->Attach();
     engine->setOpenPage([](const std::string& page) { return OpenDocument(QString::fromStdString(page)); });
     engine->ScheduleUpgradeCheck();
+    QObject::connect(engine, &tunebay::CPlayerWnd::stateChanged, &trimmer, &tunebay::MemoryTrimmer::Soon);
+    QObject::connect(engine, &tunebay::CPlayerWnd::acquisitionFinished, &trimmer, &tunebay::MemoryTrimmer::Soon);
   };
   tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
   wizard_catalogue = player.catalogue();
@@ -146,6 +153,7 @@ int main(int argc, char** argv) {
   QObject::connect(&player, &tunebay::PlayerApplication::quitRequested, &app, &QCoreApplication::quit);
   QObject::connect(tray.get(), &tunebay::tray::CTrayIcon::exitRequested, &app, &QCoreApplication::quit);
   tunebay::QuitOnTerminationSignals(&app, [] { QCoreApplication::quit(); });
+  trimmer.Soon();  // once the tray has docked and drawn its icon
   const int code = app.exec();
   desktop.reset();  // off the bus before the engine goes
   player.Exit();

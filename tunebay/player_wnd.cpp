@@ -256,6 +256,7 @@ void CPlayerWnd::SetState(int state) {
 
 bool CPlayerWnd::Recognise() {
   disc_ = PlayerDisc{};
+  ++disc_revision_;
   RecognizedDisc recognised;
   const HRESULT hr = RecognizeDisc(&recognised);
   has_data_track_ = recognised.has_data_track;
@@ -327,6 +328,7 @@ bool CPlayerWnd::MayReplaceTitles(uint32_t id) {
 }
 
 void CPlayerWnd::LoadTitles() {
+  ++disc_revision_;
   const uint32_t id = disc_.table.disc_id;
   disc_.artist = CutText(catalogue_->GetDiscString(id, "Artist", "Artist"));
   disc_.title = CutText(catalogue_->GetDiscString(id, "Title", "Title"));
@@ -340,6 +342,7 @@ void CPlayerWnd::LoadTitles() {
 }
 
 void CPlayerWnd::BuildPlayOrder() {
+  ++disc_revision_;
   play_list_count_ =
       catalogue_->GetDiscIntList(disc_.table.disc_id, "PlayList", kMaxPlayList, play_list_);
   if (play_list_count_ == 0) play_list_count_ = DefaultPlayList(disc_.table, play_list_);

@@ -197,6 +197,9 @@ class CPlayerWnd : public QObject {
   uint32_t noDiscSince() const { return no_disc_since_; }
   int lastAnnouncedTrack() const { return last_announced_track_; }
   const PlayerDisc& disc() const { return disc_; }
+  // Goes up whenever the disc table, its texts or the play order change, so
+  // that a view can tell when it must redo what it shows of them.
+  uint64_t discRevision() const { return disc_revision_; }
   const int* playList() const { return play_list_; }
   int playListCount() const { return play_list_count_; }
   const int* playOrder() const { return play_order_; }
@@ -311,6 +314,7 @@ class CPlayerWnd : public QObject {
   int play_order_count_ = 0;
   uint32_t range_end_ = kNoPosition;
   int next_order_position_ = -1;
+  uint64_t disc_revision_ = 0;
   int drive_;
   int requested_track_;
   std::set<HRESULT> reported_play_failures_;  // since a range last played to its end

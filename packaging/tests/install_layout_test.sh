@@ -12,8 +12,8 @@ libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 top=$root$prefix
 fail=0
 for f in bin/tunebay bin/rekkaapp bin/tunetool bin/rekkatool bin/regtool bin/regsvr bin/discimage \
-         "$libdir/vantrel/libtunelib.so" "$libdir/vantrel/librekka.so" "$libdir/vantrel/libtuneport.so" \
-         "$libdir/vantrel/libtuneport_qt.so" \
+         "$libdir/vantrel/libtunelib.so" "$libdir/vantrel/libtunehttp.so" "$libdir/vantrel/librekka.so" \
+         "$libdir/vantrel/libtuneport.so" "$libdir/vantrel/libtuneport_qt.so" \
          "$libdir/vantrel/libtuneres.so" share/vantrel/SKIN.BMP share/vantrel/template/disc.tem \
          share/applications/tunebay.desktop share/applications/rekkaapp.desktop \
          share/metainfo/org.vantrel.tunebay.metainfo.xml share/mime/packages/rekka-catalogue.xml \

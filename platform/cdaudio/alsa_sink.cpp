@@ -95,6 +95,7 @@ class AlsaSink : public PcmSink {
     const HRESULT hr = EnsureOpen();
     std::lock_guard lock(mutex_);
     written_ = 0;
+    drained_ = false;
     return hr;
   }
 
@@ -106,7 +107,10 @@ class AlsaSink : public PcmSink {
       {
         std::lock_guard lock(mutex_);
         done = snd_pcm_writei(pcm_, samples, static_cast<snd_pcm_uframes_t>(frames));
-        if (done > 0) written_ += done;
+        if (done > 0) {
+          written_ += done;
+          drained_ = false;
+        }
       }
       if (done == -EAGAIN) {
         if ((hr = WaitForRoom()) != S_OK) return hr;
@@ -142,8 +146,10 @@ class AlsaSink : public PcmSink {
     // The last of it: ALSA waits until the device (or the sound server,
     // whose own delay is only an estimate) has played everything.
     snd_pcm_nonblock(pcm_, 0);
-    snd_pcm_drain(pcm_);
+    const bool played_out = snd_pcm_drain(pcm_) >= 0;
     snd_pcm_nonblock(pcm_, 1);
+    std::lock_guard lock(mutex_);
+    drained_ = played_out;
     return S_OK;
   }
 
@@ -157,6 +163,9 @@ class AlsaSink : public PcmSink {
 
   int64_t FramesHeard() override {
     std::lock_guard lock(mutex_);
+    // Drained, everything written has been heard; a sound server's estimate
+    // of its delay need not say so.
+    if (drained_) return written_;
     snd_pcm_sframes_t delay = 0;
     if (pcm_ == nullptr || snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
     // Through a sound server the delay is the server's estimate, which runs
@@ -237,6 +246,7 @@ class AlsaSink : public PcmSink {
   std::mutex mutex_;
   snd_pcm_t* pcm_ = nullptr;
   int64_t written_ = 0;  // frames since Prepare
+  bool drained_ = false;  // a Drain has played out everything written
 };
 
 }  // namespace

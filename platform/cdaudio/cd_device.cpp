@@ -29,15 +29,24 @@ HRESULT CdAudioDevice::SetTimeFormat(TimeFormat format) {
 
 HRESULT CdAudioDevice::GetMode(uint32_t* mode) {
   if (mode == nullptr) return E_POINTER;
-  const HRESULT disc = EnsureDisc();  // one look at the drive
-  if (reader_.joinable()) {
-    *mode = kModePlaying;
-  } else if (disc == CDAUDIO_E_DOOR_OPEN) {
-    *mode = kModeDoorOpen;
-  } else {
-    *mode = SUCCEEDED(disc) ? kModeStopped : kModeNotReady;
-  }
+  *mode = ModeAfter(EnsureDisc());  // one look at the drive
   return S_OK;
+}
+
+HRESULT CdAudioDevice::GetStatus(uint32_t* mode, uint32_t* position, uint32_t* msf) {
+  if (mode == nullptr || position == nullptr || msf == nullptr) return E_POINTER;
+  const HRESULT disc = EnsureDisc();  // one look at the drive for all three
+  *mode = ModeAfter(disc);
+  if (FAILED(disc)) return S_OK;
+  *position = CurrentPosition();
+  *msf = DiscLength();
+  return S_OK;
+}
+
+uint32_t CdAudioDevice::ModeAfter(HRESULT disc) const {
+  if (reader_.joinable()) return kModePlaying;
+  if (disc == CDAUDIO_E_DOOR_OPEN) return kModeDoorOpen;
+  return SUCCEEDED(disc) ? kModeStopped : kModeNotReady;
 }
 
 HRESULT CdAudioDevice::EnsureDisc() {
@@ -62,20 +71,23 @@ HRESULT CdAudioDevice::GetPosition(uint32_t* position) {
   if (position == nullptr) return E_POINTER;
   const HRESULT hr = EnsureDisc();
   if (FAILED(hr)) return hr;
-  if (reader_.joinable()) {
-    last_reported_ = HeardAddress();
-    *position = EncodePosition(last_reported_);
-  } else {
-    *position = EncodePosition(position_);
-  }
+  *position = CurrentPosition();
   return S_OK;
 }
+
+uint32_t CdAudioDevice::CurrentPosition() {
+  if (!reader_.joinable()) return EncodePosition(position_);
+  last_reported_ = HeardAddress();
+  return EncodePosition(last_reported_);
+}
+
+uint32_t CdAudioDevice::DiscLength() const { return FramesToMsf(toc_.leadout - toc_.tracks.front().start); }
 
 HRESULT CdAudioDevice::GetLength(uint32_t* msf) {
   if (msf == nullptr) return E_POINTER;
   const HRESULT hr = EnsureDisc();
   if (FAILED(hr)) return hr;
-  *msf = FramesToMsf(toc_.leadout - toc_.tracks.front().start);
+  *msf = DiscLength();
   return S_OK;
 }
 

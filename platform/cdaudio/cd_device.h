@@ -57,6 +57,9 @@ class CdAudioDevice {
   // image's error) when there is no readable disc.
   HRESULT GetPosition(uint32_t* position);
   HRESULT GetLength(uint32_t* msf);  // from the start of track 1 to the lead-out
+  // Mode, position and length from one look at the drive (what a poll asks
+  // every second); position and length are set only when there is a disc.
+  HRESULT GetStatus(uint32_t* mode, uint32_t* position, uint32_t* msf);
   HRESULT GetTrackCount(int* count);
   HRESULT GetTrackPosition(int track, uint32_t* position);
   HRESULT GetTrackLength(int track, uint32_t* msf);
@@ -83,6 +86,11 @@ class CdAudioDevice {
   };
 
   HRESULT EnsureDisc();
+  // The mode after a look at the drive that answered `disc`.
+  uint32_t ModeAfter(HRESULT disc) const;
+  // After a successful look: where the device stands or what is heard.
+  uint32_t CurrentPosition();
+  uint32_t DiscLength() const;
   HRESULT DecodePosition(uint32_t position, bool is_end, int* address) const;
   uint32_t EncodePosition(int address) const;
   int64_t HeardSample();

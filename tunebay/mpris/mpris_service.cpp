@@ -66,6 +66,7 @@ Registration MprisService::Register(QDBusConnection connection) {
   }
   connection_ = connection;
   engine_->RunGuarded([this] { told_ = Take(); });
+  told_from_ = Inputs();
   registered_ = true;
   return Registration::kRegistered;
 }
@@ -76,6 +77,13 @@ QString MprisService::CoverUrl() {
   const uint32_t id = engine_->disc().table.disc_id;
   if (cover_.Knows(id)) return cover_.url();
   return cover_.UrlFor(id, catalogue_->GetDiscBinary(id, "cover"));
+}
+
+MprisService::SnapshotInputs MprisService::Inputs() const {
+  const int state = engine_->state();
+  const uint32_t position = state == kStatePlaying ? engine_->lastPosition() : engine_->pausedPosition();
+  return {engine_->discRevision(), state, engine_->discLoaded(), position, engine_->volumeLeft(),
+          engine_->volumeRight()};
 }
 
 PlayerSnapshot MprisService::Take() {
@@ -107,10 +115,14 @@ PlayerSnapshot MprisService::Take() {
 
 void MprisService::Refresh() {
   if (!registered_) return;
+  // The polls of an idle player change nothing the desktop was told.
+  const SnapshotInputs inputs = Inputs();
+  if (!preferences_stale_ && told_from_ == inputs) return;
   PlayerSnapshot now = told_;
   engine_->RunGuarded([&] { now = Take(); });
   const QVariantMap changed = ChangedProperties(told_, now);
   told_ = std::move(now);
+  told_from_ = inputs;
   if (changed.isEmpty()) return;
   QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
                                                    QStringLiteral("org.freedesktop.DBus.Properties"),

@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 #include "tunebay/catalogue_access.h"
 #include "tunebay/mpris/cover_file.h"
 #include "tunebay/mpris/player_snapshot.h"
@@ -67,7 +69,19 @@ class MprisService : public QObject {
   void Seeked(qint64 position_us);
 
  private:
+  // What a snapshot is made of, besides the play preferences.
+  struct SnapshotInputs {
+    uint64_t disc_revision;
+    int state;
+    bool disc_loaded;
+    uint32_t position;
+    int volume_left;
+    int volume_right;
+    bool operator==(const SnapshotInputs&) const = default;
+  };
+
   void Refresh();
+  SnapshotInputs Inputs() const;
   PlayerSnapshot Take();
   QString CoverUrl();
 
@@ -80,6 +94,7 @@ class MprisService : public QObject {
   bool loop_playlist_ = false;
   CoverFile cover_;
   PlayerSnapshot told_;
+  std::optional<SnapshotInputs> told_from_;
 };
 
 }  // namespace tunebay::mpris

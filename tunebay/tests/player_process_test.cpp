@@ -159,6 +159,22 @@ TEST_F(PlayerProcessTest, AClientThatNeverReadsIsHeldBackNotBuffered) {
   close(fd);
 }
 
+// The files a process has mapped, from /proc.
+std::string MappedFiles(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  return std::string(std::istreambuf_iterator<char>(maps), {});
+}
+
+// libcurl and its TLS stack come with the first request, not with the start:
+// a player that has looked nothing up does not carry them.
+TEST_F(PlayerProcessTest, APlayerThatMadeNoRequestHasNoHttpStackLoaded) {
+  testing::Spawned& player = StartPlayer({image_});
+  const std::string maps = MappedFiles(player.pid);
+  EXPECT_NE(maps.find("libtunelib.so"), std::string::npos);
+  EXPECT_EQ(maps.find("libcurl"), std::string::npos);
+  EXPECT_EQ(maps.find("libtunehttp.so"), std::string::npos);
+}
+
 // Sixteen connections at once; the seventeenth is closed unanswered.
 TEST_F(PlayerProcessTest, TheSeventeenthConnectionIsClosed) {
   StartPlayer({image_});
@@ -217,6 +233,36 @@ TEST_F(PlayerProcessTest, AStaleSocketOfACrashedPlayerIsReplaced) {
   int32_t state = -1;
   EXPECT_TRUE(Query(&state));
   EXPECT_EQ(state, 1);
+  struct stat file {};
+  ASSERT_EQ(stat(socket_.c_str(), &file), 0);
+  EXPECT_TRUE(S_ISSOCK(file.st_mode));
+  EXPECT_EQ(file.st_mode & 0777, 0700u);  // the user's alone
+}
+
+// Two frames in one write, then one frame in two writes: three answers on
+// the one connection.
+TEST_F(PlayerProcessTest, FramesJoinedOrSplitAreEachAnswered) {
+  StartPlayer({image_});
+  const int fd = OpenClient(socket_);
+  const std::string state = instance::EncodeRequest({instance::kMessageState, 0, 0, ""});
+  const std::string joined = state + state;
+  ASSERT_EQ(send(fd, joined.data(), joined.size(), MSG_NOSIGNAL), static_cast<ssize_t>(joined.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(send(fd, state.data(), 7, MSG_NOSIGNAL), 7);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(send(fd, state.data() + 7, state.size() - 7, MSG_NOSIGNAL), static_cast<ssize_t>(state.size() - 7));
+  std::string answers;
+  while (answers.size() < 3 * instance::kAnswerSize) {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_GT(poll(&p, 1, 3000), 0) << "answers so far: " << answers.size();
+    char bytes[64];
+    const ssize_t n = recv(fd, bytes, sizeof bytes, 0);
+    ASSERT_GT(n, 0);
+    answers.append(bytes, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(answers.size(), 3 * instance::kAnswerSize);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(answers.substr(i * instance::kAnswerSize, instance::kAnswerSize), instance::EncodeAnswer(1));
+  close(fd);
 }
 
 TEST_F(PlayerProcessTest, ALockedCatalogueAtStartUpEndsThePlayer) {

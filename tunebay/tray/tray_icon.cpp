@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -141,12 +142,7 @@ void CTrayIcon::Refresh() {
   if (display_.animation_on) phase_ ^= 1;
   const int state = engine_->state();
   const TrayPicture picture = PictureForState(state, engine_->hasDataTrack(), display_.animation_on ? phase_ : 0);
-  const std::string text = FormatTip(display_.formats[state & 3], TipSourceOf(*engine_));
-  const bool text_changed = text != tooltip_text_;
-  if (text_changed) {
-    tooltip_text_ = text;
-    if (tip_ && tip_->IsShown()) tip_->SetText(tooltip_text_);
-  }
+  const bool text_changed = UpdateTooltipText();
   FindTrayWidget();
   if (!added_ || picture != last_picture_) {
     // The panel redraws the icon only when its picture changes.
@@ -159,6 +155,20 @@ void CTrayIcon::Refresh() {
     added_ = true;
     icon_.show();
   }
+}
+
+bool CTrayIcon::UpdateTooltipText() {
+  // The polls of an idle player change nothing the text shows: format it
+  // only when something it is made of moved.
+  const TipSource source = TipSourceOf(*engine_);
+  const TipInputs inputs{engine_->discRevision(), source.state, source.position, source.next_order_position};
+  if (tip_inputs_ == inputs) return false;
+  tip_inputs_ = inputs;
+  std::string text = FormatTip(display_.formats[source.state & 3], source);
+  if (text == tooltip_text_) return false;
+  tooltip_text_ = std::move(text);
+  if (tip_ && tip_->IsShown()) tip_->SetText(tooltip_text_);
+  return true;
 }
 
 void CTrayIcon::SayWhereToControlOnce() {
@@ -175,6 +185,12 @@ void CTrayIcon::SayWhereToControlOnce() {
 
 void CTrayIcon::FindTrayWidget() {
   if (tray_widget_ || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  // Going through every widget is the dearest part of a refresh, and the
+  // tray's widget comes with a window of its own: look again only when a
+  // window came or went (an unchanged list shares its data, so this is cheap).
+  const QWindowList windows = QGuiApplication::allWindows();
+  if (windows_seen_ && windows == *windows_seen_) return;
+  windows_seen_ = windows;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->objectName() != QLatin1String(kTrayWidgetName)) continue;
     tray_widget_ = widget;
@@ -188,6 +204,7 @@ void CTrayIcon::FindTrayWidget() {
 void CTrayIcon::ReloadDisplaySettings() {
   if (commands_.hooks().reload_appearance) commands_.hooks().reload_appearance();
   display_ = ReadDisplaySettings(catalogue_);
+  tip_inputs_.reset();  // the formats may have changed
   if (!display_.animation_on) phase_ = 0;
   if (added_) UpdateSystemTooltip();
 }

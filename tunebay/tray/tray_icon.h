@@ -6,6 +6,7 @@
 // nothing of it.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -25,6 +26,8 @@
 #include "tunebay/tray/tray_commands.h"
 #include "tunebay/tray/tray_menu.h"
 #include "tunebay/tray/tray_pictures.h"
+
+class QWindow;
 
 namespace tunebay::tray {
 
@@ -100,6 +103,9 @@ class CTrayIcon : public QObject {
   void Guarded(const std::function<void()>& work);
   void RunClickCommand(int index);
   void UpdateSystemTooltip();
+  // Formats the tooltip text when what it shows may have changed; true when
+  // the text is new.
+  bool UpdateTooltipText();
   void FindTrayWidget();
   void SayWhereToControlOnce();
   QPoint Cursor() const;
@@ -129,6 +135,15 @@ class CTrayIcon : public QObject {
   int phase_ = 0;
   std::optional<TrayPicture> last_picture_;
   int picture_changes_ = 0;
+  // What the tooltip text was last made of.
+  struct TipInputs {
+    uint64_t disc_revision;
+    int state;
+    uint32_t position;
+    int next_order_position;
+    bool operator==(const TipInputs&) const = default;
+  };
+  std::optional<TipInputs> tip_inputs_;
   std::string tooltip_text_;
   QString system_tooltip_;
   bool added_ = false;
@@ -137,6 +152,8 @@ class CTrayIcon : public QObject {
   bool told_no_tray_ = false;
   std::string other_controls_;
   QPointer<QWidget> tray_widget_;
+  // The windows there were at the last look for the tray's widget.
+  std::optional<QList<QWindow*>> windows_seen_;
 };
 
 }  // namespace tunebay::tray

@@ -126,10 +126,13 @@ void DrawPicture(QPainter* p, const QRectF& box, TrayPicture picture) {
 class PictureEngine : public QIconEngine {
  public:
   explicit PictureEngine(TrayPicture picture) : picture_(picture) {}
+  // Into the largest square centred in rect: a tray slot need not be square.
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    const int side = qMin(rect.width(), rect.height());
+    const QRect square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
     painter->save();
     if (mode == QIcon::Disabled) painter->setOpacity(0.5);
-    DrawPicture(painter, QRectF(rect), picture_);
+    DrawPicture(painter, QRectF(square), picture_);
     painter->restore();
   }
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -138,6 +141,13 @@ class PictureEngine : public QIconEngine {
     QPainter painter(&pixmap);
     paint(&painter, QRect(QPoint(0, 0), size), mode, state);
     return pixmap;
+  }
+  // Panels without a scalable path pick from these; each is drawn when asked
+  // for, and nothing is kept.
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) sizes.append(QSize(side, side));
+    return sizes;
   }
   QIconEngine* clone() const override { return new PictureEngine(picture_); }
   QString key() const override { return QStringLiteral("tunebay-tray"); }
@@ -148,13 +158,7 @@ class PictureEngine : public QIconEngine {
 
 }  // namespace
 
-QIcon TrayIcon(TrayPicture picture) {
-  // Panels without a scalable path ask for pixmaps: have the usual sizes ready.
-  QIcon icon(new PictureEngine(picture));
-  QIcon sized;
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) sized.addPixmap(icon.pixmap(size, size));
-  return sized;
-}
+QIcon TrayIcon(TrayPicture picture) { return QIcon(new PictureEngine(picture)); }
 
 TrayPicture PictureForState(int state, bool has_data_track, int phase) {
   switch (state) {

@@ -1,107 +1,75 @@
+// HttpGet through the HTTP module, loaded on the first request (see
+// tunelib/http/http_module.h for why it is a module of its own).
 #include "tunelib/cddb/http_transfer.h"
 
-#include <curl/curl.h>
+#include <dlfcn.h>
 
-#include <memory>
-#include <mutex>
+#include <string>
 
 #include "tunelib/cddb/lookup.h"
+#include "tunelib/http/http_module.h"
 
 namespace vantrel::cddb {
 namespace {
 
-struct Sink {
-  std::string* body;
-  size_t maxBody;
-  bool stopAtMax;
+using Entry = decltype(&TunehttpGet);
+
+struct Module {
+  Entry entry = nullptr;
+  std::string error;  // why it could not be loaded
 };
 
-size_t Collect(char* data, size_t size, size_t count, void* user) {
-  auto* sink = static_cast<Sink*>(user);
-  size_t bytes = size * count;
-  size_t room = sink->maxBody > sink->body->size() ? sink->maxBody - sink->body->size() : 0;
-  sink->body->append(data, bytes < room ? bytes : room);
-  if (sink->stopAtMax && sink->body->size() >= sink->maxBody) return 0;  // enough: curl stops
-  return bytes;
+// The folder of the library or program that holds this code: the module is
+// installed beside tunelib.
+std::string OwnFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&HttpGet), &info) == 0 || info.dli_fname == nullptr) return {};
+  const std::string file = info.dli_fname;
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// Beside this code (installed, and tunelib in the build tree); in ../lib/
+// from there (programs and tests in the build tree's bin/); else by name
+// (the loader's search path). Always by path where one is known: a
+// sanitizer's dlopen hook would search the hook's run path, not ours.
+Module Load() {
+  Module module;
+  void* handle = nullptr;
+  const std::string folder = OwnFolder();
+  for (const char* place : {"", "../lib/"}) {
+    if (handle == nullptr && !folder.empty()) {
+      handle = dlopen((folder + place + kHttpModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+  }
+  if (handle == nullptr) handle = dlopen(kHttpModuleFile, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    module.error = std::string("cannot load ") + kHttpModuleFile + (why != nullptr ? std::string(": ") + why : "");
+    return module;
+  }
+  module.entry = reinterpret_cast<Entry>(dlsym(handle, kHttpModuleEntry));
+  if (module.entry == nullptr) module.error = std::string(kHttpModuleFile) + " has no entry " + kHttpModuleEntry;
+  return module;  // the handle stays open for the process
 }
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-
-void Configure(CURL* easy, const std::string& url, const HttpOptions& options, Sink* sink,
-               char* error_buffer) {
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, options.agent.c_str());
-  // An empty proxy also keeps curl from taking one from the environment.
-  curl_easy_setopt(easy, CURLOPT_PROXY, options.proxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.timeoutSeconds));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(options.timeoutSeconds));
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, sink);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+// Loaded once, by whichever thread asks first.
+const Module& TheModule() {
+  static const Module module = Load();
+  return module;
 }
 
 }  // namespace
 
 HRESULT HttpGet(const std::string& url, const HttpOptions& options,
                 const std::atomic<bool>* abort, std::string* body, std::string* error_text) {
-  InitCurlOnce();
-  body->clear();
-  auto aborted = [abort] { return abort != nullptr && abort->load(); };
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) return kConnectionError;
-  Sink sink{body, options.maxBody, options.stopAtMax};
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  Configure(easy.get(), url, options, &sink, error_buffer);
-  curl_multi_add_handle(multi.get(), easy.get());
-
-  CURLcode done = CURLE_OK;
-  bool finished = false;
-  while (!finished) {
-    if (aborted()) break;
-    int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-      done = CURLE_FAILED_INIT;
-      break;
-    }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-      if (message->msg == CURLMSG_DONE) {
-        done = message->data.result;
-        finished = true;
-      }
-    }
-    if (!finished) curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
-  }
-  long status = 0;
-  curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-  curl_multi_remove_handle(multi.get(), easy.get());
-
-  if (aborted()) return E_ABORT;
-  const bool full = options.stopAtMax && done == CURLE_WRITE_ERROR && body->size() >= options.maxBody;
-  if (done != CURLE_OK && !full) {
-    *error_text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(done);
+  const Module& module = TheModule();
+  if (module.entry == nullptr) {
+    body->clear();
+    *error_text = module.error;
     return kConnectionError;
   }
-  if (status < 200 || status > 299) return kServerError;
-  if (body->empty()) return kConnectionError;
-  return S_OK;
+  return module.entry(url, options, abort, body, error_text);
 }
 
 }  // namespace vantrel::cddb

@@ -109,12 +109,9 @@ HRESULT CdGetStatus(uint32_t* mode, uint32_t* position, uint32_t* length) {
   cd::CdAudioDevice* device = Device();
   if (device == nullptr) return cd::CDAUDIO_E_INVALID_DEVICE;
   if (mode == nullptr || position == nullptr || length == nullptr) return E_POINTER;
-  HRESULT hr = device->GetMode(mode);
-  if (FAILED(hr)) return hr;
-  if (*mode == cd::kModeNotReady || *mode == cd::kModeDoorOpen) return S_OK;
   uint32_t at = 0, total = 0;
-  if (FAILED(hr = device->GetPosition(&at))) return hr;
-  if (FAILED(hr = device->GetLength(&total))) return hr;
+  const HRESULT hr = device->GetStatus(mode, &at, &total);
+  if (FAILED(hr) || *mode == cd::kModeNotReady || *mode == cd::kModeDoorOpen) return hr;
   *position = at;
   *length = total;
   return S_OK;

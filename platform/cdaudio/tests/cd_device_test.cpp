@@ -330,7 +330,10 @@ class FaultyMedium : public Medium {
   FaultyMedium(std::unique_ptr<Medium> inner, int bad_from, int bad_to)
       : inner_(std::move(inner)), bad_from_(bad_from), bad_to_(bad_to) {}
   std::string Path() const override { return inner_->Path(); }
-  MediumState Probe() override { return gone_ ? MediumState::kNoDisc : inner_->Probe(); }
+  MediumState Probe() override {
+    ++probes;
+    return gone_ ? MediumState::kNoDisc : inner_->Probe();
+  }
   HRESULT LastError() const override { return gone_ ? CDAUDIO_E_DEVICE_GONE : inner_->LastError(); }
   const DiscToc& Toc() const override { return inner_->Toc(); }
   std::unique_ptr<AudioReader> OpenReader() override {
@@ -338,6 +341,8 @@ class FaultyMedium : public Medium {
   }
   HRESULT OpenDoor() override { return inner_->OpenDoor(); }
   HRESULT CloseDoor() override { return inner_->CloseDoor(); }
+
+  int probes = 0;  // looks at the drive (a real drive's are ioctls)
 
  private:
   class Reader : public AudioReader {
@@ -366,6 +371,29 @@ class FaultyMedium : public Medium {
   int bad_from_, bad_to_;
   std::atomic<bool> gone_{false};
 };
+
+// A poll asks mode, position and length every second: one look at the drive
+// answers all three, and they agree with the single questions.
+TEST_F(CdDeviceTest, TheStatusOfAPollIsOneLookAtTheDrive) {
+  cue_ = test::WriteImage(folder_, "disc", kMixedPattern);
+  auto medium = std::make_unique<FaultyMedium>(OpenImageMedium(cue_, {}), 0, 0);
+  FaultyMedium* drive = medium.get();
+  device_ = std::make_unique<CdAudioDevice>(7, std::move(medium), MakeWavSink(wav_), pacer_);
+  uint32_t mode = 0, position = 0, length = 0;
+  ASSERT_EQ(device_->GetStatus(&mode, &position, &length), S_OK);
+  EXPECT_EQ(drive->probes, 1);
+  EXPECT_EQ(mode, kModeStopped);
+  EXPECT_EQ(position, Position());
+  EXPECT_EQ(length, FramesToMsf(kLeadout - kT1));
+
+  ASSERT_EQ(device_->OpenDoor(&notices_), S_OK);
+  position = length = 12345;
+  ASSERT_EQ(device_->GetStatus(&mode, &position, &length), S_OK);
+  EXPECT_EQ(mode, kModeDoorOpen);
+  EXPECT_EQ(position, 12345u) << "no position without a disc";
+  EXPECT_EQ(length, 12345u);
+  EXPECT_EQ(device_->GetStatus(nullptr, &position, &length), E_POINTER);
+}
 
 TEST_F(CdDeviceTest, UnreadableSectorsPlayAsSilenceAndPlayingGoesOn) {
   cue_ = test::WriteImage(folder_, "disc", kMixedPattern);

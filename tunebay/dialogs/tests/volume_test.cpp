@@ -42,6 +42,7 @@ class StandInMixers : public Mixers {
     lines[DestinationCode(1, 0)] = {};
   }
   std::vector<MixerDevice> Devices() override {
+    ++listings;
     if (gone) return {};
     MixerDevice card{0, "Card", {{"Line", LineKind::kOther, {}},
                                  {"Master", LineKind::kSpeakers, {{"CD", LineKind::kCompactDisc, {}}}},
@@ -76,6 +77,7 @@ class StandInMixers : public Mixers {
 
   std::map<uint32_t, Line> lines;
   bool gone = false;
+  int listings = 0;  // calls of Devices()
 };
 
 class VolumeTest : public DialogFixture {
@@ -115,6 +117,23 @@ TEST_F(VolumeTest, StepsClampAndMutingByLevelComesBackExactly) {
     EXPECT_EQ(master.right, s.after) << s.command << " from " << s.before;
     EXPECT_EQ(control_.muted(), s.muted) << s.command << " from " << s.before;
   }
+}
+
+// Opening the line at start-up touches no sound device: the default line is
+// looked up by the first command, once per opening.
+TEST_F(VolumeTest, TheDefaultLineIsLookedUpByTheFirstCommandNotAtOpening) {
+  control_.OpenLine();
+  EXPECT_TRUE(control_.lineReady());
+  EXPECT_EQ(mixers_.listings, 0);
+  StandInMixers::Line& master = mixers_.lines[DestinationCode(0, 1)];
+  master.left = master.right = 1000;
+  control_.Run(kCmdVolumeUp);
+  control_.Run(kCmdVolumeUp);
+  EXPECT_EQ(master.left, 1000 + 2 * 32 * 128);
+  EXPECT_EQ(mixers_.listings, 1);
+  control_.OpenLine();  // message 1072: looked up afresh
+  control_.Run(kCmdVolumeDown);
+  EXPECT_EQ(mixers_.listings, 2);
 }
 
 TEST_F(VolumeTest, MuteByTheLinesSwitchAndLinesThatAreNotThere) {

@@ -12,9 +12,17 @@ constexpr char kVolume[] = "Volume Control";
 
 void CVolumeControl::OpenLine() {
   line_ready_ = false;
-  const int32_t code = catalogue_->GetInt(kVolume, "MixerLine", kDefaultMixerLine);
-  line_ = code == kDefaultMixerLine ? ResolveDefaultLine(mixers_->Devices()) : static_cast<uint32_t>(code);
+  code_ = catalogue_->GetInt(kVolume, "MixerLine", kDefaultMixerLine);
+  resolved_ = false;
   line_ready_ = true;
+}
+
+uint32_t CVolumeControl::line() {
+  if (!resolved_) {
+    line_ = code_ == kDefaultMixerLine ? ResolveDefaultLine(mixers_->Devices()) : static_cast<uint32_t>(code_);
+    resolved_ = true;
+  }
+  return line_;
 }
 
 void CVolumeControl::Run(int command) {
@@ -29,28 +37,28 @@ void CVolumeControl::Run(int command) {
 
 void CVolumeControl::Step(int direction) {
   int left = 0, right = 0;
-  if (!line_ready_ || !mixers_->GetVolume(line_, &left, &right)) return;
+  if (!line_ready_ || !mixers_->GetVolume(line(), &left, &right)) return;
   const int step = catalogue_->GetInt(kVolume, "AdjustmentStep", 32) * 128 * direction;
-  mixers_->SetVolume(line_, std::clamp(left + step, 0, kMixerScale), std::clamp(right + step, 0, kMixerScale));
+  mixers_->SetVolume(line(), std::clamp(left + step, 0, kMixerScale), std::clamp(right + step, 0, kMixerScale));
 }
 
 void CVolumeControl::ToggleMute() {
   if (!line_ready_) return;
   if (muted_by_control_) {
-    mixers_->SetMute(line_, false);
+    mixers_->SetMute(line(), false);
     muted_by_control_ = false;
   } else if (muted_by_level_) {
-    mixers_->SetVolume(line_, saved_left_, saved_right_);
+    mixers_->SetVolume(line(), saved_left_, saved_right_);
     muted_by_level_ = false;
   } else if (catalogue_->GetInt(kVolume, "MixerMute", 0)) {
-    if (mixers_->SetMute(line_, true)) muted_by_control_ = true;
+    if (mixers_->SetMute(line(), true)) muted_by_control_ = true;
   } else {
     int left = 0, right = 0;
-    if (!mixers_->GetVolume(line_, &left, &right)) return;
+    if (!mixers_->GetVolume(line(), &left, &right)) return;
     saved_left_ = left;
     saved_right_ = right;
     const int level = catalogue_->GetInt(kVolume, "MuteLevel", 64);
-    if (mixers_->SetVolume(line_, left * level / 512, right * level / 512)) muted_by_level_ = true;
+    if (mixers_->SetVolume(line(), left * level / 512, right * level / 512)) muted_by_level_ = true;
   }
 }
 

@@ -24,10 +24,12 @@ class CVolumeControl {
   // Reads "MixerLine" and takes that line (at start-up and on message
   // 1072). The line is ready even when the mixers do not have it: the
   // commands then find no control and do nothing. The mute flags stay.
+  // The default line (-1) is looked up in the mixers by the first command
+  // that needs it, so that a start-up opens no sound device.
   void OpenLine();
   bool lineReady() const { return line_ready_; }
   bool muted() const { return muted_by_level_ || muted_by_control_; }
-  uint32_t line() const { return line_; }
+  uint32_t line();
 
   void Run(int command);
   void VolumeUp() { Step(+1); }
@@ -40,6 +42,8 @@ class CVolumeControl {
   CatalogueAccess* catalogue_;
   Mixers* mixers_;
   bool line_ready_ = false;
+  int32_t code_ = 0;  // "MixerLine" as read
+  bool resolved_ = false;
   uint32_t line_ = 0;
   bool muted_by_level_ = false;
   bool muted_by_control_ = false;

@@ -14,6 +14,7 @@
 #include "tunebay/tests/engine_fixture.h"
 #include "tunebay/tray/command_table.h"
 #include "tunebay/tray/menu_shape.h"
+#include "tunebay/tray/tip_format.h"
 #include "tunebay/tray/tip_placement.h"
 #include "tunebay/tray/tray_icon.h"
 
@@ -275,6 +276,30 @@ TEST_F(Tray, TheMenuActionsCarryEverythingAHostDrawsAndOpenAtARemotePoint) {
   tray_->menu()->hide();
 }
 
+// The polls of an idle player leave the tooltip's text as it is; what it is
+// made of can still change without a change of state, and the text follows.
+TEST_F(Tray, AnIdleTooltipFollowsNewTitlesFormatsAndOrdersWithoutAStateChange) {
+  WriteDisc(kThreeTracks);
+  StartWithTray();
+  for (int i = 0; i < 3; ++i) engine_->Poll();
+  EXPECT_EQ(tray_->tooltipText(), "Artist / Title");
+
+  access_->SetDiscString(DiscId(), "Artist", "Someone");
+  engine_->ReloadTitles();
+  EXPECT_EQ(tray_->tooltipText(), "Someone / Title");
+
+  access_->SetString("Display", TipFormatFor(kStateIdle).key, "%s: %D, %T");
+  tray_->ReloadDisplaySettings();
+  engine_->Poll();
+  EXPECT_EQ(tray_->tooltipText(), "Idle: Title, 0:30");
+
+  const int one_track = 1;
+  ASSERT_EQ(access_->SetDiscIntList(DiscId(), "PlayList", 1, &one_track), S_OK);
+  engine_->RebuildOrder();
+  engine_->Poll();
+  EXPECT_EQ(tray_->tooltipText(), "Idle: Title, 0:10");
+}
+
 TEST_F(Tray, AStoredShapeOfManyEntriesAndOddTitlesStillMakeAMenu) {
   std::vector<int> shape(222);
   for (size_t i = 0; i < shape.size(); ++i) shape[i] = static_cast<int>(i % kCommandCount);
@@ -384,6 +409,25 @@ TEST(TrayPictures, EveryStateReadsAtEverySizeOnLightAndDarkPanels) {
     p.end();
     sheet.save(QString::fromUtf8(folder) + "/tray-pictures.png");
   }
+}
+
+// Trays hand out slots that are not square (22 x 38 in trayer): the picture
+// is the square one, centred, not stretched; and a host that picks from the
+// offered sizes finds the usual panel sizes.
+TEST(TrayPictures, ASlotThatIsNotSquareGetsTheSquarePictureCentred) {
+  const QIcon icon = TrayIcon(TrayPicture::kIdle);
+  QImage slot(22, 38, QImage::Format_ARGB32_Premultiplied);
+  slot.fill(Qt::transparent);
+  QPainter p(&slot);
+  icon.paint(&p, slot.rect());
+  p.end();
+  const QImage square = icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(slot.copy(0, 8, 22, 22), square);
+  for (int y : {0, 7, 30, 37}) {
+    for (int x = 0; x < 22; ++x) EXPECT_EQ(qAlpha(slot.pixel(x, y)), 0) << x << "," << y;
+  }
+  const QList<QSize> sizes = icon.availableSizes();
+  for (int side : {16, 22, 24, 32, 48, 64}) EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
 }
 
 }  // namespace
