@@ -151,7 +151,7 @@ HRESULT CRekkaDatabase::FinalUnlock() {
 // them is only noted.
 HRESULT CRekkaDatabase::FlushWithLookupTables() {
   constexpr uint32_t kBatchDiscs = 32;
-  if (file_->discs_changed() < kBatchDiscs || !file_->has_pending()) return file_->Flush();
+  if (file_->discs_changed() < kBatchDiscs) return file_->Flush();
   const std::vector<std::u16string> names{u"Artist", u"Category", u"Label"};
   std::vector<std::string> tables;
   if (FAILED(BuildLookupTables(file_.get(), names, &tables))) {
