@@ -205,12 +205,15 @@ HRESULT CatalogueFile::SaveDisc(uint32_t key, const FieldList& fields) {
   std::string form;
   EncodeRecord(fields, &form);
   std::string_view view = form;
-  return StageDisc(key, &view, nullptr);
+  HRESULT hr = StageDisc(key, &view, nullptr);
+  if (SUCCEEDED(hr)) ++discs_changed_;
+  return hr;
 }
 
 HRESULT CatalogueFile::DeleteDisc(uint32_t key) {
   bool nothing = false;
   HRESULT hr = StageDisc(key, nullptr, &nothing);
+  if (SUCCEEDED(hr) && !nothing) ++discs_changed_;
   return SUCCEEDED(hr) && nothing ? S_FALSE : hr;
 }
 
@@ -307,6 +310,33 @@ HRESULT CatalogueFile::VisitBuckets(
     hr = stream->Read(scan_.data(), want, &got);
     if (FAILED(hr)) return hr;
     hr = visit(e.name, std::string_view(scan_.data(), got));
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CatalogueFile::VisitBucketsAsSeen(const std::function<HRESULT(std::string_view)>& visit) {
+  std::vector<ElementInfo> elements;
+  HRESULT hr = cd_data_->Enumerate(&elements);
+  if (FAILED(hr)) return hr;
+  // Bucket names are three hex digits and a dash: in storage order when
+  // sorted. Null for a bucket read from the file.
+  std::map<std::u16string, const std::string*> buckets;
+  for (const ElementInfo& e : elements) {
+    if (e.type == ElementInfo::Type::Stream && IsBucketName(e.name)) buckets.emplace(e.name, nullptr);
+  }
+  for (const auto& [target, kept] : pending_) {
+    if (target != kJournalTargetGlobal) buckets[BucketNameOfIndex(target)] = &kept.content;
+  }
+  for (const auto& [name, kept] : buckets) {
+    if (kept) {
+      hr = visit(*kept);
+    } else {
+      StreamPtr stream;
+      hr = cd_data_->OpenStream(name, &stream);
+      if (SUCCEEDED(hr)) hr = ReadAll(stream.get(), &scan_);
+      if (SUCCEEDED(hr)) hr = visit(scan_);
+    }
     if (FAILED(hr)) return hr;
   }
   return S_OK;
@@ -434,11 +464,19 @@ HRESULT CatalogueFile::Stage(uint32_t target, std::string content, bool cut, uin
 }
 
 HRESULT CatalogueFile::Flush() {
+  bool written = false;
+  return FlushWithDerived({}, &written);
+}
+
+HRESULT CatalogueFile::FlushWithDerived(
+    const std::vector<std::pair<std::u16string, const std::string*>>& derived, bool* written) {
+  *written = false;
   if (pending_.empty()) return S_OK;
   // Should the copy not be possible (a disc without room for a second
   // file), the journal may still be.
   if (WorthRewriting()) {
-    HRESULT hr = Rewrite(nullptr);
+    HRESULT hr = Rewrite(nullptr, derived);
+    *written = SUCCEEDED(hr);
     if (SUCCEEDED(hr) || pending_.empty()) return hr;
   }
   return FlushThroughJournal();
@@ -458,7 +496,8 @@ bool CatalogueFile::WorthRewriting() const {
 
 // A crash before the rename leaves the old file with its journal, whose
 // record entries the next open replays; after it, the new file is whole.
-HRESULT CatalogueFile::Rewrite(uint64_t* bytes) {
+HRESULT CatalogueFile::Rewrite(uint64_t* bytes,
+                               const std::vector<std::pair<std::u16string, const std::string*>>& derived) {
   // A catalogue reached through a symbolic link is replaced where it lives,
   // and the new file keeps the old one's permissions.
   std::error_code error;
@@ -476,6 +515,7 @@ HRESULT CatalogueFile::Rewrite(uint64_t* bytes) {
       replaced.push_back({kRecordStorageName, BucketNameOfIndex(target), &kept.content});
     }
   }
+  for (const auto& [name, content] : derived) replaced.push_back({u"", name, content});
   uint64_t size = 0;
   HRESULT hr = WriteCompactCopy(root_, replaced, copy, &size);
   if (FAILED(hr)) return hr;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/com/hresult.h"
@@ -63,15 +64,23 @@ class CatalogueFile {
   // whose journal would make up a quarter of the file or more is written
   // with Rewrite() instead, which leaves no journal's space behind.
   HRESULT Flush();
+  // Flush() with top-level streams derived from the records (lookup
+  // tables): they go into the compact copy when the batch is written as a
+  // new file (*written true), else the caller writes them afterwards.
+  HRESULT FlushWithDerived(const std::vector<std::pair<std::u16string, const std::string*>>& derived,
+                           bool* written);
   // Writes the whole catalogue as it now is (kept changes included, no
   // journal) as a compact new file and renames it over this one (see
   // catalogue_compactor.h); this object then refers to the new file.
   // *bytes (may be null) gets its size. On failure the file is as before.
-  HRESULT Rewrite(uint64_t* bytes);
+  HRESULT Rewrite(uint64_t* bytes,
+                  const std::vector<std::pair<std::u16string, const std::string*>>& derived = {});
   // Whether this open changed the file in place (a batch through the
   // journal, attachments, a completed journal), so that it may have left
   // free space behind.
   bool changed_in_place() const { return changed_in_place_; }
+  // Disc saves and deletes since the file was opened.
+  uint32_t discs_changed() const { return discs_changed_; }
   // Whether changes wait for Flush().
   bool has_pending() const { return !pending_.empty(); }
 
@@ -103,6 +112,9 @@ class CatalogueFile {
   // bytes live until the next call. The first failing result ends the walk.
   HRESULT VisitBuckets(
       const std::function<HRESULT(const std::u16string&, std::string_view)>& visit);
+  // The same walk over the buckets as this access sees them, kept changes
+  // included, without writing them first.
+  HRESULT VisitBucketsAsSeen(const std::function<HRESULT(std::string_view)>& visit);
 
   HRESULT PutAttachment(uint32_t key, std::u16string_view name, const void* data,
                         uint32_t count);
@@ -151,6 +163,7 @@ class CatalogueFile {
   bool journal_pending_ = false;
   bool wrote_records_ = false;  // since the file was opened
   bool changed_in_place_ = false;
+  uint32_t discs_changed_ = 0;
   std::map<uint32_t, PendingTarget> pending_;  // kept changes by target
   vantrel::storage::StreamPtr journal_;        // while changes are kept
   uint64_t journal_end_ = 0, journal_capacity_ = 0;

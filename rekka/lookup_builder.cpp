@@ -247,12 +247,12 @@ CodecStatus AddBucketToLookups(std::string_view bucket, std::vector<LookupTableB
 
 namespace {
 
-// Writes a table into an empty stream. The time stamp goes in last, so that
-// a table cut short by a crash is never taken for a current one.
-HRESULT WriteTable(vantrel::storage::Stream* stream, uint32_t time_stamp,
-                   const std::vector<LookupGroup>& groups) {
-  std::string table;
-  EncodeLookupTable(~time_stamp, groups, &table);
+// Writes a table (encoded current) into an empty stream. The time stamp
+// goes in last, so that a table cut short by a crash is never taken for a
+// current one.
+HRESULT WriteEncodedTable(vantrel::storage::Stream* stream, std::string table) {
+  const uint32_t time_stamp = Load32(reinterpret_cast<const uint8_t*>(table.data()));
+  PatchU32(&table, 0, ~time_stamp);
   uint32_t written = 0;
   HRESULT hr = stream->Write(table.data(), static_cast<uint32_t>(table.size()), &written);
   if (FAILED(hr)) return hr;
@@ -261,6 +261,13 @@ HRESULT WriteTable(vantrel::storage::Stream* stream, uint32_t time_stamp,
   hr = stream->Seek(0, vantrel::storage::SeekOrigin::Set, nullptr);
   if (SUCCEEDED(hr)) hr = stream->Write(table.data(), 4, &written);
   return hr;
+}
+
+HRESULT WriteTable(vantrel::storage::Stream* stream, uint32_t time_stamp,
+                   const std::vector<LookupGroup>& groups) {
+  std::string table;
+  EncodeLookupTable(time_stamp, groups, &table);
+  return WriteEncodedTable(stream, std::move(table));
 }
 
 }  // namespace
@@ -291,6 +298,26 @@ HRESULT StoreLookupTable(CatalogueFile* file, const std::u16string& name,
   StreamPtr stream;
   HRESULT hr = file->root()->CreateStream(kLookupPrefix + name, &stream);
   return FAILED(hr) ? hr : WriteTable(stream.get(), file->time_stamp(), groups);
+}
+
+HRESULT BuildLookupTables(CatalogueFile* file, const std::vector<std::u16string>& names,
+                          std::vector<std::string>* tables) {
+  std::vector<LookupTableBuilder> builders;
+  for (const std::u16string& name : names) builders.emplace_back(FieldHash(vantrel::text::Utf16ToUtf8(name)));
+  HRESULT hr = file->VisitBucketsAsSeen([&builders](std::string_view bytes) {
+    return Ok(AddBucketToLookups(bytes, &builders)) ? S_OK : E_FAIL;
+  });
+  if (FAILED(hr)) return hr;
+  tables->resize(builders.size());
+  for (size_t i = 0; i < builders.size(); ++i) EncodeLookupTable(file->time_stamp(), builders[i].groups(), &(*tables)[i]);
+  return S_OK;
+}
+
+HRESULT StoreEncodedLookupTable(CatalogueFile* file, const std::u16string& name, const std::string& table) {
+  if (table.size() < 4) return E_INVALIDARG;
+  StreamPtr stream;
+  HRESULT hr = file->root()->CreateStream(kLookupPrefix + name, &stream);
+  return FAILED(hr) ? hr : WriteEncodedTable(stream.get(), table);
 }
 
 }  // namespace rekka

@@ -85,4 +85,14 @@ HRESULT RebuildLookupTables(CatalogueFile* file, const std::vector<std::u16strin
 HRESULT StoreLookupTable(CatalogueFile* file, const std::u16string& name,
                          const std::vector<LookupGroup>& groups);
 
+// The tables of the given fields over the buckets as this access sees them
+// (changes not yet written included), each encoded current at the file's
+// time stamp. E_FAIL for a damaged bucket.
+HRESULT BuildLookupTables(CatalogueFile* file, const std::vector<std::u16string>& names,
+                          std::vector<std::string>* tables);
+
+// Writes a table BuildLookupTables encoded as the stream "lookup_<name>",
+// its time stamp last.
+HRESULT StoreEncodedLookupTable(CatalogueFile* file, const std::u16string& name, const std::string& table);
+
 }  // namespace rekka

@@ -130,7 +130,7 @@ HRESULT CRekkaDatabase::FinalUnlock() {
   HRESULT hr = S_OK;
   if (file_) {
     // The changes of the whole access go to the file together here.
-    hr = file_->Flush();
+    hr = FlushWithLookupTables();
     if (SUCCEEDED(hr)) CompactIfSparse();
     if (SUCCEEDED(hr)) hr = file_->WriteRoot();
     if (SUCCEEDED(hr)) hr = file_->MakeDurable();
@@ -140,6 +140,33 @@ HRESULT CRekkaDatabase::FinalUnlock() {
   if (mutex_) mutex_->Unlock();
   Printf("Rekka: Database closed, time stamp %u.\n", time_stamp_);
   return FAILED(hr) ? hr : S_OK;
+}
+
+// After an import (a batch of many discs) the tables the browser's tree and
+// the list pages read are made current at once, rather than by whoever
+// reads next: built over the buckets in memory before they are written, they
+// go into the new file when the batch rewrites the catalogue, else after the
+// records. A save of a few discs leaves them stale: the pass would cost it
+// more than the save. The tables are a cache, so a failure to build or store
+// them is only noted.
+HRESULT CRekkaDatabase::FlushWithLookupTables() {
+  constexpr uint32_t kBatchDiscs = 32;
+  if (file_->discs_changed() < kBatchDiscs) return file_->Flush();
+  const std::vector<std::u16string> names{u"Artist", u"Category", u"Label"};
+  std::vector<std::string> tables;
+  if (FAILED(BuildLookupTables(file_.get(), names, &tables))) {
+    Printf("Rekka: Could not rebuild the lookup tables.\n");
+    return file_->Flush();
+  }
+  std::vector<std::pair<std::u16string, const std::string*>> derived;
+  for (size_t i = 0; i < names.size(); ++i) derived.emplace_back(kLookupPrefix + names[i], &tables[i]);
+  bool written = false;
+  HRESULT hr = file_->FlushWithDerived(derived, &written);
+  for (size_t i = 0; SUCCEEDED(hr) && !written && i < names.size(); ++i) {
+    HRESULT stored = StoreEncodedLookupTable(file_.get(), names[i], tables[i]);
+    if (FAILED(stored)) Printf("Rekka: Could not store the lookup tables: 0x%08X.\n", static_cast<unsigned>(stored));
+  }
+  return hr;
 }
 
 // An access that left the file a quarter free (deletes, a batch through the

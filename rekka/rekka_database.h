@@ -50,6 +50,7 @@ class CRekkaDatabase final
   bool attached() const { return !path_.empty(); }
   HRESULT LockPath();
   HRESULT FinalUnlock();
+  HRESULT FlushWithLookupTables();
   void CompactIfSparse();
   HRESULT LoadLookups(uint32_t count, const OLECHAR* const* names, uint32_t* counts,
                       VARIANT** values, uint32_t*** key_lists);

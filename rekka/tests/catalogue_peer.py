@@ -101,14 +101,24 @@ def main():
         elif len(entry) == 2 and entry[0] == "cd_data":
             print("attachment %s %s" % (entry[1], ole.openstream(entry).read().hex()))
         elif len(entry) == 1 and entry[0].startswith("lookup_"):
-            r = Reader(ole.openstream(entry).read())
-            stamp = r.u32()
-            print("lookup %s %d" % (entry[0][7:], stamp))
-            for _ in range(r.u32()):
-                kind = r.u16()
-                value = "-" if kind == 0 else value_text(kind, r)
-                keys = ["%08x" % r.u32() for _ in range(r.u32())]
-                print("  group %s keys %s" % (value, ",".join(keys)))
+            print_lookup(entry[0][7:], ole.openstream(entry).read())
+
+
+def print_lookup(name, data):
+    # A table is a cache written after the discs: one cut short by a crash
+    # is never current, and is rebuilt at its next use.
+    lines = []
+    r = Reader(data)
+    try:
+        lines.append("lookup %s %d" % (name, r.u32()))
+        for _ in range(r.u32()):
+            kind = r.u16()
+            value = "-" if kind == 0 else value_text(kind, r)
+            keys = ["%08x" % r.u32() for _ in range(r.u32())]
+            lines.append("  group %s keys %s" % (value, ",".join(keys)))
+    except ValueError:
+        lines = ["lookup %s cut short" % name]
+    print("\n".join(lines))
 
 
 if __name__ == "__main__":

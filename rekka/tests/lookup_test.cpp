@@ -130,6 +130,42 @@ TEST_F(LookupTest, BuildsOnceAndOnlyAfterDiscChanges) {
   EXPECT_THAT(after_save, HasSubstr("Index 'Category' is obsolete"));
 }
 
+// An import stores many discs inside one lock: its unlock leaves the tables
+// the browser and the list pages read current, deletes of the batch
+// included, whether the batch goes through the journal or (large against
+// the file) into a new file.
+TEST_F(LookupTest, ABatchOfManyDiscsLeavesTheTablesCurrent) {
+  struct Case {
+    uint32_t discs;
+    size_t notes;  // bytes of a field that makes the batch large
+  };
+  for (const Case c : {Case{40, 0}, Case{200, 2000}}) {
+    SCOPED_TRACE(c.discs);
+    db_ = NewCatalogue("batch" + std::to_string(c.discs) + ".rkc");
+    Disc(0x7F000001, {{"Artist", "Gone"}});
+    ASSERT_EQ(db_->Lock(), S_OK);
+    for (uint32_t i = 0; i < c.discs; ++i) {
+      Disc(0x10000000 + (i << 12),
+           {{"Artist", i % 2 ? "Odd" : "even"}, {"Category", "rock"}, {"Notes", std::string(c.notes, 'n')}});
+    }
+    ASSERT_EQ(db_->DeleteRecord(kRecordKindDisc, 0x7F000001), S_OK);
+    std::string unlocked;
+    {
+      vantrel::debug::ScopedCapture capture;
+      ASSERT_EQ(db_->Unlock(), S_OK);
+      unlocked = capture.Text();
+    }
+    EXPECT_THAT(unlocked, Not(HasSubstr("Could not")));
+    vantrel::debug::ScopedCapture capture;
+    Lookup l = GetLookup(db_.Get(), {u"Artist", u"Category", u"Label"}, false);
+    ASSERT_EQ(l.hr, S_OK);
+    EXPECT_THAT(capture.Text(), Not(HasSubstr("obsolete")));
+    EXPECT_THAT(l.groups[0], ElementsAre("text:even", "text:Odd"));
+    EXPECT_THAT(l.groups[1], ElementsAre("text:rock"));
+    EXPECT_THAT(l.groups[2], ElementsAre("-"));
+  }
+}
+
 TEST_F(LookupTest, EmptyCatalogueAndArgumentErrors) {
   Lookup l = GetLookup(db_.Get(), {u"Artist", u"Label"});
   ASSERT_EQ(l.hr, S_OK);
