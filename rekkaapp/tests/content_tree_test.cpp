@@ -175,15 +175,17 @@ TEST_F(ContentTreeTest, DiscAddedByAnotherProcessAppearsAndOpenItemsStayOpen) {
   };
   put("0f000002", "Artist", "Arrived");
   put("0f000002", "Title", "Later");
+  // The reopened items fetch their children as the view lays them out, which
+  // a loaded machine may do a few events after the new artist appears.
+  QModelIndex artists_after, kept;
   ASSERT_TRUE(WaitFor([&] {
-    QModelIndex a = m->ChildByText({}, "By 'Artist'");
-    return m->ChildByText(a, "Arrived").isValid();
+    artists_after = m->ChildByText({}, "By 'Artist'");
+    kept = m->ChildByText(artists_after, "Kept");
+    return m->ChildByText(artists_after, "Arrived").isValid() &&
+           m->index(0, 0, kept).data().toString() == "Kept : Open";
   }));
-  artists = m->ChildByText({}, "By 'Artist'");
-  QModelIndex kept = m->ChildByText(artists, "Kept");
-  EXPECT_TRUE(tree.isExpanded(artists));
+  EXPECT_TRUE(tree.isExpanded(artists_after));
   EXPECT_TRUE(tree.isExpanded(kept));
-  EXPECT_EQ(m->index(0, 0, kept).data().toString(), "Kept : Open");
 
   // A new title changes no lookup table: the item shown is retitled in place.
   QSignalSpy reset(m, &QAbstractItemModel::modelReset);
