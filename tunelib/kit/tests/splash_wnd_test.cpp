@@ -45,10 +45,12 @@ TEST(SplashWnd, FadesInHoldsAndFadesOutOverTheDisplayTime) {
     seen.emplace_back(splash.isVisible(), splash.Fade());
     now = at;
   };
-  QTimer::singleShot(30, [&] { step(10250); });   // half way in
-  QTimer::singleShot(60, [&] { step(11000); });   // fully shown
-  QTimer::singleShot(90, [&] { step(11750); });   // half way out
-  QTimer::singleShot(120, [&] { step(12000); });  // done
+  // Steps far apart, so that the logo's own timer ticks between them even on
+  // a loaded machine.
+  QTimer::singleShot(150, [&] { step(10250); });  // half way in
+  QTimer::singleShot(300, [&] { step(11000); });  // fully shown
+  QTimer::singleShot(450, [&] { step(11750); });  // half way out
+  QTimer::singleShot(600, [&] { step(12000); });  // done
   ASSERT_TRUE(splash.Show(Filled(Qt::red), Filled(Qt::white), 2000));
   EXPECT_FALSE(splash.isVisible());
   ASSERT_EQ(seen.size(), 4u);
