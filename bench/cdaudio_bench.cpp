@@ -22,18 +22,18 @@
 #include "platform/cdaudio/cd_device.h"
 #include "platform/cdaudio/testing/disc_description.h"
 #include "platform/cdaudio/testing/image_writer.h"
+#include "platform/com/tests/scratch_dir.h"
 
 namespace cd = vantrel::cdaudio;
 
 namespace {
 
 struct Fixture {
-  std::filesystem::path folder;
+  vantrel::testing::ScratchDir scratch{"cdaudio-bench"};
+  std::filesystem::path folder = scratch.path();
   std::string minute_cue, minute_wav, demo_cue;
 
   Fixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "cdaudio-bench-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
     minute_cue = Write("minute", "track music 60\n");
     demo_cue = Write("demo", "track music 30\ntrack music 32\ntrack music 28.5\ntrack music 31\ntrack music 30\n");
     // The same samples as a WAV file: a 44-byte header and the .bin.
@@ -46,10 +46,6 @@ struct Fixture {
     le32(44100); le32(44100 * 4); le16(4); le16(16); wav.write("data", 4); le32(bytes);
     std::ifstream bin(folder / "minute.bin", std::ios::binary);
     wav << bin.rdbuf();
-  }
-  ~Fixture() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
   std::string Write(const std::string& name, const std::string& description) {
     cd::testing::DiscDescription disc;

@@ -19,6 +19,7 @@
 #include "include/protocol.h"
 #include "platform/com/create.h"
 #include "platform/com/ref.h"
+#include "platform/com/tests/scratch_dir.h"
 #include "platform/com/variant.h"
 #include "platform/storage/compound_file.h"
 #include "platform/text/utf.h"
@@ -37,22 +38,13 @@ using rekka::FieldHash;
 using rekka::FieldList;
 using vantrel::com::Ref;
 
-std::string& TempDir() {
-  static std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pages-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    setenv("VANTREL_CONFIG_DIR", pattern.c_str(), 1);
-    return pattern;
-  }();
-  return dir;
+// The bench's folder, also its registry folder; removed at exit.
+const std::string& TempDir() {
+  static const vantrel::testing::ScratchDir dir{"pages-bench"};
+  static const bool registry_set = setenv("VANTREL_CONFIG_DIR", dir.path().c_str(), 1) == 0;
+  (void)registry_set;
+  return dir.path();
 }
-
-struct Cleanup {
-  ~Cleanup() {
-    std::error_code ignored;
-    if (!TempDir().empty()) std::filesystem::remove_all(TempDir(), ignored);
-  }
-} cleanup;
 
 uint32_t DiscId(uint32_t i) {
   // Spread over all 4096 buckets, as real CDDB ids are.

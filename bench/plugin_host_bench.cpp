@@ -17,6 +17,7 @@
 #include "platform/com/create.h"
 #include "platform/com/ref.h"
 #include "platform/com/tests/run_process.h"
+#include "platform/com/tests/scratch_dir.h"
 #include "platform/text/utf.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/plugins/plugin_host.h"
@@ -32,19 +33,12 @@ constexpr int kDiscs = 10000;
 
 struct Scratch {
   Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "host-bench-XXXXXX").string();
-    dir = mkdtemp(pattern.data()) ? pattern : "/tmp";
-    file = dir + "/discs.xmcd";
     std::ofstream(file, std::ios::binary) << tuneport::testing::SampleFile(kDiscs, 0);
-    setenv("VANTREL_CONFIG_DIR", dir.c_str(), 1);
+    setenv("VANTREL_CONFIG_DIR", dir.path().c_str(), 1);
     vantrel::testing::RunProcess({REGSVR_PATH, REKKA_LIBRARY_PATH});
   }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-  std::string dir;
-  std::string file;
+  vantrel::testing::ScratchDir dir{"host-bench"};
+  std::string file = dir.File("discs.xmcd");
 };
 
 Scratch& Files() {
@@ -53,7 +47,7 @@ Scratch& Files() {
 }
 
 std::string FreshCatalogue(const std::string& name) {
-  std::string path = Files().dir + "/" + name;
+  std::string path = Files().dir.File(name);
   std::filesystem::remove(path);
   Ref<ICatalogue> db;
   CoCreateInstance(CLSID_RekkaDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_ICatalogue, db.PutVoid());
@@ -144,7 +138,7 @@ void BM_ExportThroughHost(benchmark::State& state) {
   SummaryCloser closer;
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::remove_all(Files().dir + "/host-out");
+    std::filesystem::remove_all(Files().dir.File("host-out"));
     Ref<IExporter> exporter;
     tuneport::CPluginBase::NewInstance<tuneport::CXmcdExportPlugin>(IID_IExporter,
                                                                     exporter.PutVoid(), nullptr);
@@ -163,7 +157,7 @@ void BM_ExportThroughHost(benchmark::State& state) {
     WithFolder::NewObject(&wrapper);
     auto held = Ref<WithFolder>::Adopt(wrapper);
     wrapper->inner = exporter;
-    wrapper->folder = vantrel::text::Utf8ToUtf16(Files().dir + "/host-out");
+    wrapper->folder = vantrel::text::Utf8ToUtf16(Files().dir.File("host-out"));
     state.ResumeTiming();
     host.RunChosen({"xmcd", Ref<IUnknown>::Share(static_cast<IExporter*>(wrapper))},
                    rekkaapp::PluginMode::kExport);
@@ -174,9 +168,9 @@ void BM_ExportRekkatool(benchmark::State& state) {
   const std::string& catalogue = FullCatalogue();
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::remove_all(Files().dir + "/tool-out");
+    std::filesystem::remove_all(Files().dir.File("tool-out"));
     state.ResumeTiming();
-    vantrel::testing::RunProcess({REKKATOOL_PATH, "export-xmcd", catalogue, Files().dir + "/tool-out"});
+    vantrel::testing::RunProcess({REKKATOOL_PATH, "export-xmcd", catalogue, Files().dir.File("tool-out")});
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/tests/scratch_dir.h"
 #include "platform/storage/compound_file.h"
 
 using namespace vantrel::storage;
@@ -19,13 +20,8 @@ using namespace vantrel::storage;
 namespace {
 
 std::string Folder() {
-  static const std::string dir = [] {
-    std::string t = (std::filesystem::temp_directory_path() / "storage-bench-XXXXXX").string();
-    if (::mkdtemp(t.data()) == nullptr) std::abort();
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return t;
-  }();
-  return dir;
+  static const vantrel::testing::ScratchDir dir{"storage-bench"};
+  return dir.path();
 }
 
 std::vector<uint8_t> Bytes(size_t n, uint32_t seed = 1) {

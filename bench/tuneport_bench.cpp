@@ -14,6 +14,7 @@
 #include "include/plugin.h"
 #include "platform/com/create.h"
 #include "platform/com/ref.h"
+#include "platform/com/tests/scratch_dir.h"
 #include "platform/text/utf.h"
 #include "tuneport/cddb_disc_rules.h"
 #include "tuneport/cddb_plugin.h"
@@ -28,18 +29,9 @@ using vantrel::com::Ref;
 constexpr int kDiscs = 10000;
 
 struct Scratch {
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tuneport-bench-XXXXXX").string();
-    dir = mkdtemp(pattern.data()) ? pattern : "/tmp";
-    file = dir + "/discs.xmcd";
-    std::ofstream(file, std::ios::binary) << tuneport::testing::SampleFile(kDiscs, 0);
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-  std::string dir;
-  std::string file;
+  Scratch() { std::ofstream(file, std::ios::binary) << tuneport::testing::SampleFile(kDiscs, 0); }
+  vantrel::testing::ScratchDir dir{"tuneport-bench"};
+  std::string file = dir.File("discs.xmcd");
 };
 
 Scratch& Files() {
@@ -102,7 +94,7 @@ void BM_ImportIntoEmptyCatalogue(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Ref<ICatalogue> db;
-    std::string path = Files().dir + "/empty" + std::to_string(round++) + ".rkc";
+    std::string path = Files().dir.File("empty" + std::to_string(round++) + ".rkc");
     if (FAILED(NewDatabase(&db)) || FAILED(db->Create(vantrel::text::Utf8ToUtf16(path).c_str()))) {
       state.SkipWithError("no catalogue");
       break;
@@ -116,7 +108,7 @@ void BM_ImportIntoEmptyCatalogue(benchmark::State& state) {
 
 void BM_ImportOverwritingEveryDisc(benchmark::State& state) {
   Ref<ICatalogue> db;
-  std::string path = Files().dir + "/full.rkc";
+  std::string path = Files().dir.File("full.rkc");
   uint32_t discs = 0;
   if (FAILED(NewDatabase(&db)) || FAILED(db->Create(vantrel::text::Utf8ToUtf16(path).c_str())) ||
       FAILED(Import(db.Get(), &discs))) {

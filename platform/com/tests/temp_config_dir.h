@@ -3,23 +3,20 @@
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "platform/com/tests/scratch_dir.h"
 
 namespace vantrel::testing {
 
 class TempConfigDir {
  public:
   TempConfigDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vantrel-registry-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    path_ = made ? made : "";
     if (const char* old = std::getenv("VANTREL_CONFIG_DIR")) {
       had_old_ = true;
       old_ = old;
     }
-    setenv("VANTREL_CONFIG_DIR", path_.c_str(), 1);
+    setenv("VANTREL_CONFIG_DIR", dir_.path().c_str(), 1);
   }
   ~TempConfigDir() {
     if (had_old_) {
@@ -27,16 +24,14 @@ class TempConfigDir {
     } else {
       unsetenv("VANTREL_CONFIG_DIR");
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
   }
   TempConfigDir(const TempConfigDir&) = delete;
   TempConfigDir& operator=(const TempConfigDir&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return dir_.path(); }
 
  private:
-  std::string path_;
+  ScratchDir dir_{"vantrel-registry"};
   bool had_old_ = false;
   std::string old_;
 };
