@@ -39,22 +39,7 @@ inline uint32_t FixtureDiscId() {
   return ComputeDiscId(3, positions);
 }
 
-// Starts a program (no shell) in the background, its output and errors into
-// the file `log`, its input from /dev/null. Its pid, -1 when it did not start.
-inline pid_t SpawnWithOutput(std::vector<std::string> args, const std::string& log) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
+using vantrel::testing::SpawnWithOutput;
 
 struct Spawned {
   pid_t pid = -1;

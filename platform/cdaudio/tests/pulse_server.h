@@ -45,22 +45,6 @@ inline std::string FindProgram(const std::string& name) {
   return "";
 }
 
-// Starts a program with its output to a file; -1 when it cannot start.
-inline pid_t SpawnLogged(const std::vector<std::string>& args, const std::string& log) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 inline void EndProcess(pid_t* pid, int signal) {
   if (*pid <= 0) return;
   kill(*pid, signal);
@@ -94,7 +78,7 @@ class PulseServer {
     setenv("PULSE_RUNTIME_PATH", state.c_str(), 1);
     setenv("PULSE_STATE_PATH", state.c_str(), 1);
     setenv("PULSE_COOKIE", folder_.File("cookie").c_str(), 1);
-    pid_ = SpawnLogged({pulseaudio_, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+    pid_ = vantrel::testing::SpawnWithOutput({pulseaudio_, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                         "--disable-shm=yes", "--log-target=stderr", "--log-level=error",
                         "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
                         "-L", "module-null-sink sink_name=cd rate=44100 format=s16le channels=2 norewinds=1"},
@@ -134,7 +118,7 @@ class PulseServer {
   // is read in small fragments, so that the sink renders only a few
   // milliseconds ahead of time.
   void StartRecording() {
-    recorder_ = SpawnLogged({parec_, "--device=cd.monitor", "--format=s16le", "--rate=44100", "--channels=2",
+    recorder_ = vantrel::testing::SpawnWithOutput({parec_, "--device=cd.monitor", "--format=s16le", "--rate=44100", "--channels=2",
                              "--latency-msec=5", "--raw", folder_.File("recorded.raw")},
                             folder_.File("parec.log"));
   }
