@@ -22,6 +22,7 @@
 #include "platform/com/variant.h"
 #include "platform/storage/compound_file.h"
 #include "platform/text/utf.h"
+#include "rekka/tests/field_text.h"
 
 namespace rekka::testing {
 
@@ -126,21 +127,6 @@ inline HRESULT PutText(ICatalogueRecord* r, const char* name, const std::string&
 inline HRESULT PutInt(ICatalogueRecord* r, const char* name, int32_t value) {
   VARIANT v = vantrel::com::MakeInt32Variant(value);
   return r->PutField(W(name).c_str(), &v);
-}
-
-// The field as text ("<missing>" when GetField fails; integers as "i:<n>").
-inline std::string GetText(ICatalogueRecord* r, const char* name) {
-  VARIANT v;
-  VariantInit(&v);
-  if (FAILED(r->GetField(W(name).c_str(), &v))) return "<missing>";
-  std::string out;
-  if (v.vt == VT_I4) {
-    out = "i:" + std::to_string(v.lVal);
-  } else {
-    vantrel::com::VariantToUtf8(v, &out);
-  }
-  VariantClear(&v);
-  return out;
 }
 
 // Creates and saves a disc with the given fields (pairs of name and text).

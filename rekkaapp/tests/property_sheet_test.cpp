@@ -20,6 +20,7 @@
 #include "rekkaapp/properties/cover_page.h"
 #include "rekkaapp/properties/disc_prop_sheet.h"
 #include "rekkaapp/properties/track_general_page.h"
+#include "rekka/tests/field_text.h"
 #include "rekkaapp/tests/browser_fixture.h"
 #include "tunelib/kit/pictures/picture_library.h"
 
@@ -65,20 +66,7 @@ class PropertySheetTest : public BrowserTest {
     ASSERT_EQ(r->Save(), S_OK);
   }
   // A field read back from the file: "i:<n>", the text, or "<missing>".
-  std::string Stored(const std::string& name) {
-    Ref<ICatalogueRecord> r = Open();
-    VARIANT v;
-    VariantInit(&v);
-    if (FAILED(r->GetField(vantrel::text::Utf8ToUtf16(name).c_str(), &v))) return "<missing>";
-    std::string out;
-    if (v.vt == VT_I4) {
-      out = "i:" + std::to_string(v.lVal);
-    } else {
-      vantrel::com::VariantToUtf8(v, &out);
-    }
-    VariantClear(&v);
-    return out;
-  }
+  std::string Stored(const std::string& name) { return rekka::testing::GetText(Open().Get(), name); }
 
   // Runs a sheet on a fresh copy of the record; act works on the shown
   // sheet and ends it (OK, Cancel, a step...). Returns the sheet's result.

@@ -25,6 +25,7 @@
 #include "platform/com/tests/temp_config_dir.h"
 #include "platform/com/variant.h"
 #include "platform/text/utf.h"
+#include "rekka/tests/field_text.h"
 
 namespace tuneport::testing {
 
@@ -141,17 +142,7 @@ class PluginTest : public ::testing::Test {
   std::string Field(uint32_t kind, uint32_t id, const std::string& name) {
     Ref<ICatalogueRecord> record;
     if (FAILED(db_->OpenRecord(kind, id, 0, record.Put()))) return "<no record>";
-    VARIANT v;
-    VariantInit(&v);
-    if (FAILED(record->GetField(W(name).c_str(), &v))) return "<missing>";
-    std::string out;
-    if (v.vt == VT_I4) {
-      out = "i:" + std::to_string(v.lVal);
-    } else {
-      vantrel::com::VariantToUtf8(v, &out);
-    }
-    VariantClear(&v);
-    return out;
+    return rekka::testing::GetText(record.Get(), name);
   }
   std::string Disc(uint32_t id, const std::string& name) { return Field(kRecordKindDisc, id, name); }
   std::string Global(const std::string& name) { return Field(kRecordKindGlobal, 0, name); }
