@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 
+#include "platform/com/ref.h"
 #include "tunebay/catalogue_access.h"
 #include "tunebay/firststart/import_site.h"
 #include "ui_import_page.h"
@@ -50,9 +51,10 @@ bool CImportPage::validatePage() {
   if (!ui_->importBox->isChecked()) return true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   SetBusy(true);
-  CImportSite* site = CImportSite::Create(ui_->progress);
-  const bool imported = catalogue()->ImportVersion20(ui_->path->text().trimmed().toStdString(), site);
-  site->Release();
+  CImportSite* made = nullptr;
+  CImportSite::NewObject(&made, ui_->progress);
+  const auto site = vantrel::com::Ref<CImportSite>::Adopt(made);
+  const bool imported = catalogue()->ImportVersion20(ui_->path->text().trimmed().toStdString(), site.Get());
   if (!imported) SetBusy(false);
   QApplication::restoreOverrideCursor();
   return imported;

@@ -4,27 +4,6 @@
 
 namespace tunebay {
 
-CImportSite* CImportSite::Create(QProgressBar* progress) { return new CImportSite(progress); }
-
-HRESULT CImportSite::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IPluginSite) {
-    *object = static_cast<IPluginSite*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CImportSite::AddRef() { return ++references_; }
-
-ULONG CImportSite::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT CImportSite::GetParentWindow(PluginWindow* window) {
   if (!window) return E_INVALIDARG;
   *window = progress_ ? static_cast<void*>(progress_->window()) : nullptr;

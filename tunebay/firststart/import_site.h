@@ -1,5 +1,5 @@
 // CImportSite: the site the import page hands to the version 2.0 plug-in.
-// Reference-counted (1 when made, deleted at 0); SetProgress moves the
+// A component object (made with NewObject); SetProgress moves the
 // page's progress bar and repaints the wizard at once, as no messages are
 // processed while the import runs. Every question is left to the plug-in's
 // default, so existing discs are overwritten.
@@ -8,19 +8,15 @@
 #include <QPointer>
 #include <QProgressBar>
 
-#include <atomic>
-
 #include "include/plugin.h"
+#include "platform/com/component.h"
 
 namespace tunebay {
 
-class CImportSite final : public IPluginSite {
+class CImportSite final
+    : public vantrel::com::Object<CImportSite, vantrel::com::Implements<IPluginSite, IID_IPluginSite>> {
  public:
-  static CImportSite* Create(QProgressBar* progress);
-
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  explicit CImportSite(QProgressBar* progress) : progress_(progress) {}
 
   HRESULT GetParentWindow(PluginWindow* window) override;
   HRESULT SetStatusText(const OLECHAR* text) override;
@@ -29,10 +25,6 @@ class CImportSite final : public IPluginSite {
   HRESULT QueryOverwrite(ICatalogueRecord* record, uint32_t* answer) override;
 
  private:
-  explicit CImportSite(QProgressBar* progress) : progress_(progress) {}
-  ~CImportSite() = default;
-
-  std::atomic<ULONG> references_{1};
   QPointer<QProgressBar> progress_;
 };
 
