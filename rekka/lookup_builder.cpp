@@ -1,5 +1,7 @@
 #include "rekka/lookup_builder.h"
 
+#include "rekka/disc_listing.h"
+
 #include "platform/storage/compound_file.h"
 #include "platform/text/utf.h"
 #include "rekka/bucket_form.h"
@@ -301,23 +303,26 @@ HRESULT StoreLookupTable(CatalogueFile* file, const std::u16string& name,
 }
 
 HRESULT BuildLookupTables(CatalogueFile* file, const std::vector<std::u16string>& names,
-                          std::vector<std::string>* tables) {
+                          std::vector<std::string>* tables, std::string* disc_list) {
   std::vector<LookupTableBuilder> builders;
   for (const std::u16string& name : names) builders.emplace_back(FieldHash(vantrel::text::Utf16ToUtf8(name)));
-  HRESULT hr = file->VisitBucketsAsSeen([&builders](std::string_view bytes) {
+  DiscListBuilder list;
+  HRESULT hr = file->VisitBucketsAsSeen([&builders, &list, disc_list](std::string_view bytes) {
+    if (disc_list && !list.AddBucket(bytes)) return E_FAIL;
     return Ok(AddBucketToLookups(bytes, &builders)) ? S_OK : E_FAIL;
   });
   if (FAILED(hr)) return hr;
   tables->resize(builders.size());
   for (size_t i = 0; i < builders.size(); ++i) EncodeLookupTable(file->time_stamp(), builders[i].groups(), &(*tables)[i]);
+  if (disc_list) list.Encode(file->time_stamp(), disc_list);
   return S_OK;
 }
 
-HRESULT StoreEncodedLookupTable(CatalogueFile* file, const std::u16string& name, const std::string& table) {
-  if (table.size() < 4) return E_INVALIDARG;
+HRESULT StoreStampedStream(CatalogueFile* file, const std::u16string& stream_name, const std::string& bytes) {
+  if (bytes.size() < 4) return E_INVALIDARG;
   StreamPtr stream;
-  HRESULT hr = file->root()->CreateStream(kLookupPrefix + name, &stream);
-  return FAILED(hr) ? hr : WriteEncodedTable(stream.get(), table);
+  HRESULT hr = file->root()->CreateStream(stream_name, &stream);
+  return FAILED(hr) ? hr : WriteEncodedTable(stream.get(), bytes);
 }
 
 }  // namespace rekka

@@ -87,12 +87,14 @@ HRESULT StoreLookupTable(CatalogueFile* file, const std::u16string& name,
 
 // The tables of the given fields over the buckets as this access sees them
 // (changes not yet written included), each encoded current at the file's
-// time stamp. E_FAIL for a damaged bucket.
+// time stamp, and with `disc_list` the stored disc list (disc_listing.h)
+// from the same pass. E_FAIL for a damaged bucket.
 HRESULT BuildLookupTables(CatalogueFile* file, const std::vector<std::u16string>& names,
-                          std::vector<std::string>* tables);
+                          std::vector<std::string>* tables, std::string* disc_list = nullptr);
 
-// Writes a table BuildLookupTables encoded as the stream "lookup_<name>",
-// its time stamp last.
-HRESULT StoreEncodedLookupTable(CatalogueFile* file, const std::u16string& name, const std::string& table);
+// Writes a cache stream whose first DWORD is the time stamp it is current
+// at (a table BuildLookupTables encoded as "lookup_<name>", the disc list)
+// into the top level, the stamp last.
+HRESULT StoreStampedStream(CatalogueFile* file, const std::u16string& stream_name, const std::string& bytes);
 
 }  // namespace rekka

@@ -10,6 +10,7 @@
 #include "platform/text/utf.h"
 #include "rekka/catalogue_compactor.h"
 #include "rekka/catalogue_record.h"
+#include "rekka/disc_listing.h"
 #include "rekka/lookup_builder.h"
 #include "rekka/lookup_form.h"
 #include "rekka/open_waiting.h"
@@ -143,7 +144,7 @@ HRESULT CRekkaDatabase::FinalUnlock() {
 }
 
 // After an import (a batch of many discs) the tables the browser's tree and
-// the list pages read are made current at once, rather than by whoever
+// the list pages read, and the stored disc list, are made current at once, rather than by whoever
 // reads next: built over the buckets in memory before they are written, they
 // go into the new file when the batch rewrites the catalogue, else after the
 // records. A save of a few discs leaves them stale: the pass would cost it
@@ -154,16 +155,18 @@ HRESULT CRekkaDatabase::FlushWithLookupTables() {
   if (file_->discs_changed() < kBatchDiscs) return file_->Flush();
   const std::vector<std::u16string> names{u"Artist", u"Category", u"Label"};
   std::vector<std::string> tables;
-  if (FAILED(BuildLookupTables(file_.get(), names, &tables))) {
+  std::string disc_list;
+  if (FAILED(BuildLookupTables(file_.get(), names, &tables, &disc_list))) {
     Printf("Rekka: Could not rebuild the lookup tables.\n");
     return file_->Flush();
   }
   std::vector<std::pair<std::u16string, const std::string*>> derived;
   for (size_t i = 0; i < names.size(); ++i) derived.emplace_back(kLookupPrefix + names[i], &tables[i]);
+  derived.emplace_back(kDiscListStream, &disc_list);
   bool written = false;
   HRESULT hr = file_->FlushWithDerived(derived, &written);
-  for (size_t i = 0; SUCCEEDED(hr) && !written && i < names.size(); ++i) {
-    HRESULT stored = StoreEncodedLookupTable(file_.get(), names[i], tables[i]);
+  for (size_t i = 0; SUCCEEDED(hr) && !written && i < derived.size(); ++i) {
+    HRESULT stored = StoreStampedStream(file_.get(), derived[i].first, *derived[i].second);
     if (FAILED(stored)) Printf("Rekka: Could not store the lookup tables: 0x%08X.\n", static_cast<unsigned>(stored));
   }
   return hr;

@@ -17,10 +17,6 @@ namespace rekka::pages {
 
 namespace {
 
-constexpr uint32_t kArtistHash = FieldHash("Artist");
-constexpr uint32_t kTitleHash = FieldHash("Title");
-constexpr std::string_view kUnknownArtist = "Unknown Artist";
-constexpr std::string_view kUnknownDisc = "Unknown CD";
 
 // Appends a key whose byte order is the case-insensitive order of texts.
 void AppendSortKey(std::string_view text, std::string* out) {
@@ -63,24 +59,6 @@ size_t LetterIndexOfArtist(std::string_view artist) {
 bool MatchesFilter(std::string_view artist, char filter) {
   size_t want = LetterIndexOf(filter);
   return want < kLetterCount && LetterIndexOfArtist(artist) == want;
-}
-
-std::string_view TextArena::Store(std::string_view text) {
-  if (text.empty()) return {};
-  char* at;
-  if (text.size() > kBlockSize / 4) {
-    large_.push_back(std::make_unique<char[]>(text.size()));
-    at = large_.back().get();
-  } else {
-    if (kBlockSize - used_ < text.size()) {
-      blocks_.push_back(std::make_unique<char[]>(kBlockSize));
-      used_ = 0;
-    }
-    at = blocks_.back().get() + used_;
-    used_ += text.size();
-  }
-  std::copy(text.begin(), text.end(), at);
-  return {at, text.size()};
 }
 
 CDiscList::CDiscList(uint32_t time_stamp, std::vector<ListedDisc> discs, TextArena texts)
@@ -163,33 +141,20 @@ void SortListedDiscs(std::vector<ListedDisc>* discs) {
 
 bool AppendBucketDiscs(std::string_view bucket, TextArena* texts, std::vector<ListedDisc>* out,
                        const DiscChoice* choice, LookupTableBuilder* artists) {
-  std::vector<DirectoryEntry> entries;
-  size_t offset = 0;
-  if (!Ok(DecodeBucketDirectory(bucket, &entries, &offset))) return false;
-  ByteReader in(bucket.substr(offset));
   auto chosen = [choice](uint32_t id) {
     return std::binary_search(choice->ids->begin(), choice->ids->end(), id);
   };
   // Without a builder, the records after the last chosen one need no reading.
-  size_t end = entries.size();
-  if (choice && !artists) {
-    while (end > 0 && !chosen(entries[end - 1].id)) --end;
-  }
-  std::string converted, decimal;
-  for (size_t e = 0; e < end; ++e) {
-    const DirectoryEntry& entry = entries[e];
-    // The first of equal hashes counts.
-    struct Hit {
-      uint16_t kind = kKindNoValue;
-      int32_t integer = 0;
-      std::string_view text;
-    } artist, title;
-    CodecStatus s =
-        VisitRecord(&in, [&](uint32_t hash, uint16_t kind, int32_t integer, std::string_view text) {
-          Hit* hit = hash == kArtistHash ? &artist : hash == kTitleHash ? &title : nullptr;
-          if (hit && hit->kind == kKindNoValue) *hit = Hit{kind, integer, text};
-        });
-    if (!Ok(s)) return false;
+  auto end_of = [&](const std::vector<DirectoryEntry>& entries) {
+    size_t end = entries.size();
+    if (choice && !artists) {
+      while (end > 0 && !chosen(entries[end - 1].id)) --end;
+    }
+    return end;
+  };
+  std::string converted;
+  auto take = [&](const DirectoryEntry& entry, const ListingFields& fields) {
+    const ListingField& artist = fields.artist;
     if (artists) {
       if (artist.kind == kKindInteger) {
         artists->AddInteger(entry.id, artist.integer);
@@ -199,31 +164,19 @@ bool AppendBucketDiscs(std::string_view bucket, TextArena* texts, std::vector<Li
         artists->AddNoValue(entry.id);
       }
     }
-    if (entry.in_use != 1) continue;
-    if (choice && !chosen(entry.id)) continue;
-    // Both texts as the list shows them; stored only for discs taken.
-    auto shown = [&](const Hit& hit, std::string_view missing, std::string* buffer) {
-      if (hit.kind == kKindInteger) return std::string_view(*buffer = std::to_string(hit.integer));
-      if (hit.kind == kKindText) return StoredTextAsUtf8(hit.text, buffer);
-      return missing;
-    };
-    std::string_view artist_text = shown(artist, kUnknownArtist, &decimal);
+    if (entry.in_use != 1) return;
     if (choice) {
-      bool no_artist = artist.kind == kKindNoValue ||
-                       (artist.kind == kKindText && artist.text.empty()) ||
-                       (artist.kind == kKindInteger && artist.integer == 0);
-      if (choice->no_artist ? !no_artist
+      if (!chosen(entry.id)) return;
+      if (choice->no_artist ? !artist.IsNoValue()
                             : choice->letter < kLetterCount &&
-                                  LetterIndexOfArtist(artist_text) != choice->letter) {
-        continue;
+                                  LetterIndexOfArtist(ShownText(artist, kUnknownArtist, &converted)) !=
+                                      choice->letter) {
+        return;
       }
     }
-    ListedDisc disc{entry.id, kUnknownArtist, kUnknownDisc};
-    if (artist.kind != kKindNoValue) disc.artist = texts->Store(artist_text);
-    if (title.kind != kKindNoValue) disc.title = texts->Store(shown(title, kUnknownDisc, &converted));
-    out->push_back(disc);
-  }
-  return true;
+    out->push_back(ListedDiscOf(entry.id, fields, texts));
+  };
+  return Ok(VisitListingRecords(bucket, end_of, take));
 }
 
 HRESULT ReadListedDiscs(CatalogueFile* file, TextArena* texts, std::vector<ListedDisc>* out,

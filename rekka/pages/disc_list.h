@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/com/hresult.h"
+#include "rekka/disc_listing.h"
 
 namespace rekka {
 class CatalogueFile;
@@ -27,24 +28,8 @@ inline constexpr char kFilterAll = '$';     // the index page: matches no disc
 inline constexpr char kFilterDigits = '0';  // artists beginning with 0-9
 inline constexpr char kFilterOther = '|';   // all other artists
 
-// Texts that stay where they are for as long as the arena lives: a list of
-// 100,000 discs holds its artists and titles in a few large blocks.
-class TextArena {
- public:
-  std::string_view Store(std::string_view text);
-
- private:
-  static constexpr size_t kBlockSize = 256 * 1024;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::vector<std::unique_ptr<char[]>> large_;  // texts over a quarter block
-  size_t used_ = kBlockSize;                    // bytes used of the last block
-};
-
-struct ListedDisc {
-  uint32_t id;
-  std::string_view artist;  // "Artist" as text; "Unknown Artist" when missing
-  std::string_view title;   // "Title" as text; "Unknown CD" when missing
-};
+using rekka::ListedDisc;
+using rekka::TextArena;
 
 // The letter index in page order: digits, A..Z, other.
 inline constexpr size_t kLetterCount = 28;

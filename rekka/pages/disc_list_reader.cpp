@@ -6,7 +6,9 @@
 
 #include "platform/storage/compound_file.h"
 #include "rekka/bucket_form.h"
+#include "rekka/byte_io.h"
 #include "rekka/catalogue_file.h"
+#include "rekka/disc_listing.h"
 #include "rekka/field_hash.h"
 #include "rekka/lookup_builder.h"
 
@@ -37,6 +39,7 @@ void SortUnique(std::vector<uint32_t>* ids) {
 }  // namespace
 
 std::shared_ptr<const CDiscList> DiscListReader::Read() {
+  if (auto list = ReadFromStoredList()) return list;
   if (auto list = ReadFromArtistTable()) return list;
   std::vector<ListedDisc> discs;
   TextArena texts;
@@ -46,8 +49,39 @@ std::shared_ptr<const CDiscList> DiscListReader::Read() {
   if (SUCCEEDED(hr) && !damaged) {
     table_ = artists.groups();
     table_made_ = true;
+    EncodeDiscList(file_->time_stamp(), discs, &list_);
   }
   return std::make_shared<const CDiscList>(file_->time_stamp(), std::move(discs), std::move(texts));
+}
+
+bool DiscListReader::LoadStoredList() {
+  if (stored_list_loaded_) return !stored_list_.empty();
+  stored_list_loaded_ = true;
+  vantrel::storage::StreamPtr stream;
+  uint32_t stamp = 0;
+  if (FAILED(file_->root()->OpenStream(kDiscListStream, &stream)) || FAILED(ReadStream(stream.get(), &stored_list_)) ||
+      !DiscListTimeStamp(stored_list_, &stamp) || stamp != file_->time_stamp()) {
+    stored_list_.clear();
+  }
+  return !stored_list_.empty();
+}
+
+// Only the letters' counts and ids now; a letter's texts are taken from the
+// stored list when a page shows it (ReadLetter).
+std::shared_ptr<const CDiscList> DiscListReader::ReadFromStoredList() {
+  if (!LoadStoredList()) return nullptr;
+  std::array<uint32_t, kLetterCount> counts{};
+  std::array<std::vector<uint32_t>, kLetterCount> ids;
+  CodecStatus s = VisitDiscList(stored_list_, [&](const ListedDisc& d) {
+    const size_t letter = LetterIndexOfArtist(d.artist);
+    ++counts[letter];
+    ids[letter].push_back(d.id);
+  });
+  if (!Ok(s)) {
+    stored_list_.clear();
+    return nullptr;
+  }
+  return std::make_shared<const CDiscList>(file_->time_stamp(), counts, std::move(ids));
 }
 
 std::shared_ptr<const CDiscList> DiscListReader::ReadFromArtistTable() {
@@ -100,6 +134,15 @@ std::shared_ptr<const CDiscList> DiscListReader::ReadFromArtistTable() {
 
 void DiscListReader::ReadLetter(const std::vector<uint32_t>& ids, size_t letter, TextArena* texts,
                                 std::vector<ListedDisc>* out) {
+  // A list is only handed out while the file's time stamp is its own, so a
+  // current stored list holds the same discs in the same order.
+  const size_t before = out->size();
+  if (LoadStoredList() && Ok(VisitDiscList(stored_list_, [&](const ListedDisc& d) {
+        if (LetterIndexOfArtist(d.artist) == letter) out->push_back({d.id, texts->Store(d.artist), texts->Store(d.title)});
+      }))) {
+    return;
+  }
+  out->resize(before);
   std::vector<uint32_t> sorted = ids;
   SortUnique(&sorted);
   ReadBuckets(sorted, DiscChoice{&sorted, letter, false}, texts, out);
@@ -120,10 +163,11 @@ void DiscListReader::ReadBuckets(const std::vector<uint32_t>& ids, const DiscCho
   }
 }
 
-void DiscListReader::StoreArtistTable() {
+void DiscListReader::StoreDerivedStreams() {
   if (!table_made_) return;
   table_made_ = false;
   StoreLookupTable(file_, kArtistField, table_);
+  StoreStampedStream(file_, kDiscListStream, list_);
 }
 
 }  // namespace rekka::pages

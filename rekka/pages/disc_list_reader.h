@@ -1,9 +1,10 @@
-// Makes the disc list of an open catalogue file. When the file's artist
+// Makes the disc list of an open catalogue file. A current stored disc list
+// ("disc_list") is taken as it is. Else, when the file's artist
 // lookup table ("lookup_Artist") is current, the list is made from it: every
 // disc's letter and the letters' counts come from the table, and only the
 // buckets of the discs a page shows are read, when it shows them. Otherwise
-// every bucket is read, and the artist table that the same pass yields is
-// stored for the next list (and the browser's content tree).
+// every bucket is read, and the artist table and the disc list that the same
+// pass yields are stored for the next list (and the browser's content tree).
 //
 // The table groups artists without regard to case, which never moves a disc
 // to another letter; the discs of its no-value group (no "Artist", an empty
@@ -27,15 +28,19 @@ class DiscListReader final : public LetterSource {
   // The list of the file as it is now; a bucket that cannot be read leaves
   // the discs read before it.
   std::shared_ptr<const CDiscList> Read();
-  // Stores the artist table that Read() made by reading every bucket (none
-  // when it used a current one, or met a damaged bucket). A failure leaves
-  // the old table, which stays stale; the pages do not depend on it.
-  void StoreArtistTable();
+  // Stores the artist table and the disc list that Read() made by reading
+  // every bucket (none when it used a current one, or met a damaged bucket).
+  // A failure leaves the old ones, which stay stale; the pages do not
+  // depend on them.
+  void StoreDerivedStreams();
 
   void ReadLetter(const std::vector<uint32_t>& ids, size_t letter, TextArena* texts,
                   std::vector<ListedDisc>* out) override;
 
  private:
+  // Reads "disc_list" once; true when it is current.
+  bool LoadStoredList();
+  std::shared_ptr<const CDiscList> ReadFromStoredList();
   std::shared_ptr<const CDiscList> ReadFromArtistTable();
   // The chosen discs of the buckets that hold `ids` (sorted, each once).
   void ReadBuckets(const std::vector<uint32_t>& ids, const DiscChoice& choice, TextArena* texts,
@@ -45,6 +50,9 @@ class DiscListReader final : public LetterSource {
   std::string bucket_;  // bytes of the bucket being read
   bool table_made_ = false;
   std::vector<LookupGroup> table_;
+  std::string list_;  // encoded, when made by reading every bucket
+  bool stored_list_loaded_ = false;
+  std::string stored_list_;  // the current stored list, or empty
 };
 
 }  // namespace rekka::pages

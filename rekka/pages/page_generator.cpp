@@ -77,8 +77,9 @@ class CatalogueServices final : public PageServices {
     return std::make_unique<ListedFields>(disc, file_);
   }
 
-  // After the page: the artist table a list read from every bucket made.
-  void StoreArtistTable() { reader_.StoreArtistTable(); }
+  // After the page: the artist table and disc list a list read from every
+  // bucket made.
+  void StoreDerivedStreams() { reader_.StoreDerivedStreams(); }
 
   bool WriteCover(std::string_view bytes, std::string* file_name) override {
     return runtime_->covers().Write(bytes, file_name);
@@ -153,7 +154,7 @@ HRESULT GenerateListPage(const PageAddress& address, FileTemplates* templates,
   TemplateExpander expander(templates, &services, address.path);
   expander.set_filter(address.filter);
   *page = expander.Expand(address.filter == kFilterAll ? "allist" : "query", true);
-  services.StoreArtistTable();
+  services.StoreDerivedStreams();
   return S_OK;
 }
 

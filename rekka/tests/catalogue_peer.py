@@ -2,7 +2,7 @@
 """An independent reader of catalogue files, for the tests: reads a catalogue
 with olefile (not our storage code) and prints every element, the root
 header, the global record, every bucket with its records field by field,
-every lookup stream and the attachments, one item per line.
+every lookup stream, the disc list and the attachments, one item per line.
 
 Usage: catalogue_peer.py CATALOGUE [FIELD-NAME...]
 Field hashes are printed as names when they match one of the given names.
@@ -102,6 +102,8 @@ def main():
             print("attachment %s %s" % (entry[1], ole.openstream(entry).read().hex()))
         elif len(entry) == 1 and entry[0].startswith("lookup_"):
             print_lookup(entry[0][7:], ole.openstream(entry).read())
+        elif entry == ["disc_list"]:
+            print_disc_list(ole.openstream(entry).read())
 
 
 def print_lookup(name, data):
@@ -118,6 +120,22 @@ def print_lookup(name, data):
             lines.append("  group %s keys %s" % (value, ",".join(keys)))
     except ValueError:
         lines = ["lookup %s cut short" % name]
+    print("\n".join(lines))
+
+
+def print_disc_list(data):
+    # A cache like the tables: what the letter pages list of every disc.
+    lines = []
+    r = Reader(data)
+    try:
+        lines.append("disc_list %d" % r.u32())
+        for _ in range(r.u32()):
+            disc = r.u32()
+            artist = r.text()
+            lines.append("  disc %08x %s %s" % (disc, json.dumps(artist, ensure_ascii=False),
+                                                  json.dumps(r.text(), ensure_ascii=False)))
+    except ValueError:
+        lines = ["disc_list cut short"]
     print("\n".join(lines))
 
 

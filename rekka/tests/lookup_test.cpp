@@ -5,6 +5,8 @@
 
 #include "platform/com/task_memory.h"
 #include "platform/debug/debug_output.h"
+#include <cstring>
+
 #include "rekka/tests/catalogue_fixture.h"
 
 namespace rekka::testing {
@@ -163,6 +165,22 @@ TEST_F(LookupTest, ABatchOfManyDiscsLeavesTheTablesCurrent) {
     EXPECT_THAT(l.groups[0], ElementsAre("text:even", "text:Odd"));
     EXPECT_THAT(l.groups[1], ElementsAre("text:rock"));
     EXPECT_THAT(l.groups[2], ElementsAre("-"));
+    // So is the disc list the letter pages read: stamped with the time
+    // stamp in "root", every disc of the batch, the deleted one gone.
+    const std::string path = PathOf("batch" + std::to_string(c.discs) + ".rkc");
+    const std::string list = StreamBytes(path, u"disc_list");
+    ASSERT_GE(list.size(), 8u);
+    EXPECT_EQ(list.substr(0, 4), StreamBytes(path, u"root").substr(8, 4));
+    uint32_t count = 0;
+    std::memcpy(&count, list.data() + 4, 4);
+    EXPECT_EQ(count, c.discs);
+    // The first disc: its id, then "even" and "Unknown CD", each after a
+    // one-byte length.
+    EXPECT_EQ(list.substr(8, 4 + 5 + 11), std::string("\x00\x00\x00\x10\x04" "even" "\x0a" "Unknown CD", 20));
+    // The independent reader reads it the same way.
+    const std::string peer = Peer("batch" + std::to_string(c.discs) + ".rkc");
+    EXPECT_THAT(peer, HasSubstr("  disc 10000000 \"even\" \"Unknown CD\"\n  disc 10001000 \"Odd\" \"Unknown CD\"\n"));
+    EXPECT_THAT(peer, Not(HasSubstr("disc_list cut short")));
   }
 }
 

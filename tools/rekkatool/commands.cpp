@@ -19,6 +19,7 @@
 #include "rekka/bucket_form.h"
 #include "rekka/bucket_journal.h"
 #include "rekka/byte_io.h"
+#include "rekka/disc_listing.h"
 #include "rekka/lookup_form.h"
 #include "rekka/record_form.h"
 #include "tools/rekkatool/catalogue_access.h"
@@ -589,19 +590,26 @@ int CmdCheck(const CommandLine& c) {
     if (FAILED(hr)) f.damage.push_back("top level: " + DescribeResult(hr));
     for (const auto& e : top) {
       std::string name = vantrel::text::Utf16ToUtf8(e.name);
-      if (name.rfind("lookup_", 0) != 0 || e.type != vantrel::storage::ElementInfo::Type::Stream) continue;
-      ++f.lookups;
+      const bool list = e.name == rekka::kDiscListStream;
+      if ((!list && name.rfind("lookup_", 0) != 0) || e.type != vantrel::storage::ElementInfo::Type::Stream)
+        continue;
+      if (!list) ++f.lookups;
       vantrel::storage::StreamPtr stream;
       std::string bytes;
       hr = file->root()->OpenStream(e.name, &stream);
       if (SUCCEEDED(hr)) hr = rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
       uint32_t stamp = 0;
       std::vector<rekka::LookupGroupView> groups;
-      rekka::CodecStatus s = SUCCEEDED(hr) ? rekka::DecodeLookupTable(bytes, &stamp, &groups)
-                                           : rekka::CodecStatus::kTruncated;
+      rekka::CodecStatus s = rekka::CodecStatus::kTruncated;
+      if (SUCCEEDED(hr) && list) {
+        rekka::DiscListTimeStamp(bytes, &stamp);
+        s = rekka::VisitDiscList(bytes, [](const rekka::ListedDisc&) {});
+      } else if (SUCCEEDED(hr)) {
+        s = rekka::DecodeLookupTable(bytes, &stamp, &groups);
+      }
       bool current = bytes.size() >= 4 && stamp == file->time_stamp();
       if (!rekka::Ok(s) && current) {
-        f.damage.push_back(name + ": current table " + rekka::Describe(s));
+        f.damage.push_back(name + (list ? ": current list " : ": current table ") + rekka::Describe(s));
       } else if (!current) {
         f.notes.push_back(name + ": stale, rebuilt at its next use");
       }

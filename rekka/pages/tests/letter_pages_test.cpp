@@ -15,6 +15,7 @@
 #include <string>
 
 #include "rekka/catalogue_file.h"
+#include "rekka/disc_listing.h"
 #include "rekka/field_hash.h"
 #include "rekka/field_list.h"
 #include "rekka/lookup_builder.h"
@@ -73,17 +74,45 @@ class LetterPagesTest : public ::testing::Test {
     return out;
   }
 
-  // The bytes of the catalogue's stream "lookup_Artist" ("" when none).
-  static std::string ArtistTable(const std::string& catalogue) {
+  // The bytes of a top-level stream of the catalogue ("" when none).
+  static std::string StreamBytes(const std::string& catalogue, const std::u16string& name) {
     std::unique_ptr<CatalogueFile> file;
     bool stamp_missing = false;
     std::string bytes;
     vantrel::storage::StreamPtr stream;
     if (SUCCEEDED(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing)) &&
-        SUCCEEDED(file->root()->OpenStream(u"lookup_Artist", &stream))) {
+        SUCCEEDED(file->root()->OpenStream(name, &stream))) {
       CatalogueFile::ReadAll(stream.get(), &bytes);
     }
     return bytes;
+  }
+  static std::string ArtistTable(const std::string& catalogue) { return StreamBytes(catalogue, u"lookup_Artist"); }
+  static std::string StoredList(const std::string& catalogue) { return StreamBytes(catalogue, kDiscListStream); }
+  // Replaces a top-level stream (none: removes it).
+  static void PutStream(const std::string& catalogue, const std::u16string& name, const std::string* bytes) {
+    std::unique_ptr<CatalogueFile> file;
+    bool stamp_missing = false;
+    ASSERT_EQ(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing), S_OK);
+    if (!bytes) {
+      ASSERT_EQ(file->root()->DestroyElement(name), S_OK);
+      return;
+    }
+    vantrel::storage::StreamPtr stream;
+    ASSERT_EQ(file->root()->CreateStream(name, &stream), S_OK);
+    ASSERT_EQ(stream->Write(bytes->data(), static_cast<uint32_t>(bytes->size()), nullptr), S_OK);
+  }
+
+  // Each letter first shown alone, from a list of its own, is the same as
+  // in `pages`.
+  void ExpectLettersShownAloneAsIn(const std::string& catalogue, const std::string& pages) {
+    for (const char* query : {"?alpha=U", "?alpha=other", "?alpha=digits", "?alpha=A"}) {
+      PagesRuntime::Get().lists().Clear();
+      std::string page = Page(catalogue, query);
+      std::string letter = std::string("== ") + (query + 7) + "\n";
+      size_t at = pages.find(letter);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(pages.compare(at + letter.size(), page.size(), page), 0) << query;
+    }
   }
 
   std::string dir_;
@@ -159,26 +188,46 @@ TEST_F(LetterPagesTest, PagesOfTheFixtureCatalogueAreUnchanged) {
   EXPECT_EQ(AllPages(catalogue), pages);
 }
 
-// The first list read every bucket and stored the artist lookup table; a
-// list made from that table (a new process, or after the cache was
-// emptied) reads only the buckets of the letter shown, and shows the same.
+// The first list read every bucket and stored the disc list; a list made
+// from it (a new process, or after the cache was emptied) reads no bucket
+// and shows the same. So does one that finds the stored list cut short.
+TEST_F(LetterPagesTest, PagesFromTheStoredListAreThePagesFromTheBuckets) {
+  const std::string catalogue = dir_ + "/fixture.rkc";
+  MakeFixture(catalogue);
+  const std::string from_buckets = AllPages(catalogue);
+  const std::string stored = StoredList(catalogue);
+  ASSERT_FALSE(stored.empty());
+  PagesRuntime::Get().lists().Clear();
+  EXPECT_EQ(AllPages(catalogue), from_buckets);
+  ExpectLettersShownAloneAsIn(catalogue, from_buckets);
+  // The same list an import's unlock stores.
+  {
+    std::unique_ptr<CatalogueFile> file;
+    bool stamp_missing = false;
+    ASSERT_EQ(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing), S_OK);
+    std::vector<std::string> tables;
+    std::string built;
+    ASSERT_EQ(BuildLookupTables(file.get(), {u"Artist"}, &tables, &built), S_OK);
+    EXPECT_EQ(built, stored);
+  }
+  const std::string cut = stored.substr(0, stored.size() - 3);
+  PutStream(catalogue, kDiscListStream, &cut);
+  PagesRuntime::Get().lists().Clear();
+  EXPECT_EQ(AllPages(catalogue), from_buckets);
+}
+
+// Without a stored list, a list made from the artist lookup table reads only
+// the buckets of the letter shown, and shows the same.
 TEST_F(LetterPagesTest, PagesFromTheArtistTableAreThePagesFromTheBuckets) {
   const std::string catalogue = dir_ + "/fixture.rkc";
   MakeFixture(catalogue);
   const std::string from_buckets = AllPages(catalogue);
   std::string stored = ArtistTable(catalogue);
   ASSERT_FALSE(stored.empty());
+  PutStream(catalogue, kDiscListStream, nullptr);
   PagesRuntime::Get().lists().Clear();
   EXPECT_EQ(AllPages(catalogue), from_buckets);
-  // Each letter first shown alone, from a list of its own.
-  for (const char* query : {"?alpha=U", "?alpha=other", "?alpha=digits", "?alpha=A"}) {
-    PagesRuntime::Get().lists().Clear();
-    std::string page = Page(catalogue, query);
-    std::string letter = std::string("== ") + (query + 7) + "\n";
-    size_t at = from_buckets.find(letter);
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(from_buckets.compare(at + letter.size(), page.size(), page), 0) << query;
-  }
+  ExpectLettersShownAloneAsIn(catalogue, from_buckets);
   // The stored table is the one the catalogue builds for itself.
   {
     std::unique_ptr<CatalogueFile> file;
@@ -189,9 +238,10 @@ TEST_F(LetterPagesTest, PagesFromTheArtistTableAreThePagesFromTheBuckets) {
   EXPECT_EQ(ArtistTable(catalogue), stored);
 }
 
-// A damaged bucket lists none of its discs, and a table made from a read
-// that met one is not stored (the catalogue's own build fails there too).
-TEST_F(LetterPagesTest, DamagedBucketStoresNoArtistTable) {
+// A damaged bucket lists none of its discs, and neither a table nor a disc
+// list made from a read that met one is stored (the catalogue's own build
+// fails there too).
+TEST_F(LetterPagesTest, DamagedBucketStoresNoArtistTableAndNoList) {
   const std::string catalogue = dir_ + "/fixture.rkc";
   MakeFixture(catalogue);
   {
@@ -206,11 +256,12 @@ TEST_F(LetterPagesTest, DamagedBucketStoresNoArtistTable) {
   expected << std::ifstream(LETTER_PAGES_GOLDEN, std::ios::binary).rdbuf();
   EXPECT_EQ(AllPages(catalogue), expected.str());
   EXPECT_EQ(ArtistTable(catalogue), "");
+  EXPECT_EQ(StoredList(catalogue), "");
 }
 
-// A table that is not current (a disc saved since) is not used: the list
-// is read from the buckets again and shows the change.
-TEST_F(LetterPagesTest, StaleArtistTableIsNotUsed) {
+// A table and a disc list that are not current (a disc saved since) are not
+// used: the list is read from the buckets again and shows the change.
+TEST_F(LetterPagesTest, StaleArtistTableAndListAreNotUsed) {
   const std::string catalogue = dir_ + "/fixture.rkc";
   MakeFixture(catalogue);
   AllPages(catalogue);

@@ -16,6 +16,7 @@ namespace rekka::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class RekkatoolTest : public CatalogueTest {
  public:
@@ -111,6 +112,28 @@ TEST_F(RekkatoolTest, CheckReportsDamageWithoutChangingAnything) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.output, HasSubstr("\"ok\": false"));
   EXPECT_EQ(StreamBytes(PathOf("my.rkc"), u"root"), before);
+}
+
+// The caches the pages leave (the artist table, the disc list) are checked
+// too: a stale one is only a note, a current one cut short is damage.
+TEST_F(RekkatoolTest, CheckTellsStaleCachesFromDamagedOnes) {
+  Ok({"create", "my.rkc"});
+  Ok({"put", "my.rkc", "7a000001", "Artist", "Abba"});
+  Ok({"put", "my.rkc", "01000001", "Artist", "Beck"});
+  EXPECT_EQ(vantrel::testing::RunProcess({REKKATOOL_PATH, "page", "rekka:" + PathOf("my.rkc") + "?alpha=A"}).exit_code, 0);
+  std::string checked = Ok({"check", "my.rkc"});
+  EXPECT_THAT(checked, HasSubstr("ok: 2 discs in 2 buckets, 0 attachments, 1 lookup tables"));
+  EXPECT_THAT(checked, Not(HasSubstr("stale")));
+  const std::string list = StreamBytes(PathOf("my.rkc"), u"disc_list");
+  ASSERT_GT(list.size(), 8u);
+  ReplaceStream(PathOf("my.rkc"), u"disc_list", list.substr(0, list.size() - 2));
+  auto r = Tool({"check", "my.rkc"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.output, HasSubstr("disc_list: current list"));
+  Ok({"put", "my.rkc", "01000001", "Title", "Odelay"});
+  checked = Ok({"check", "my.rkc"});
+  EXPECT_THAT(checked, HasSubstr("disc_list: stale, rebuilt at its next use"));
+  EXPECT_THAT(checked, HasSubstr("lookup_Artist: stale, rebuilt at its next use"));
 }
 
 // A catalogue with holes: discs in many buckets, every other one deleted.
