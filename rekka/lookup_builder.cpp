@@ -274,7 +274,7 @@ HRESULT WriteTable(vantrel::storage::Stream* stream, uint32_t time_stamp,
 
 }  // namespace
 
-HRESULT RebuildLookupTables(CatalogueFile* file, const std::vector<std::u16string>& names) {
+HRESULT RebuildLookupTables(CatalogueFile* file, const std::vector<std::u16string>& names, bool with_disc_list) {
   std::vector<LookupTableBuilder> builders;
   std::vector<StreamPtr> streams;
   for (const std::u16string& name : names) {
@@ -284,13 +284,21 @@ HRESULT RebuildLookupTables(CatalogueFile* file, const std::vector<std::u16strin
     if (FAILED(hr)) return hr;
     streams.push_back(std::move(stream));
   }
-  HRESULT hr = file->VisitBuckets([&builders](const std::u16string&, std::string_view bytes) {
+  DiscListBuilder list;
+  HRESULT hr = file->VisitBuckets([&](const std::u16string&, std::string_view bytes) {
+    if (with_disc_list && !list.AddBucket(bytes)) return E_FAIL;
     return Ok(AddBucketToLookups(bytes, &builders)) ? S_OK : E_FAIL;
   });
   if (FAILED(hr)) return hr;
   for (size_t i = 0; i < builders.size(); ++i) {
     hr = WriteTable(streams[i].get(), file->time_stamp(), builders[i].groups());
     if (FAILED(hr)) return hr;
+  }
+  if (with_disc_list) {
+    // A cache of the pages: a list that cannot be written stays stale.
+    std::string encoded;
+    list.Encode(file->time_stamp(), &encoded);
+    StoreStampedStream(file, kDiscListStream, encoded);
   }
   return S_OK;
 }

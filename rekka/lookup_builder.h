@@ -77,8 +77,10 @@ CodecStatus AddBucketToLookups(std::string_view bucket, std::vector<LookupTableB
 // Rebuilds the lookup streams "lookup_<name>" of the given field names (UTF-16
 // names, UTF-8 for hashing) inside an open catalogue: the streams are
 // created empty first; a damaged bucket stops the build before anything is
-// written (E_FAIL), leaving them empty.
-HRESULT RebuildLookupTables(CatalogueFile* file, const std::vector<std::u16string>& names);
+// written (E_FAIL), leaving them empty. With `with_disc_list` the same pass
+// also stores the disc list (disc_listing.h).
+HRESULT RebuildLookupTables(CatalogueFile* file, const std::vector<std::u16string>& names,
+                            bool with_disc_list = false);
 
 // Writes the table of field `name` (UTF-16) made from `groups`, current at
 // the file's time stamp, replacing the stream "lookup_<name>".

@@ -367,12 +367,7 @@ HRESULT CRekkaDatabase::GetLookup(uint32_t kind, uint32_t flags, uint32_t count,
       if (IsNullOrEmpty(names[i])) return E_INVALIDARG;
       std::u16string name(WideView(names[i]));
       if (std::find(stale.begin(), stale.end(), name) != stale.end()) continue;
-      vantrel::storage::StreamPtr stream;
-      uint32_t stamp = 0, got = 0;
-      bool current = SUCCEEDED(file_->root()->OpenStream(kLookupPrefix + name, &stream)) &&
-                     SUCCEEDED(stream->Read(&stamp, 4, &got)) && got == 4 &&
-                     stamp == file_->time_stamp();
-      if (!current) {
+      if (!StampedStreamIsCurrent(kLookupPrefix + name)) {
         Printf("Rekka: Index '%s' is obsolete, rebuild forced.\n",
                vantrel::text::Utf16ToUtf8(name).c_str());
         stale.push_back(std::move(name));
@@ -380,8 +375,9 @@ HRESULT CRekkaDatabase::GetLookup(uint32_t kind, uint32_t flags, uint32_t count,
     }
     // The tables are a cache: one that did not reach the disk is found
     // stale and rebuilt at its next use, so the unlock's result is not ours.
+    // The pass reads every record, so a stale disc list comes along.
     if (!stale.empty()) {
-      HRESULT hr = RebuildLookupTables(file_.get(), stale);
+      HRESULT hr = RebuildLookupTables(file_.get(), stale, !StampedStreamIsCurrent(kDiscListStream));
       if (FAILED(hr)) return hr;
     }
     Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Lookup tables built");
@@ -390,6 +386,13 @@ HRESULT CRekkaDatabase::GetLookup(uint32_t kind, uint32_t flags, uint32_t count,
     Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Lookup tables loaded!");
     return S_OK;
   });
+}
+
+bool CRekkaDatabase::StampedStreamIsCurrent(const std::u16string& stream_name) {
+  vantrel::storage::StreamPtr stream;
+  uint32_t stamp = 0, got = 0;
+  return SUCCEEDED(file_->root()->OpenStream(stream_name, &stream)) && SUCCEEDED(stream->Read(&stamp, 4, &got)) &&
+         got == 4 && stamp == file_->time_stamp();
 }
 
 HRESULT CRekkaDatabase::LoadLookups(uint32_t count, const OLECHAR* const* names,

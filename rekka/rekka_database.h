@@ -52,6 +52,9 @@ class CRekkaDatabase final
   HRESULT FinalUnlock();
   HRESULT FlushWithLookupTables();
   void CompactIfSparse();
+  // Whether a cache stream (a lookup table, the disc list) holds the current
+  // time stamp in its first DWORD.
+  bool StampedStreamIsCurrent(const std::u16string& stream_name);
   HRESULT LoadLookups(uint32_t count, const OLECHAR* const* names, uint32_t* counts,
                       VARIANT** values, uint32_t*** key_lists);
 

@@ -72,6 +72,9 @@ TEST_F(FileTest, AnIndependentReaderSeesEveryFieldWhereItBelongs) {
             // + TrackCount 10 + Track1 10 + Time1 10 + Track2 7, record 4 + Artist 17
             "element cd_data/7A0- stream 428\n"
             "element cd_data/cover7A0B2C09 stream 2\n"
+            // stamp and count 8; per disc its id 4 and the artist and title
+            // it is listed with, each after its length: 25 + 323 + 21
+            "element disc_list stream 377\n"
             "element global stream 28\n"
             "element lookup_Artist stream 43\n"
             "element root stream 12\n"
@@ -94,6 +97,10 @@ TEST_F(FileTest, AnIndependentReaderSeesEveryFieldWhereItBelongs) {
             "  record 7a0fffff\n"
             "    field Artist t \"s\xC3\x98REN \xE2\x99\xAB\"\n"
             "attachment cover7A0B2C09 ffd8\n"
+            "disc_list 4\n"
+            "  disc 01020304 \"Unknown Artist\" \"Other\"\n"
+            "  disc 7a0b2c09 \"S\xC3\xB8ren \xE2\x99\xAB\" \"" + std::string(300, 't') + "\"\n"
+            "  disc 7a0fffff \"s\xC3\x98REN \xE2\x99\xAB\" \"Unknown CD\"\n"
             "lookup Artist 4\n"
             "  group - keys 01020304\n"
             "  group t \"S\xC3\xB8ren \xE2\x99\xAB\" keys 7a0b2c09,7a0fffff\n");

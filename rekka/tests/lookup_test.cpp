@@ -184,6 +184,27 @@ TEST_F(LookupTest, ABatchOfManyDiscsLeavesTheTablesCurrent) {
   }
 }
 
+// A rebuild reads every record: it brings a stale disc list of the letter
+// pages up to date as well, whichever field was asked for.
+TEST_F(LookupTest, ARebuildAlsoMakesTheDiscListCurrent) {
+  auto listed_discs = [this] {
+    const std::string list = StreamBytes(PathOf("test.rkc"), u"disc_list");
+    uint32_t count = 0;
+    if (list.size() < 8 || list.substr(0, 4) != StreamBytes(PathOf("test.rkc"), u"root").substr(8, 4)) return -1;
+    std::memcpy(&count, list.data() + 4, 4);
+    return static_cast<int>(count);
+  };
+  Disc(0x10000001, {{"Artist", "Abba"}});
+  Disc(0x20000001, {{"Artist", "Beck"}});
+  EXPECT_EQ(listed_discs(), -1);
+  ASSERT_EQ(GetLookup(db_.Get(), {u"Artist"}).hr, S_OK);
+  EXPECT_EQ(listed_discs(), 2);
+  Disc(0x30000001, {{"Category", "jazz"}});
+  EXPECT_EQ(listed_discs(), -1);
+  ASSERT_EQ(GetLookup(db_.Get(), {u"Category"}).hr, S_OK);
+  EXPECT_EQ(listed_discs(), 3);
+}
+
 TEST_F(LookupTest, EmptyCatalogueAndArgumentErrors) {
   Lookup l = GetLookup(db_.Get(), {u"Artist", u"Label"});
   ASSERT_EQ(l.hr, S_OK);

@@ -137,13 +137,15 @@ TEST_F(RekkatoolTest, CheckTellsStaleCachesFromDamagedOnes) {
 }
 
 // A catalogue with holes: discs in many buckets, every other one deleted.
+// The bulk is in fields the letter pages' disc list does not copy.
 void MakeHoles(RekkatoolTest* t, const std::string& name) {
   t->Run({"create", name});
   for (int i = 0; i < 24; ++i) {
     char id[16];
     std::snprintf(id, sizeof id, "%03x00001", 0x100 + i * 0x31);
-    t->Run({"put", name, id, "Artist", std::string(2500 + 100 * i, static_cast<char>('a' + i))});
-    if (i % 2 == 1) t->Run({"put", name, id, "Title", std::string(3000, 't')});
+    t->Run({"put", name, id, "Artist", std::string(20, static_cast<char>('a' + i))});
+    t->Run({"put", name, id, "Notes", std::string(2500 + 100 * i, static_cast<char>('a' + i))});
+    if (i % 2 == 1) t->Run({"put", name, id, "Comment", std::string(3000, 't')});
   }
   for (int i = 0; i < 24; i += 2) {
     char id[16];
