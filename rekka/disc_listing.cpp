@@ -17,11 +17,11 @@ std::string_view TextArena::Store(std::string_view text) {
   if (text.empty()) return {};
   char* at;
   if (text.size() > kBlockSize / 4) {
-    large_.push_back(std::make_unique<char[]>(text.size()));
+    large_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
     at = large_.back().get();
   } else {
     if (kBlockSize - used_ < text.size()) {
-      blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
       used_ = 0;
     }
     at = blocks_.back().get() + used_;
