@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Process-level comparison of the catalogue with SQLite 3 on the same discs,
 # the way a person builds a catalogue: generated CDDB disc files imported with
 # `rekkatool import-xmcd`, against the sqlite3 program loading the same discs
@@ -6,7 +6,8 @@
 # rekka_bench's SQLite side holds them) indexed by id and artist. For each size it prints one row per measure of the table:
 # import time against SQLite, import time per disc, `show ID` against a
 # select by id, the letter page against the letter query, file size against
-# SQLite's.
+# SQLite's. `show` and the page are timed in pairs with SQLite's query, and
+# the median of 31 pairs' ratios is printed beside the median times.
 #   bench/catalogue_vs_sqlite.sh [BUILD_DIR] [SIZES...]   (default: build 1000 10000 100000)
 set -eu
 build=${1:-build}
@@ -20,10 +21,24 @@ export VANTREL_CONFIG_DIR="$work/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$VANTREL_CONFIG_DIR" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-now() { date +%s.%N; }
-# Seconds a run for RUNS runs of a command, on average.
+# The median of numbers given one a line.
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-timed() { runs=$1; shift; t0=$(now); i=0; while [ $i -lt "$runs" ]; do "$@" >/dev/null; i=$((i + 1)); done; t1=$(now); echo "$t0 $t1 $runs" | awk '{printf "%.6f", ($2 - $1) / $3}'; }
+# Seconds a run for RUNS runs of a command, on average, by the shell's own
+# clock (reading it starts no process).
+timed() { runs=$1; shift; t0=$EPOCHREALTIME; i=0; while [ $i -lt "$runs" ]; do "$@" >/dev/null; i=$((i + 1)); done; t1=$EPOCHREALTIME; echo "$t0 $t1 $runs" | awk '{printf "%.6f", ($2 - $1) / $3}'; }
+# A command of a few milliseconds against SQLite's (two shell functions):
+# PAIRS runs of each, in turn (ours, then SQLite's), so that both meet the
+# machine in the same state. Prints the median of our times, of SQLite's and
+# of the ratio of each pair.
+paired() {
+  pairs=$1 ours=$2 theirs=$3 j=0
+  while [ $j -lt "$pairs" ]; do
+    a=$(timed 1 "$ours"); b=$(timed 1 "$theirs")
+    echo "$a $b"; j=$((j + 1))
+  done | awk '{ a[NR] = $1; b[NR] = $2; r[NR] = $1 / $2 }
+    function med(v, n,   i, j, t) { for (i = 2; i <= n; i++) { t = v[i]; for (j = i - 1; j > 0 && v[j] > t; j--) v[j + 1] = v[j]; v[j + 1] = t } return v[int((n + 1) / 2)] }
+    END { printf "%.6f %.6f %.3f", med(a, NR), med(b, NR), med(r, NR) }'
+}
 
 for n in $sizes; do
   d="$work/$n"; mkdir -p "$d"
@@ -74,21 +89,24 @@ for n in $sizes; do
   done
   t_import=$(median <"$d/import.times")
   t_sqlite=$(median <"$d/sqlite.times")
-  runs=20
-  t_show=$(timed $runs "$tool" show "$d/cat.rkc" "$probe")
-  t_select=$(timed $runs sqlite3 "$d/cat.db" "SELECT * FROM disc WHERE id=$probe_dec;")
-  t_page=$(timed 5 "$tool" page "rekka:$d/cat.rkc?alpha=A")
-  t_letter=$(timed 5 sqlite3 "$d/cat.db" "SELECT id, artist, title FROM disc WHERE artist LIKE 'A%' ORDER BY artist, title;")
+  ours_show() { "$tool" show "$d/cat.rkc" "$probe"; }
+  sqlite_select() { sqlite3 "$d/cat.db" "SELECT * FROM disc WHERE id=$probe_dec;"; }
+  ours_page() { "$tool" page "rekka:$d/cat.rkc?alpha=A"; }
+  sqlite_letter() { sqlite3 "$d/cat.db" "SELECT id, artist, title FROM disc WHERE artist LIKE 'A%' ORDER BY artist, title;"; }
+  set -- $(paired 31 ours_show sqlite_select)
+  t_show=$1 t_select=$2 r_show=$3
+  set -- $(paired 31 ours_page sqlite_letter)
+  t_page=$1 t_letter=$2 r_page=$3
   s_cat=$(stat -c %s "$d/cat.rkc")
   s_db=$(stat -c %s "$d/cat.db")
   "$tool" check "$d/cat.rkc" >/dev/null || echo "check failed at $n discs" >&2
-  awk -v n="$n" -v ti="$t_import" -v ts="$t_sqlite" -v sh="$t_show" -v se="$t_select" \
-      -v pg="$t_page" -v lq="$t_letter" -v sc="$s_cat" -v sd="$s_db" 'BEGIN {
+  awk -v n="$n" -v ti="$t_import" -v ts="$t_sqlite" -v sh="$t_show" -v se="$t_select" -v rs="$r_show" \
+      -v pg="$t_page" -v lq="$t_letter" -v rp="$r_page" -v sc="$s_cat" -v sd="$s_db" 'BEGIN {
     printf "%d discs\n", n;
     printf "  import against SQLite loading the same discs  %.2fx (%.3f s against %.3f s)\n", ti / ts, ti, ts;
     printf "  import time per disc                          %.0f us\n", ti / n * 1e6;
-    printf "  show ID against SQLite select by id           %.2fx (%.1f ms against %.1f ms)\n", sh / se, sh * 1e3, se * 1e3;
-    printf "  letter page against the letter query          %.2fx (%.1f ms against %.1f ms)\n", pg / lq, pg * 1e3, lq * 1e3;
+    printf "  show ID against SQLite select by id           %.2fx (%.1f ms against %.1f ms)\n", rs, sh * 1e3, se * 1e3;
+    printf "  letter page against the letter query          %.2fx (%.1f ms against %.1f ms)\n", rp, pg * 1e3, lq * 1e3;
     printf "  file size against SQLite                      %.2fx (%d against %d bytes)\n", sc / sd, sc, sd;
   }'
 done
