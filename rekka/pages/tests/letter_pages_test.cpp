@@ -74,14 +74,18 @@ class LetterPagesTest : public ::testing::Test {
     return out;
   }
 
-  // The bytes of a top-level stream of the catalogue ("" when none).
-  static std::string StreamBytes(const std::string& catalogue, const std::u16string& name) {
+  // The catalogue file opened for reading and writing; null when it cannot be.
+  static std::unique_ptr<CatalogueFile> OpenFile(const std::string& catalogue) {
     std::unique_ptr<CatalogueFile> file;
     bool stamp_missing = false;
+    if (FAILED(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing))) file.reset();
+    return file;
+  }
+  // The bytes of a top-level stream of the catalogue ("" when none).
+  static std::string StreamBytes(const std::string& catalogue, const std::u16string& name) {
     std::string bytes;
     vantrel::storage::StreamPtr stream;
-    if (SUCCEEDED(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing)) &&
-        SUCCEEDED(file->root()->OpenStream(name, &stream))) {
+    if (auto file = OpenFile(catalogue); file && SUCCEEDED(file->root()->OpenStream(name, &stream))) {
       CatalogueFile::ReadAll(stream.get(), &bytes);
     }
     return bytes;
@@ -90,9 +94,8 @@ class LetterPagesTest : public ::testing::Test {
   static std::string StoredList(const std::string& catalogue) { return StreamBytes(catalogue, kDiscListStream); }
   // Replaces a top-level stream (none: removes it).
   static void PutStream(const std::string& catalogue, const std::u16string& name, const std::string* bytes) {
-    std::unique_ptr<CatalogueFile> file;
-    bool stamp_missing = false;
-    ASSERT_EQ(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing), S_OK);
+    auto file = OpenFile(catalogue);
+    ASSERT_TRUE(file);
     if (!bytes) {
       ASSERT_EQ(file->root()->DestroyElement(name), S_OK);
       return;
@@ -202,9 +205,8 @@ TEST_F(LetterPagesTest, PagesFromTheStoredListAreThePagesFromTheBuckets) {
   ExpectLettersShownAloneAsIn(catalogue, from_buckets);
   // The same list an import's unlock stores.
   {
-    std::unique_ptr<CatalogueFile> file;
-    bool stamp_missing = false;
-    ASSERT_EQ(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing), S_OK);
+    auto file = OpenFile(catalogue);
+    ASSERT_TRUE(file);
     std::vector<std::string> tables;
     std::string built;
     ASSERT_EQ(BuildLookupTables(file.get(), {u"Artist"}, &tables, &built), S_OK);
@@ -230,9 +232,8 @@ TEST_F(LetterPagesTest, PagesFromTheArtistTableAreThePagesFromTheBuckets) {
   ExpectLettersShownAloneAsIn(catalogue, from_buckets);
   // The stored table is the one the catalogue builds for itself.
   {
-    std::unique_ptr<CatalogueFile> file;
-    bool stamp_missing = false;
-    ASSERT_EQ(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing), S_OK);
+    auto file = OpenFile(catalogue);
+    ASSERT_TRUE(file);
     ASSERT_EQ(RebuildLookupTables(file.get(), {u"Artist"}), S_OK);
   }
   EXPECT_EQ(ArtistTable(catalogue), stored);
@@ -245,9 +246,8 @@ TEST_F(LetterPagesTest, DamagedBucketStoresNoArtistTableAndNoList) {
   const std::string catalogue = dir_ + "/fixture.rkc";
   MakeFixture(catalogue);
   {
-    std::unique_ptr<CatalogueFile> file;
-    bool stamp_missing = false;
-    ASSERT_EQ(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing), S_OK);
+    auto file = OpenFile(catalogue);
+    ASSERT_TRUE(file);
     vantrel::storage::StreamPtr bucket;
     ASSERT_EQ(file->records()->CreateStream(u"FFF-", &bucket), S_OK);
     ASSERT_EQ(bucket->Write("not a bucket", 12, nullptr), S_OK);
@@ -266,9 +266,8 @@ TEST_F(LetterPagesTest, StaleArtistTableAndListAreNotUsed) {
   MakeFixture(catalogue);
   AllPages(catalogue);
   {
-    std::unique_ptr<CatalogueFile> file;
-    bool stamp_missing = false;
-    ASSERT_EQ(CatalogueFile::Open(catalogue, {}, &file, &stamp_missing), S_OK);
+    auto file = OpenFile(catalogue);
+    ASSERT_TRUE(file);
     FieldList fields;
     fields.PutText(FieldHash("Artist"), "Kraft");
     fields.PutText(FieldHash("Title"), "Neu");
