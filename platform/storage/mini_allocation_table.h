@@ -6,7 +6,9 @@
 // stream is; the first allocation reads it whole to index its free runs.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -57,9 +59,13 @@ class MiniAllocationTable {
   size_t loaded_sectors() const { return loaded_count_; }
 
  private:
+  using Block = std::array<uint32_t, cfb::kFatEntriesPerSector>;
+  uint64_t coverage() const { return static_cast<uint64_t>(blocks_.size()) * cfb::kFatEntriesPerSector; }
   HRESULT Grow();
   HRESULT WriteSector(uint32_t index);
   HRESULT LoadSector(uint32_t index);
+  // The block holding `unit`, read when needed.
+  HRESULT BlockOf(uint32_t unit, Block** out);
   HRESULT Entry(uint32_t unit, uint32_t* value);
   HRESULT BuildFreeIndex();
   HRESULT WriteHeader();
@@ -69,9 +75,8 @@ class MiniAllocationTable {
   cfb::Header* header_;
   bool loaded_ = false;
   HRESULT load_result_ = S_OK;
-  std::vector<uint32_t> sectors_;  // chain of the table
-  std::vector<uint32_t> entries_;
-  std::vector<bool> sector_loaded_;
+  std::vector<uint32_t> sectors_;               // chain of the table
+  std::vector<std::unique_ptr<Block>> blocks_;  // entries of each table sector, once read
   std::set<uint32_t> dirty_;
   bool indexed_ = false;
   FreeSpaceIndex free_;
