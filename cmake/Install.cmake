@@ -14,3 +14,26 @@ set(VANTREL_FULL_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/vantrel)
 # it find each other beside themselves.
 file(RELATIVE_PATH _vantrel_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${VANTREL_FULL_PRIVATE_LIBDIR})
 set(CMAKE_INSTALL_RPATH "$ORIGIN/${_vantrel_bin_to_lib};$ORIGIN")
+
+# The build tree runs with that same run path, so that installing copies the
+# files as they are. (Rewriting a run path at install needs room for the
+# longer one, which CMake leaves as empty entries, and an empty entry means
+# the current folder: every library load would look there first, and a
+# library planted there would be loaded.) A link in the build tree stands
+# for the private folder and leads to the folder the libraries are built in.
+cmake_path(ABSOLUTE_PATH _vantrel_bin_to_lib BASE_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} NORMALIZE
+           OUTPUT_VARIABLE _vantrel_mirror)
+cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${_vantrel_mirror} NORMALIZE _vantrel_mirror_inside)
+if(_vantrel_mirror_inside AND (NOT IS_DIRECTORY ${_vantrel_mirror} OR IS_SYMLINK ${_vantrel_mirror}))
+  cmake_path(GET _vantrel_mirror PARENT_PATH _vantrel_mirror_parent)
+  file(RELATIVE_PATH _vantrel_mirror_target ${_vantrel_mirror_parent} ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+  if(_vantrel_mirror_target STREQUAL "")
+    set(_vantrel_mirror_target .)
+  endif()
+  file(MAKE_DIRECTORY ${_vantrel_mirror_parent})
+  file(REMOVE ${_vantrel_mirror})
+  file(CREATE_LINK ${_vantrel_mirror_target} ${_vantrel_mirror} RESULT _vantrel_mirror_result SYMBOLIC)
+  if(_vantrel_mirror_result EQUAL 0)
+    set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
+  endif()
+endif()
