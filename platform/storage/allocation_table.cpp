@@ -126,6 +126,9 @@ HRESULT AllocationTable::Chain(uint32_t start, uint64_t limit, std::vector<uint3
   out->clear();
   const uint64_t sectors = std::min<uint64_t>(file_->sector_count(), coverage());
   if (limit > sectors) limit = sectors + 1;  // more would have to repeat a sector
+  // The limit is the stream's size in units (at most the table's): one
+  // allocation instead of a vector doubling through a long chain.
+  out->reserve(static_cast<size_t>(limit));
   RepeatCheck repeats(sectors);
   // The block of the last lookup: a chain mostly stays in one for 128 steps.
   Block* block = nullptr;

@@ -28,11 +28,10 @@ HRESULT MiniAllocationTable::Load() {
   return load_result_;
 }
 
-HRESULT MiniAllocationTable::LoadSector(uint32_t index) {
+HRESULT MiniAllocationTable::LoadSector(uint32_t index, uint32_t max_run) {
   if (blocks_[index]) return S_OK;
-  constexpr uint32_t kMaxRun = 64;
   uint32_t run = 1;
-  while (run < kMaxRun && index + run < sectors_.size() && !blocks_[index + run] &&
+  while (run < max_run && index + run < sectors_.size() && !blocks_[index + run] &&
          sectors_[index + run] == sectors_[index] + run)
     ++run;
   std::vector<uint8_t> raw(static_cast<size_t>(run) * kSectorSize);
@@ -50,7 +49,9 @@ HRESULT MiniAllocationTable::LoadSector(uint32_t index) {
 HRESULT MiniAllocationTable::BlockOf(uint32_t unit, Block** out) {
   if (unit >= coverage()) return STG_E_DOCFILECORRUPT;
   const uint32_t index = unit / kFatEntriesPerSector;
-  if (HRESULT hr = LoadSector(index); FAILED(hr)) return hr;
+  // A mini chain (a stream under 4096 bytes) has at most 64 entries, so a
+  // lookup reads little beyond the table sector it needs.
+  if (HRESULT hr = LoadSector(index, kLookupRun); FAILED(hr)) return hr;
   *out = blocks_[index].get();
   return S_OK;
 }
@@ -68,6 +69,9 @@ HRESULT MiniAllocationTable::Chain(uint32_t start, uint64_t limit, uint64_t unit
   if (HRESULT hr = Load(); FAILED(hr)) return hr;
   const uint64_t units = std::min<uint64_t>(unit_limit, coverage());
   if (limit > units) limit = units + 1;
+  // The limit is the stream's size in units (at most the table's): one
+  // allocation instead of a vector doubling through a long chain.
+  out->reserve(static_cast<size_t>(limit));
   RepeatCheck repeats(units);
   // The block of the last lookup: a chain mostly stays in one for 128 steps.
   Block* block = nullptr;
@@ -90,7 +94,7 @@ HRESULT MiniAllocationTable::BuildFreeIndex() {
   if (indexed_) return S_OK;
   free_.Clear();
   for (uint32_t i = 0; i < sectors_.size(); ++i) {
-    if (HRESULT hr = LoadSector(i); FAILED(hr)) return hr;
+    if (HRESULT hr = LoadSector(i, kScanRun); FAILED(hr)) return hr;
   }
   // Free runs go on across the table's sectors.
   uint64_t run_start = 0;

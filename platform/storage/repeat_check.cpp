@@ -10,10 +10,8 @@ bool RepeatCheck::Mark(uint32_t unit) {
   return marked;
 }
 
-bool RepeatCheck::Repeats(uint32_t unit, const std::vector<uint32_t>& walked) {
+bool RepeatCheck::Seen(uint32_t unit, const std::vector<uint32_t>& walked) {
   if (!mapped_) {
-    // Every unit so far was above the one before: none can repeat yet.
-    if (walked.empty() || unit > walked.back()) return false;
     mapped_ = true;
     seen_.assign((units_ + 63) / 64, 0);
     for (uint32_t u : walked) Mark(u);

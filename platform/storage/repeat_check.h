@@ -15,9 +15,14 @@ class RepeatCheck {
 
   // True when `unit` is one of `walked` (the chain so far, each unit of
   // which went through this check).
-  bool Repeats(uint32_t unit, const std::vector<uint32_t>& walked);
+  bool Repeats(uint32_t unit, const std::vector<uint32_t>& walked) {
+    // While every unit is above the one before, none can repeat.
+    if (!mapped_ && (walked.empty() || unit > walked.back())) return false;
+    return Seen(unit, walked);
+  }
 
  private:
+  bool Seen(uint32_t unit, const std::vector<uint32_t>& walked);
   bool Mark(uint32_t unit);  // true when it was marked already
 
   uint64_t units_;

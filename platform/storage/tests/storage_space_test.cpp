@@ -182,7 +182,7 @@ TEST_F(SpaceTest, ReadingASmallStreamReadsLittleOfTheMiniTable) {
   auto chain = ChainOf(file.get(), "first");
   EXPECT_EQ(chain.size(), 2u);
   // About 370 mini FAT sectors in the file.
-  EXPECT_LE(file->loaded_mini_fat_sectors(), 64u);
+  EXPECT_LE(file->loaded_mini_fat_sectors(), 8u);
 }
 
 TEST_F(SpaceTest, TheMiniStreamShrinksWhenItsStreamsLeaveIt) {
