@@ -37,3 +37,20 @@ if(_vantrel_mirror_inside AND (NOT IS_DIRECTORY ${_vantrel_mirror} OR IS_SYMLINK
     set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
   endif()
 endif()
+
+# Libraries need only the second entry: from the private folder the first
+# points nowhere, and the loader would look there (in some ten subfolders)
+# for every library another library needs. Called once every target exists.
+function(vantrel_set_library_run_paths folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    endif()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder ${subfolders})
+    vantrel_set_library_run_paths(${subfolder})
+  endforeach()
+endfunction()
