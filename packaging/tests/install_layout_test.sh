@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the build into a scratch folder and checks that everything lands
-# in its place and that the installed programs find their libraries by their
-# own run path alone.
+# in its place and that the installed programs and libraries find their
+# libraries by their own run path alone.
 set -eu
 build=$1
 root=$(mktemp -d)
@@ -24,7 +24,7 @@ done
 # Nothing of the build's own lands beside the programs.
 extra=$(ls "$top/bin" | grep -v -x -e tunebay -e rekkaapp -e tunetool -e rekkatool -e regtool -e regsvr -e discimage || true)
 [ -z "$extra" ] || { echo "unexpected in bin: $extra"; fail=1; }
-for program in "$top"/bin/*; do
+for program in "$top"/bin/* "$top/$libdir"/vantrel/*.so; do
   if LD_LIBRARY_PATH= ldd "$program" | grep -q "not found"; then
     echo "unresolved libraries of $program:"; LD_LIBRARY_PATH= ldd "$program" | grep "not found"; fail=1
   fi

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/storage/repeat_check.h"
+
 namespace vantrel::storage {
 
 using cfb::kEndOfChain;
@@ -124,15 +126,24 @@ HRESULT AllocationTable::Chain(uint32_t start, uint64_t limit, std::vector<uint3
   out->clear();
   const uint64_t sectors = std::min<uint64_t>(file_->sector_count(), coverage());
   if (limit > sectors) limit = sectors + 1;  // more would have to repeat a sector
+  // The limit is the stream's size in units (at most the table's): one
+  // allocation instead of a vector doubling through a long chain.
+  out->reserve(static_cast<size_t>(limit));
+  RepeatCheck repeats(sectors);
+  // The block of the last lookup: a chain mostly stays in one for 128 steps.
+  Block* block = nullptr;
+  uint32_t block_index = cfb::kNoEntry;
   uint32_t s = start;
   while (s != kEndOfChain && out->size() < limit) {
-    if (s >= sectors) return STG_E_DOCFILECORRUPT;
+    // A sector met again would only lead round the same loop.
+    if (s >= sectors || repeats.Repeats(s, *out)) return STG_E_DOCFILECORRUPT;
     out->push_back(s);
-    if (HRESULT hr = Get(s, &s); FAILED(hr)) return hr;
+    if (s / kFatEntriesPerSector != block_index) {
+      if (HRESULT hr = GetBlock(s / kFatEntriesPerSector, &block); FAILED(hr)) return hr;
+      block_index = s / kFatEntriesPerSector;
+    }
+    s = (*block)[s % kFatEntriesPerSector];
   }
-  std::vector<uint32_t> sorted(*out);
-  std::sort(sorted.begin(), sorted.end());
-  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return STG_E_DOCFILECORRUPT;
   return S_OK;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/storage/repeat_check.h"
+
 namespace vantrel::storage {
 
 using cfb::kEndOfChain;
@@ -14,39 +16,50 @@ HRESULT MiniAllocationTable::Load() {
   if (loaded_) return load_result_;
   loaded_ = true;
   sectors_.clear();
-  entries_.clear();
+  blocks_.clear();
   if (header_->first_mini_fat_sector != kEndOfChain && header_->num_mini_fat_sectors != 0) {
     load_result_ = fat_->Chain(header_->first_mini_fat_sector, header_->num_mini_fat_sectors, &sectors_);
-    if (FAILED(load_result_)) return load_result_;
+    if (FAILED(load_result_)) {
+      sectors_.clear();
+      return load_result_;
+    }
   }
-  entries_.assign(sectors_.size() * kFatEntriesPerSector, kFreeSector);
-  sector_loaded_.assign(sectors_.size(), false);
+  blocks_.resize(sectors_.size());
   return load_result_;
 }
 
-HRESULT MiniAllocationTable::LoadSector(uint32_t index) {
-  if (sector_loaded_[index]) return S_OK;
-  constexpr uint32_t kMaxRun = 64;
+HRESULT MiniAllocationTable::LoadSector(uint32_t index, uint32_t max_run) {
+  if (blocks_[index]) return S_OK;
   uint32_t run = 1;
-  while (run < kMaxRun && index + run < sectors_.size() && !sector_loaded_[index + run] &&
+  while (run < max_run && index + run < sectors_.size() && !blocks_[index + run] &&
          sectors_[index + run] == sectors_[index] + run)
     ++run;
   std::vector<uint8_t> raw(static_cast<size_t>(run) * kSectorSize);
   if (HRESULT hr = file_->Read(cfb::SectorOffset(sectors_[index]), raw.data(), raw.size()); FAILED(hr)) return hr;
   for (uint32_t k = 0; k < run; ++k) {
+    auto block = std::make_unique<Block>();
     for (uint32_t j = 0; j < kFatEntriesPerSector; ++j)
-      entries_[static_cast<size_t>(index + k) * kFatEntriesPerSector + j] =
-          cfb::Get32(raw.data() + static_cast<size_t>(k) * kSectorSize + 4 * j);
-    sector_loaded_[index + k] = true;
+      (*block)[j] = cfb::Get32(raw.data() + static_cast<size_t>(k) * kSectorSize + 4 * j);
+    blocks_[index + k] = std::move(block);
     ++loaded_count_;
   }
   return S_OK;
 }
 
+HRESULT MiniAllocationTable::BlockOf(uint32_t unit, Block** out) {
+  if (unit >= coverage()) return STG_E_DOCFILECORRUPT;
+  const uint32_t index = unit / kFatEntriesPerSector;
+  // A mini chain (a stream under 4096 bytes) has at most 64 entries, so a
+  // lookup reads little beyond the table sector it needs.
+  if (HRESULT hr = LoadSector(index, kLookupRun); FAILED(hr)) return hr;
+  *out = blocks_[index].get();
+  return S_OK;
+}
+
 HRESULT MiniAllocationTable::Entry(uint32_t unit, uint32_t* value) {
-  if (unit >= entries_.size()) return STG_E_DOCFILECORRUPT;
-  if (HRESULT hr = LoadSector(unit / kFatEntriesPerSector); FAILED(hr)) return hr;
-  *value = entries_[unit];
+  Block* block = nullptr;
+  if (HRESULT hr = BlockOf(unit, &block); FAILED(hr)) return hr;
+  *value = (*block)[unit % kFatEntriesPerSector];
   return S_OK;
 }
 
@@ -54,17 +67,26 @@ HRESULT MiniAllocationTable::Chain(uint32_t start, uint64_t limit, uint64_t unit
                                    std::vector<uint32_t>* out) {
   out->clear();
   if (HRESULT hr = Load(); FAILED(hr)) return hr;
-  const uint64_t units = std::min<uint64_t>(unit_limit, entries_.size());
+  const uint64_t units = std::min<uint64_t>(unit_limit, coverage());
   if (limit > units) limit = units + 1;
+  // The limit is the stream's size in units (at most the table's): one
+  // allocation instead of a vector doubling through a long chain.
+  out->reserve(static_cast<size_t>(limit));
+  RepeatCheck repeats(units);
+  // The block of the last lookup: a chain mostly stays in one for 128 steps.
+  Block* block = nullptr;
+  uint32_t block_index = cfb::kNoEntry;
   uint32_t s = start;
   while (s != kEndOfChain && out->size() < limit) {
-    if (s >= units) return STG_E_DOCFILECORRUPT;
+    // A unit met again would only lead round the same loop.
+    if (s >= units || repeats.Repeats(s, *out)) return STG_E_DOCFILECORRUPT;
     out->push_back(s);
-    if (HRESULT hr = Entry(s, &s); FAILED(hr)) return hr;
+    if (s / kFatEntriesPerSector != block_index) {
+      if (HRESULT hr = BlockOf(s, &block); FAILED(hr)) return hr;
+      block_index = s / kFatEntriesPerSector;
+    }
+    s = (*block)[s % kFatEntriesPerSector];
   }
-  std::vector<uint32_t> sorted(*out);
-  std::sort(sorted.begin(), sorted.end());
-  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return STG_E_DOCFILECORRUPT;
   return S_OK;
 }
 
@@ -72,18 +94,21 @@ HRESULT MiniAllocationTable::BuildFreeIndex() {
   if (indexed_) return S_OK;
   free_.Clear();
   for (uint32_t i = 0; i < sectors_.size(); ++i) {
-    if (HRESULT hr = LoadSector(i); FAILED(hr)) return hr;
+    if (HRESULT hr = LoadSector(i, kScanRun); FAILED(hr)) return hr;
   }
-  for (size_t j = 0; j < entries_.size();) {
-    if (entries_[j] != kFreeSector) {
-      ++j;
-      continue;
+  // Free runs go on across the table's sectors.
+  uint64_t run_start = 0;
+  bool in_run = false;
+  for (uint32_t i = 0; i < blocks_.size(); ++i) {
+    const uint64_t base = static_cast<uint64_t>(i) * kFatEntriesPerSector;
+    for (uint32_t j = 0; j < kFatEntriesPerSector; ++j) {
+      const bool free = (*blocks_[i])[j] == kFreeSector;
+      if (free && !in_run) run_start = base + j;
+      if (!free && in_run) free_.AddRun(static_cast<uint32_t>(run_start), static_cast<uint32_t>(base + j - run_start));
+      in_run = free;
     }
-    size_t end = j;
-    while (end < entries_.size() && entries_[end] == kFreeSector) ++end;
-    free_.AddRun(static_cast<uint32_t>(j), static_cast<uint32_t>(end - j));
-    j = end;
   }
+  if (in_run) free_.AddRun(static_cast<uint32_t>(run_start), static_cast<uint32_t>(coverage() - run_start));
   indexed_ = true;
   return S_OK;
 }
@@ -108,9 +133,9 @@ HRESULT MiniAllocationTable::Allocate(uint32_t count, std::vector<uint32_t>* out
 }
 
 HRESULT MiniAllocationTable::Set(uint32_t unit, uint32_t value) {
-  if (unit >= entries_.size()) return STG_E_DOCFILECORRUPT;
-  if (HRESULT hr = LoadSector(unit / kFatEntriesPerSector); FAILED(hr)) return hr;
-  entries_[unit] = value;
+  Block* block = nullptr;
+  if (HRESULT hr = BlockOf(unit, &block); FAILED(hr)) return hr;
+  (*block)[unit % kFatEntriesPerSector] = value;
   dirty_.insert(unit / kFatEntriesPerSector);
   return S_OK;
 }
@@ -129,7 +154,7 @@ HRESULT MiniAllocationTable::Free(const std::vector<uint32_t>& units, size_t fro
 HRESULT MiniAllocationTable::UsedExtent(uint64_t* units) {
   if (HRESULT hr = Load(); FAILED(hr)) return hr;
   if (HRESULT hr = BuildFreeIndex(); FAILED(hr)) return hr;
-  const auto end = static_cast<uint32_t>(entries_.size());
+  const auto end = static_cast<uint32_t>(coverage());
   const uint32_t tail = free_.TailStart(end);
   *units = tail == FreeSpaceIndex::kNone ? end : tail;
   return S_OK;
@@ -144,8 +169,8 @@ HRESULT MiniAllocationTable::CountFree(uint32_t end, uint64_t* free) {
 
 HRESULT MiniAllocationTable::WriteSector(uint32_t index) {
   std::array<uint8_t, kSectorSize> raw{};
-  for (uint32_t j = 0; j < kFatEntriesPerSector; ++j)
-    cfb::Put32(raw.data() + 4 * j, entries_[static_cast<size_t>(index) * kFatEntriesPerSector + j]);
+  const Block& block = *blocks_[index];
+  for (uint32_t j = 0; j < kFatEntriesPerSector; ++j) cfb::Put32(raw.data() + 4 * j, block[j]);
   return file_->Write(cfb::SectorOffset(sectors_[index]), raw.data(), raw.size());
 }
 
@@ -178,10 +203,11 @@ HRESULT MiniAllocationTable::Grow() {
   const uint32_t after = sectors_.empty() ? cfb::kNoEntry : sectors_.back();
   if (HRESULT hr = fat_->Allocate(1, &added, after); FAILED(hr)) return hr;
   const uint32_t sector = added.front();
-  const auto first_new = static_cast<uint32_t>(entries_.size());
+  const auto first_new = static_cast<uint32_t>(coverage());
   sectors_.push_back(sector);
-  sector_loaded_.push_back(true);
-  entries_.resize(entries_.size() + kFatEntriesPerSector, kFreeSector);
+  auto block = std::make_unique<Block>();
+  block->fill(kFreeSector);
+  blocks_.push_back(std::move(block));
   if (indexed_) free_.AddRun(first_new, kFatEntriesPerSector);
   if (HRESULT hr = WriteSector(static_cast<uint32_t>(sectors_.size() - 1)); FAILED(hr)) return hr;
   if (sectors_.size() == 1) {
@@ -206,9 +232,8 @@ HRESULT MiniAllocationTable::CutAt(uint64_t units) {
   std::vector<uint32_t> dropped(sectors_.begin() + static_cast<std::ptrdiff_t>(keep), sectors_.end());
   for (uint32_t index = static_cast<uint32_t>(keep); index < sectors_.size(); ++index) dirty_.erase(index);
   sectors_.resize(keep);
-  sector_loaded_.resize(keep);
-  entries_.resize(keep * kFatEntriesPerSector);
-  free_.CutAt(static_cast<uint32_t>(entries_.size()));
+  blocks_.resize(keep);
+  free_.CutAt(static_cast<uint32_t>(coverage()));
   header_->num_mini_fat_sectors = static_cast<uint32_t>(keep);
   if (keep == 0) header_->first_mini_fat_sector = kEndOfChain;
   if (HRESULT hr = WriteHeader(); FAILED(hr)) return hr;

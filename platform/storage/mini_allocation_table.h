@@ -1,12 +1,15 @@
 // The mini FAT: one "next mini sector" entry per 64-byte mini sector of the
 // mini stream. It lives in a chain of regular sectors (start and count in the
-// header). Like the FAT, its sectors are read only when an entry in them is
-// needed (runs that follow each other in the file in one read), so opening
-// a file and reading a small stream cost a few reads however large the mini
-// stream is; the first allocation reads it whole to index its free runs.
+// header). Its sectors are read only when an entry in them is needed (with
+// the few that follow in the same page of the file: a mini chain is short)
+// and kept one block each, so opening a file and reading a small stream cost
+// a read or two however large the mini stream is; the first allocation reads
+// it whole (long runs in one read) to index its free runs.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -57,9 +60,17 @@ class MiniAllocationTable {
   size_t loaded_sectors() const { return loaded_count_; }
 
  private:
+  using Block = std::array<uint32_t, cfb::kFatEntriesPerSector>;
+  uint64_t coverage() const { return static_cast<uint64_t>(blocks_.size()) * cfb::kFatEntriesPerSector; }
   HRESULT Grow();
   HRESULT WriteSector(uint32_t index);
-  HRESULT LoadSector(uint32_t index);
+  // Reads table sector `index` and, in the same read, up to `max_run` - 1
+  // unread ones that follow it in the file.
+  HRESULT LoadSector(uint32_t index, uint32_t max_run);
+  static constexpr uint32_t kLookupRun = 8;  // one page of the file, for a lookup
+  static constexpr uint32_t kScanRun = 64;   // when reading the whole table
+  // The block holding `unit`, read when needed.
+  HRESULT BlockOf(uint32_t unit, Block** out);
   HRESULT Entry(uint32_t unit, uint32_t* value);
   HRESULT BuildFreeIndex();
   HRESULT WriteHeader();
@@ -69,9 +80,8 @@ class MiniAllocationTable {
   cfb::Header* header_;
   bool loaded_ = false;
   HRESULT load_result_ = S_OK;
-  std::vector<uint32_t> sectors_;  // chain of the table
-  std::vector<uint32_t> entries_;
-  std::vector<bool> sector_loaded_;
+  std::vector<uint32_t> sectors_;               // chain of the table
+  std::vector<std::unique_ptr<Block>> blocks_;  // entries of each table sector, once read
   std::set<uint32_t> dirty_;
   bool indexed_ = false;
   FreeSpaceIndex free_;

@@ -86,7 +86,7 @@ struct Session {
 };
 
 std::string FieldName(uint32_t hash) {
-  const std::string& name = NameOfHash(hash);
+  const std::string name = NameOfHash(hash);
   return name.empty() ? "#" + Hex(hash) : name;
 }
 
@@ -94,7 +94,7 @@ std::string FieldsJson(const rekka::FieldList& fields) {
   std::string out = "[";
   for (const rekka::FieldEntry& e : fields.entries()) {
     if (out.size() > 1) out += ", ";
-    const std::string& name = NameOfHash(e.hash);
+    const std::string name = NameOfHash(e.hash);
     out += "{\"name\": " + (name.empty() ? std::string("null") : JsonString(name)) +
            ", \"hash\": \"" + Hex(e.hash) + "\", ";
     if (e.kind == rekka::kKindInteger) {

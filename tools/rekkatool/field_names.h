@@ -9,6 +9,6 @@
 namespace rekkatool {
 
 // The known name of `hash`, or "" when it is none of them.
-const std::string& NameOfHash(uint32_t hash);
+std::string NameOfHash(uint32_t hash);
 
 }  // namespace rekkatool

@@ -153,9 +153,13 @@ TEST_F(Corruption, DamageInsideOneStreamSparesTheOthers) {
   const size_t fat = cfb::SectorOffset(header_.difat[0]);
   auto put32 = [](Bytes& b, size_t off, uint32_t v) { cfb::Put32(b.data() + off, v); };
   const uint32_t large = StartOf(u"large");
+  const size_t mini_fat = cfb::SectorOffset(header_.first_mini_fat_sector);
+  const uint32_t small = StartOf(u"small");
   struct Case { const char* what; std::function<void(Bytes&)> damage; int readable; };
   const std::vector<Case> cases = {
       {"chain loops", [&](Bytes& b) { put32(b, fat + 4 * (large + 3), large); }, 3},
+      {"chain loops back far from its end", [&](Bytes& b) { put32(b, fat + 4 * (large + 38), large + 1); }, 3},
+      {"mini chain loops", [&](Bytes& b) { put32(b, mini_fat + 4 * (small + 3), small); }, 3},
       {"chain ends early", [&](Bytes& b) { put32(b, fat + 4 * (large + 3), cfb::kEndOfChain); }, 3},
       {"chain leaves the file", [&](Bytes& b) { put32(b, fat + 4 * (large + 3), 90000); }, 3},
       {"chain start out of range", [&](Bytes& b) { put32(b, EntryOffset(u"large") + 116, 70000); }, 3},

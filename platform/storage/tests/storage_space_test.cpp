@@ -3,6 +3,7 @@
 // giving back what its streams no longer use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/storage/compound_file.h"
@@ -133,6 +134,42 @@ TEST_F(SpaceTest, NewAndGrowingStreamsGetWholeRuns) {
   EXPECT_TRUE(testing::CheckFile(path_).ok);
 }
 
+// A stream grown into a hole below it has a chain that steps back: no
+// sector repeats, so it opens and reads whole, in the FAT and the mini FAT.
+TEST_F(SpaceTest, AChainThatStepsBackIsNoRepeat) {
+  for (size_t size : {size_t{6000}, size_t{900}}) {
+    SCOPED_TRACE(size);
+    {
+      StoragePtr root;
+      ASSERT_EQ(CreateCompoundFile(path_, &root), S_OK);
+      for (int i = 0; i < 3; ++i) Put(root.get(), "s" + std::to_string(i), Pattern(i, size));
+      ASSERT_EQ(root->DestroyElement(u"s0"), S_OK);
+      StreamPtr s1;
+      ASSERT_EQ(root->OpenStream(u"s1", &s1), S_OK);
+      ASSERT_EQ(s1->Seek(0, SeekOrigin::End, nullptr), S_OK);
+      auto more = Pattern(7, size / 2);
+      ASSERT_EQ(s1->Write(more.data(), static_cast<uint32_t>(more.size()), nullptr), S_OK);
+    }
+    std::shared_ptr<FileEngine> file;
+    ASSERT_EQ(FileEngine::Open(path_, {}, &file), S_OK);
+    auto chain = ChainOf(file.get(), "s1");
+    ASSERT_FALSE(std::is_sorted(chain.begin(), chain.end())) << "the growth should land below the stream";
+    file.reset();
+    StoragePtr root;
+    ASSERT_EQ(OpenCompoundFile(path_, &root), S_OK);
+    StreamPtr s1;
+    ASSERT_EQ(root->OpenStream(u"s1", &s1), S_OK);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(testing::ReadAll(s1.get(), &bytes), S_OK);
+    auto expect = Pattern(1, size);
+    auto more = Pattern(7, size / 2);
+    expect.insert(expect.end(), more.begin(), more.end());
+    EXPECT_EQ(bytes, expect);
+    root.reset();
+    std::filesystem::remove(path_);
+  }
+}
+
 TEST_F(SpaceTest, ReadingASmallStreamReadsLittleOfTheMiniTable) {
   {
     StoragePtr root;
@@ -145,7 +182,7 @@ TEST_F(SpaceTest, ReadingASmallStreamReadsLittleOfTheMiniTable) {
   auto chain = ChainOf(file.get(), "first");
   EXPECT_EQ(chain.size(), 2u);
   // About 370 mini FAT sectors in the file.
-  EXPECT_LE(file->loaded_mini_fat_sectors(), 64u);
+  EXPECT_LE(file->loaded_mini_fat_sectors(), 8u);
 }
 
 TEST_F(SpaceTest, TheMiniStreamShrinksWhenItsStreamsLeaveIt) {
