@@ -11,9 +11,10 @@ set(VANTREL_DATADIR ${CMAKE_INSTALL_DATADIR}/vantrel)
 set(VANTREL_FULL_PRIVATE_LIBDIR ${CMAKE_INSTALL_FULL_LIBDIR}/vantrel)
 set(VANTREL_FULL_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/vantrel)
 # Programs find the private folder relative to themselves; the libraries in
-# it find each other beside themselves.
+# it find each other beside themselves (vantrel_set_library_run_paths). One
+# entry each: the loader looks for every library in every entry.
 file(RELATIVE_PATH _vantrel_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${VANTREL_FULL_PRIVATE_LIBDIR})
-set(CMAKE_INSTALL_RPATH "$ORIGIN/${_vantrel_bin_to_lib};$ORIGIN")
+set(CMAKE_INSTALL_RPATH "$ORIGIN/${_vantrel_bin_to_lib}")
 
 # The build tree runs with that same run path, so that installing copies the
 # files as they are. (Rewriting a run path at install needs room for the
@@ -38,9 +39,10 @@ if(_vantrel_mirror_inside AND (NOT IS_DIRECTORY ${_vantrel_mirror} OR IS_SYMLINK
   endif()
 endif()
 
-# Libraries need only the second entry: from the private folder the first
-# points nowhere, and the loader would look there (in some ten subfolders)
-# for every library another library needs. Called once every target exists.
+# Libraries find each other beside themselves: from the private folder the
+# programs' entry points nowhere, and the loader would look there (in some
+# ten subfolders) for every library another library needs. Called once every
+# target exists.
 function(vantrel_set_library_run_paths folder)
   get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
