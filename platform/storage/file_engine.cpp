@@ -33,7 +33,8 @@ FileEngine::FileEngine(std::unique_ptr<SectorFile> file)
     : file_(std::move(file)),
       fat_(file_.get(), &header_),
       mini_fat_(file_.get(), &fat_, &header_),
-      dir_(file_.get(), &fat_) {}
+      dir_(file_.get(), &fat_),
+      mini_sectors_(&fat_, file_.get()) {}
 
 HRESULT FileEngine::Create(const std::string& path, const OpenOptions& options, std::shared_ptr<FileEngine>* out) {
   std::unique_ptr<SectorFile> file;
@@ -398,12 +399,24 @@ HRESULT FileEngine::PrepareMini() {
   return LoadChain(root_.get());
 }
 
+// Reading a small stream needs the mini FAT and only the part of the mini
+// stream's own chain that leads to its units, walked when first needed: a
+// large mini stream's chain is not read whole for one small stream.
+HRESULT FileEngine::PrepareMiniReading() {
+  if (HRESULT hr = mini_fat_.Load(); FAILED(hr)) return hr;
+  if (!root_->chain_loaded && !mini_sectors_started_) {
+    mini_sectors_.Start(dir_.entry(0).start);
+    mini_sectors_started_ = true;
+  }
+  return S_OK;
+}
+
 HRESULT FileEngine::LoadChain(Element* e) {
   if (e->chain_loaded) return S_OK;
   const cfb::DirEntry& entry = dir_.entry(e->id);
   std::vector<uint32_t> chain;
   if (e->is_stream() && IsMiniSize(entry.size)) {
-    if (HRESULT hr = PrepareMini(); FAILED(hr)) return hr;
+    if (HRESULT hr = PrepareMiniReading(); FAILED(hr)) return hr;
     const uint64_t units = UnitsFor(entry.size, kMiniSectorSize);
     if (HRESULT hr = mini_fat_.Chain(entry.start, units, dir_.entry(0).size / kMiniSectorSize, &chain); FAILED(hr))
       return hr;
@@ -420,15 +433,34 @@ HRESULT FileEngine::LoadChain(Element* e) {
 
 HRESULT FileEngine::Prepare(Element* stream) {
   if (IsMiniSize(SizeOf(stream))) {
-    if (HRESULT hr = PrepareMini(); FAILED(hr)) return hr;
+    if (HRESULT hr = PrepareMiniReading(); FAILED(hr)) return hr;
   }
   return LoadChain(stream);
 }
 
-uint64_t FileEngine::UnitOffset(bool mini, uint32_t unit) const {
-  if (!mini) return cfb::SectorOffset(unit);
-  const uint64_t offset = static_cast<uint64_t>(unit) * kMiniSectorSize;
-  return cfb::SectorOffset(root_->chain[offset / kSectorSize]) + offset % kSectorSize;
+HRESULT FileEngine::UnitOffset(bool mini, uint32_t unit, uint64_t* offset) {
+  if (!mini) {
+    *offset = cfb::SectorOffset(unit);
+    return S_OK;
+  }
+  const uint64_t at = static_cast<uint64_t>(unit) * kMiniSectorSize;
+  const uint64_t index = at / kSectorSize;
+  uint32_t sector = 0;
+  if (root_->chain_loaded) {
+    if (index >= root_->chain.size()) return STG_E_DOCFILECORRUPT;
+    sector = root_->chain[index];
+  } else {
+    HRESULT hr = mini_sectors_.At(index, &sector);
+    if (hr == S_FALSE) return STG_E_DOCFILECORRUPT;
+    if (FAILED(hr)) return hr;
+  }
+  *offset = cfb::SectorOffset(sector) + at % kSectorSize;
+  return S_OK;
+}
+
+bool FileEngine::UnitAt(bool mini, uint32_t unit, uint64_t offset) {
+  uint64_t at = 0;
+  return SUCCEEDED(UnitOffset(mini, unit, &at)) && at == offset;
 }
 
 HRESULT FileEngine::Transfer(bool mini, const std::vector<uint32_t>& chain, uint64_t pos, uint8_t* buffer, size_t n,
@@ -438,12 +470,13 @@ HRESULT FileEngine::Transfer(bool mini, const std::vector<uint32_t>& chain, uint
     const uint64_t index = pos / unit;
     const uint64_t within = pos % unit;
     if (index >= chain.size()) return STG_E_DOCFILECORRUPT;
-    const uint64_t start = UnitOffset(mini, chain[index]) + within;
+    uint64_t start = 0;
+    if (HRESULT hr = UnitOffset(mini, chain[index], &start); FAILED(hr)) return hr;
+    start += within;
     size_t len = static_cast<size_t>(std::min<uint64_t>(n, unit - within));
     uint64_t expected = start + len;
     // Extend over units that follow each other in the file.
-    for (uint64_t next = index + 1; len < n && next < chain.size() && UnitOffset(mini, chain[next]) == expected;
-         ++next) {
+    for (uint64_t next = index + 1; len < n && next < chain.size() && UnitAt(mini, chain[next], expected); ++next) {
       const size_t add = static_cast<size_t>(std::min<uint64_t>(n - len, unit));
       len += add;
       expected += add;
@@ -464,10 +497,11 @@ HRESULT FileEngine::WriteUnits(bool mini, const std::vector<uint32_t>& units, ui
   std::vector<uint8_t> buffer;
   size_t i = 0;
   while (i < units.size()) {
-    const uint64_t file_offset = UnitOffset(mini, units[i]);
+    uint64_t file_offset = 0;
+    if (HRESULT hr = UnitOffset(mini, units[i], &file_offset); FAILED(hr)) return hr;
     const uint64_t stream_offset = first_offset + i * unit;
     size_t run = 1;
-    while (i + run < units.size() && UnitOffset(mini, units[i + run]) == file_offset + run * unit) ++run;
+    while (i + run < units.size() && UnitAt(mini, units[i + run], file_offset + run * unit)) ++run;
     // Whole units of caller data go straight from the caller's buffer.
     if (content.data != nullptr && stream_offset >= content.pos && stream_offset < content.pos + content.n) {
       const uint64_t whole = (content.pos + content.n - stream_offset) / unit;
@@ -556,10 +590,11 @@ HRESULT FileEngine::Write(Element* e, uint64_t pos, const void* data, uint32_t c
   const uint64_t end = pos + count;
   if (end > cfb::kMaxStreamSize) return STG_E_MEDIUMFULL;
   if (HRESULT hr = Prepare(e); FAILED(hr)) return hr;
-  if (IsMiniSize(end)) {
+  const uint64_t size = SizeOf(e);
+  // Writing into the mini stream, or moving out of it, changes it.
+  if (IsMiniSize(end) || (size > 0 && IsMiniSize(size))) {
     if (HRESULT hr = PrepareMini(); FAILED(hr)) return hr;
   }
-  const uint64_t size = SizeOf(e);
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (end <= size)
     return Broken(Transfer(IsMiniSize(size), e->chain, pos, const_cast<uint8_t*>(bytes), count, true));
@@ -573,10 +608,10 @@ HRESULT FileEngine::Write(Element* e, uint64_t pos, const void* data, uint32_t c
 HRESULT FileEngine::Resize(Element* e, uint64_t size) {
   if (size > cfb::kMaxStreamSize) return STG_E_MEDIUMFULL;
   if (HRESULT hr = Prepare(e); FAILED(hr)) return hr;
-  if (IsMiniSize(size)) {
+  const uint64_t old = SizeOf(e);
+  if (IsMiniSize(size) || (old > 0 && IsMiniSize(old))) {
     if (HRESULT hr = PrepareMini(); FAILED(hr)) return hr;
   }
-  const uint64_t old = SizeOf(e);
   if (size > old) return Broken(GrowTo(e, size, Content{}));
   if (size < old) return Broken(ShrinkTo(e, size));
   return S_OK;

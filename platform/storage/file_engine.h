@@ -21,6 +21,7 @@
 #include "platform/storage/cfb_format.h"
 #include "platform/storage/compound_file.h"
 #include "platform/storage/directory.h"
+#include "platform/storage/lazy_chain.h"
 #include "platform/storage/mini_allocation_table.h"
 #include "platform/storage/sector_file.h"
 
@@ -104,8 +105,12 @@ class FileEngine {
 
   static bool IsMiniSize(uint64_t size) { return size < cfb::kMiniStreamCutoff; }
   HRESULT LoadChain(Element* e);
+  // Before the mini stream changes: the mini FAT and its whole chain.
   HRESULT PrepareMini();
-  uint64_t UnitOffset(bool mini, uint32_t unit) const;
+  HRESULT PrepareMiniReading();
+  // Where a unit (a sector, or a mini sector of the mini stream) lies in the file.
+  HRESULT UnitOffset(bool mini, uint32_t unit, uint64_t* offset);
+  bool UnitAt(bool mini, uint32_t unit, uint64_t offset);
   HRESULT Transfer(bool mini, const std::vector<uint32_t>& chain, uint64_t pos, uint8_t* buffer, size_t n,
                    bool write);
   HRESULT WriteUnits(bool mini, const std::vector<uint32_t>& units, uint64_t first_offset, const Content& content);
@@ -123,6 +128,10 @@ class FileEngine {
   AllocationTable fat_;
   MiniAllocationTable mini_fat_;
   Directory dir_;
+  // The mini stream's chain as far as reads walked it, until root_'s chain
+  // is loaded whole for a change.
+  LazyChain mini_sectors_;
+  bool mini_sectors_started_ = false;
   std::shared_ptr<Element> root_;
   std::vector<Element*> by_id_;   // element of each directory entry learnt
   std::vector<uint32_t> owner_;   // storage whose tree each entry met belongs to

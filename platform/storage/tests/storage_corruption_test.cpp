@@ -176,6 +176,52 @@ TEST_F(Corruption, DamageInsideOneStreamSparesTheOthers) {
   }
 }
 
+// Small streams are read through only as much of the mini stream's own
+// chain as leads to them: a chain cut short spares the streams before the
+// cut; those after it, and any change to the mini stream, are refused.
+TEST(MiniStreamDamage, ACutChainSparesTheStreamsBeforeIt) {
+  testing::TempDir dir;
+  const std::string path = dir.File("mini.cfb");
+  {
+    StoragePtr root;
+    ASSERT_EQ(CreateCompoundFile(path, &root), S_OK);
+    for (uint32_t i = 0; i < 20; ++i) {
+      StreamPtr stream;
+      ASSERT_EQ(root->CreateStream(U16("s" + std::to_string(i)), &stream), S_OK);
+      auto bytes = Pattern(i, 2000);
+      ASSERT_EQ(stream->Write(bytes.data(), 2000, nullptr), S_OK);
+    }
+  }
+  Bytes file = testing::ReadFileBytes(path);
+  cfb::Header header;
+  ASSERT_EQ(cfb::DecodeHeader(file.data(), &header), S_OK);
+  // The root entry (the first of the directory) holds the mini stream's start.
+  uint32_t sector = cfb::Get32(file.data() + cfb::SectorOffset(header.first_dir_sector) + 116);
+  const size_t fat = cfb::SectorOffset(header.difat[0]);
+  // End the chain after its 40th sector: the first 40 * 512 bytes of mini
+  // sectors stay reachable, the streams written first lie there.
+  for (int i = 0; i < 39; ++i) sector = cfb::Get32(file.data() + fat + 4 * sector);
+  cfb::Put32(file.data() + fat + 4 * sector, cfb::kEndOfChain);
+  testing::WriteFileBytes(path, file);
+
+  StoragePtr root;
+  ASSERT_EQ(OpenCompoundFile(path, &root), S_OK);
+  auto read = [&](uint32_t i, std::vector<uint8_t>* data) {
+    StreamPtr stream;
+    HRESULT hr = root->OpenStream(U16("s" + std::to_string(i)), &stream);
+    return SUCCEEDED(hr) ? testing::ReadAll(stream.get(), data) : hr;
+  };
+  std::vector<uint8_t> data;
+  ASSERT_EQ(read(0, &data), S_OK);
+  EXPECT_EQ(data, Pattern(0, 2000));
+  ASSERT_EQ(read(9, &data), S_OK);
+  EXPECT_EQ(data, Pattern(9, 2000));
+  EXPECT_EQ(read(19, &data), STG_E_DOCFILECORRUPT);
+  StreamPtr first;
+  ASSERT_EQ(root->OpenStream(u"s0", &first), S_OK);
+  EXPECT_EQ(first->Write("x", 1, nullptr), STG_E_DOCFILECORRUPT);
+}
+
 // Every single byte of the header, tables and directory set to a few
 // values: never a crash, and success or a storage error every time.
 TEST_F(Corruption, EveryMetadataByteChangedIsHandled) {
