@@ -91,14 +91,13 @@ HRESULT AllocationTable::LoadBlocks(uint32_t first, uint32_t count) {
   return S_OK;
 }
 
-HRESULT AllocationTable::GetBlock(uint32_t index, Block** out) {
+HRESULT AllocationTable::GetBlock(uint32_t index, Block** out, uint32_t max_run) {
   if (index >= blocks_.size()) return STG_E_DOCFILECORRUPT;
   if (!blocks_[index]) {
     if (HRESULT hr = ListFatSectors(index); FAILED(hr)) return hr;
     // Read a run of FAT sectors that lie next to each other in one go.
-    constexpr uint32_t kMaxRun = 64;
     uint32_t run = 1;
-    while (run < kMaxRun && index + run < fat_sectors_.size() && !blocks_[index + run] &&
+    while (run < max_run && index + run < fat_sectors_.size() && !blocks_[index + run] &&
            fat_sectors_[index + run] == fat_sectors_[index] + run)
       ++run;
     if (HRESULT hr = LoadBlocks(index, run); FAILED(hr)) return hr;
@@ -152,7 +151,7 @@ HRESULT AllocationTable::BuildFreeIndex() {
   free_.Clear();
   for (uint32_t b = 0; b < blocks_.size(); ++b) {
     Block* block = nullptr;
-    if (HRESULT hr = GetBlock(b, &block); FAILED(hr)) return hr;
+    if (HRESULT hr = GetBlock(b, &block, kScanRun); FAILED(hr)) return hr;
     const uint32_t base = b * kFatEntriesPerSector;
     for (uint32_t j = 0; j < kFatEntriesPerSector;) {
       if ((*block)[j] != kFreeSector) {

@@ -67,7 +67,11 @@ class AllocationTable {
 
  private:
   using Block = std::array<uint32_t, cfb::kFatEntriesPerSector>;
-  HRESULT GetBlock(uint32_t index, Block** out);
+  static constexpr uint32_t kLookupRun = 8;  // one page of the file, for a lookup
+  static constexpr uint32_t kScanRun = 64;   // when reading the whole table
+  // The FAT sector `index`, read (with up to max_run - 1 unread ones that
+  // follow it in the file) when first needed.
+  HRESULT GetBlock(uint32_t index, Block** out, uint32_t max_run = kLookupRun);
   // Reads DIFAT sectors until FAT sector `index` (all: blocks_.size() - 1) is listed.
   HRESULT ListFatSectors(uint32_t index);
   HRESULT LoadBlocks(uint32_t first_index, uint32_t count);
