@@ -5,9 +5,7 @@
 
 #include "platform/text/utf.h"
 #include "rekka/bucket_form.h"
-#include "rekka/byte_io.h"
 #include "rekka/catalogue_file.h"
-#include "rekka/field_hash.h"
 #include "rekka/lookup_builder.h"
 #include "rekka/lookup_form.h"
 #include "rekka/record_form.h"
@@ -16,7 +14,6 @@
 namespace rekka::pages {
 
 namespace {
-
 
 // Appends a key whose byte order is the case-insensitive order of texts.
 void AppendSortKey(std::string_view text, std::string* out) {
