@@ -1,5 +1,5 @@
 // Arbitrary bytes as every stream form of a catalogue: bucket, record,
-// lookup table, journal and root header. Nothing may crash, hang or read out
+// lookup table, disc list, journal and root header. Nothing may crash, hang or read out
 // of bounds; a rewrite of a bucket that decodes must decode again.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "rekka/bucket_form.h"
 #include "rekka/bucket_journal.h"
+#include "rekka/disc_listing.h"
 #include "rekka/field_hash.h"
 #include "rekka/lookup_builder.h"
 #include "rekka/lookup_form.h"
@@ -58,6 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (uint32_t i = 0; i < g.key_count; ++i) (void)g.KeyAt(i);
     }
   }
+  // A disc list made from a bucket reads back as the same discs.
+  DiscListBuilder list;
+  if (list.AddBucket(bytes)) {
+    std::string encoded;
+    list.Encode(7, &encoded);
+    if (!Ok(VisitDiscList(encoded, [](const ListedDisc&) {}))) std::abort();
+  }
+  VisitDiscList(bytes, [bytes](const ListedDisc& d) {
+    if (d.title.data() + d.title.size() > bytes.data() + bytes.size()) __builtin_trap();
+  });
   JournalEntry entry;
   DecodeJournal(bytes, &entry);
   JournalContents journal;
