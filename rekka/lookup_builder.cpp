@@ -1,11 +1,10 @@
 #include "rekka/lookup_builder.h"
 
-#include "rekka/disc_listing.h"
-
 #include "platform/storage/compound_file.h"
 #include "platform/text/utf.h"
 #include "rekka/bucket_form.h"
 #include "rekka/catalogue_file.h"
+#include "rekka/disc_listing.h"
 #include "rekka/field_hash.h"
 #include "rekka/field_list.h"
 #include "rekka/record_form.h"

@@ -144,12 +144,12 @@ HRESULT CRekkaDatabase::FinalUnlock() {
 }
 
 // After an import (a batch of many discs) the tables the browser's tree and
-// the list pages read, and the stored disc list, are made current at once, rather than by whoever
-// reads next: built over the buckets in memory before they are written, they
-// go into the new file when the batch rewrites the catalogue, else after the
-// records. A save of a few discs leaves them stale: the pass would cost it
-// more than the save. The tables are a cache, so a failure to build or store
-// them is only noted.
+// the list pages read, and the stored disc list, are made current at once,
+// rather than by whoever reads next: built over the buckets in memory before
+// they are written, they go into the new file when the batch rewrites the
+// catalogue, else after the records. A save of a few discs leaves them
+// stale: the pass would cost it more than the save. The tables are a cache,
+// so a failure to build or store them is only noted.
 HRESULT CRekkaDatabase::FlushWithLookupTables() {
   constexpr uint32_t kBatchDiscs = 32;
   if (file_->discs_changed() < kBatchDiscs) return file_->Flush();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/storage/repeat_check.h"
+#include "platform/storage/chain_walk.h"
 
 namespace vantrel::storage {
 
@@ -122,28 +122,13 @@ HRESULT AllocationTable::Set(uint32_t sector, uint32_t value) {
 }
 
 HRESULT AllocationTable::Chain(uint32_t start, uint64_t limit, std::vector<uint32_t>* out) {
-  out->clear();
   const uint64_t sectors = std::min<uint64_t>(file_->sector_count(), coverage());
-  if (limit > sectors) limit = sectors + 1;  // more would have to repeat a sector
-  // The limit is the stream's size in units (at most the table's): one
-  // allocation instead of a vector doubling through a long chain.
-  out->reserve(static_cast<size_t>(limit));
-  RepeatCheck repeats(sectors);
-  // The block of the last lookup: a chain mostly stays in one for 128 steps.
-  Block* block = nullptr;
-  uint32_t block_index = cfb::kNoEntry;
-  uint32_t s = start;
-  while (s != kEndOfChain && out->size() < limit) {
-    // A sector met again would only lead round the same loop.
-    if (s >= sectors || repeats.Repeats(s, *out)) return STG_E_DOCFILECORRUPT;
-    out->push_back(s);
-    if (s / kFatEntriesPerSector != block_index) {
-      if (HRESULT hr = GetBlock(s / kFatEntriesPerSector, &block); FAILED(hr)) return hr;
-      block_index = s / kFatEntriesPerSector;
-    }
-    s = (*block)[s % kFatEntriesPerSector];
-  }
-  return S_OK;
+  return WalkChain(start, limit, sectors, [this](uint32_t sector, const uint32_t** entries) {
+    Block* block = nullptr;
+    HRESULT hr = GetBlock(sector / kFatEntriesPerSector, &block);
+    if (SUCCEEDED(hr)) *entries = block->data();
+    return hr;
+  }, out);
 }
 
 HRESULT AllocationTable::BuildFreeIndex() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/storage/repeat_check.h"
+#include "platform/storage/chain_walk.h"
 
 namespace vantrel::storage {
 
@@ -68,26 +68,12 @@ HRESULT MiniAllocationTable::Chain(uint32_t start, uint64_t limit, uint64_t unit
   out->clear();
   if (HRESULT hr = Load(); FAILED(hr)) return hr;
   const uint64_t units = std::min<uint64_t>(unit_limit, coverage());
-  if (limit > units) limit = units + 1;
-  // The limit is the stream's size in units (at most the table's): one
-  // allocation instead of a vector doubling through a long chain.
-  out->reserve(static_cast<size_t>(limit));
-  RepeatCheck repeats(units);
-  // The block of the last lookup: a chain mostly stays in one for 128 steps.
-  Block* block = nullptr;
-  uint32_t block_index = cfb::kNoEntry;
-  uint32_t s = start;
-  while (s != kEndOfChain && out->size() < limit) {
-    // A unit met again would only lead round the same loop.
-    if (s >= units || repeats.Repeats(s, *out)) return STG_E_DOCFILECORRUPT;
-    out->push_back(s);
-    if (s / kFatEntriesPerSector != block_index) {
-      if (HRESULT hr = BlockOf(s, &block); FAILED(hr)) return hr;
-      block_index = s / kFatEntriesPerSector;
-    }
-    s = (*block)[s % kFatEntriesPerSector];
-  }
-  return S_OK;
+  return WalkChain(start, limit, units, [this](uint32_t unit, const uint32_t** entries) {
+    Block* block = nullptr;
+    HRESULT hr = BlockOf(unit, &block);
+    if (SUCCEEDED(hr)) *entries = block->data();
+    return hr;
+  }, out);
 }
 
 HRESULT MiniAllocationTable::BuildFreeIndex() {
