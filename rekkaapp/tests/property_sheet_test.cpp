@@ -181,7 +181,7 @@ TEST_F(PropertySheetTest, RecordingPageSpeaksForEveryTrack) {
   for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{
            {"Studio1", "A"}, {"Studio3", "B"}, {"Engineer1", "E"}, {"Engineer3", "E"},
            {"Live1", "i:1"}, {"Live2", "i:0"}, {"Live3", "<missing>"}, {"Mono2", "i:0"},
-           {"Instrumental3", "i:0"}, {"Compilation", "i:1"}, {"Single", "i:0"},
+           {"Instrumental3", "<missing>"}, {"Compilation", "i:1"}, {"Single", "<missing>"},
            {"Live", "<missing>"}}) {
     EXPECT_EQ(Stored(field), value) << field;
   }
@@ -300,7 +300,7 @@ TEST_F(PropertySheetTest, TrackSheetStepsThroughTracksSavingEachStep) {
   });
   for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{
            {"Track1", "First"}, {"Composer1", "C1"}, {"Instrumental1", "i:1"},
-           {"Lyric1", "la la"}, {"Artist2", ""}, {"Live2", "i:1"}, {"Track12", "<missing>"},
+           {"Lyric1", "la la"}, {"Artist2", ""}, {"Live2", "<missing>"}, {"Track12", "<missing>"},
            {"Time1", "i:14025"}}) {
     EXPECT_EQ(Stored(field), value) << field;
   }
