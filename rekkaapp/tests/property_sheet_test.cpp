@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "platform/com/task_memory.h"
 #include "rekkaapp/document/browser_doc.h"
@@ -23,6 +24,8 @@
 #include "rekka/tests/field_text.h"
 #include "rekkaapp/tests/browser_fixture.h"
 #include "tunelib/kit/pictures/picture_library.h"
+
+extern "C" int vantrel_io_fault_shim_present();
 
 namespace rekkaapp::testing {
 namespace {
@@ -138,6 +141,114 @@ TEST_F(PropertySheetTest, GeneralPageStoresWhatWasTyped) {
     ASSERT_EQ(saves_.size(), 1u);
     EXPECT_EQ(saves_[0], std::make_pair(kDisc, c.retitled));
   }
+}
+
+// Every page of the disc sheet shown and OK pressed: the record reads as it
+// did, with no field added; a category outside the eleven is offered and
+// kept, and one the user picks replaces it.
+TEST_F(PropertySheetTest, OkOnAnUntouchedSheetWritesNothing) {
+  const std::vector<std::string> watched = {
+      "Artist", "Title",  "Category",    "Label",        "Number",      "ReleaseDate", "VariousArtists",
+      "Single", "Mono1",  "Studio1",     "Compilation",  "UserComment", "Live2",       "Instrumental3"};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> stored;
+  };
+  const Case cases[] = {
+      {"a category of its own", {{"Category", "Rock"}, {"Label", "L"}, {"Live2", "i:1"}}},
+      {"no category, no label, no date",
+       {{"Category", "<delete>"}, {"Label", "<delete>"}, {"ReleaseDate", "<delete>"},
+        {"Live2", "<delete>"}}},
+      {"one of the eleven", {{"Category", "jazz"}, {"UserComment", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.stored);
+    std::map<std::string, std::string> before;
+    for (const std::string& field : watched) before[field] = Stored(field);
+    RunSheet(-1, [&](CDiscPropSheet& s) {
+      for (int i = 0; i < s.GetPageCount(); ++i) s.SetActivePage(i);
+      s.SetActivePage(0);
+      EXPECT_EQ(Control<QComboBox>(s, 0, "category")->currentText().toStdString(),
+                before["Category"] == "<missing>" ? "" : before["Category"]);
+      Ok(s);
+    });
+    for (const std::string& field : watched) EXPECT_EQ(Stored(field), before[field]) << field;
+  }
+
+  // The user's own choice and an emptied label: the label goes, so that the
+  // disc shows as one without a label, never as an empty one.
+  Put({{"Category", "Rock"}, {"Label", "Old"}});
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    Control<QComboBox>(s, 0, "category")->setCurrentText("blues");
+    Control<QComboBox>(s, 0, "label")->setCurrentText("");
+    Ok(s);
+  });
+  EXPECT_EQ(Stored("Category"), "blues");
+  EXPECT_EQ(Stored("Label"), "<missing>");
+}
+
+// OK on a disk that fails: the sheet stays open with what was typed and says
+// so; once the disk works, the same OK stores it.
+TEST_F(PropertySheetTest, AFailedSaveKeepsTheSheetOpenWithWhatWasTyped) {
+  ASSERT_EQ(vantrel_io_fault_shim_present(), 1);
+  const int result = RunSheet(-1, [&](CDiscPropSheet& s) {
+    Control<QLineEdit>(s, 0, "title")->setText("Typed title");
+    Control<QPlainTextEdit>(s, 2, "comment")->setPlainText("typed comment");
+    setenv("VANTREL_IO_FAULT_PATH", ".rkc", 1);
+    setenv("VANTREL_IO_FAULT_FSYNC", "1", 1);
+    Ok(s);
+    unsetenv("VANTREL_IO_FAULT_FSYNC");
+    unsetenv("VANTREL_IO_FAULT_PATH");
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_EQ(s.page(0)->findChild<QLineEdit*>("title")->text(), "Typed title");
+    EXPECT_EQ(s.page(2)->findChild<QPlainTextEdit*>("comment")->toPlainText(), "typed comment");
+    EXPECT_TRUE(saves_.empty());  // views and tree not told
+    Ok(s);
+  });
+  EXPECT_EQ(result, QDialog::Accepted);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_EQ(messages_[0].rfind("There was an error saving the database entry.", 0), 0u) << messages_[0];
+  EXPECT_EQ(Stored("Title"), "Typed title");
+  EXPECT_EQ(Stored("UserComment"), "typed comment");
+  EXPECT_EQ(saves_.size(), 1u);
+}
+
+// The catalogue rewritten by rekkatool compact while a sheet is open: OK
+// stores into the file now at the path, beside what was there. Deleted: OK
+// says the catalogue is gone and keeps the sheet open.
+TEST_F(PropertySheetTest, ACatalogueReplacedOrRemovedUnderAnOpenSheet) {
+  AddDiscs(doc_.database(), {{0x0b0c0d0f, "Other", "Kept", "jazz", 1}});
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    Control<QLineEdit>(s, 0, "number")->setText("After compact");
+    auto compact = vantrel::testing::RunProcess({REKKATOOL_PATH, "compact", path_});
+    EXPECT_EQ(compact.exit_code, 0) << compact.output;
+    Ok(s);
+    EXPECT_FALSE(s.isVisible());
+  });
+  EXPECT_EQ(Stored("Number"), "After compact");
+  {
+    Ref<ICatalogue> db = NewDatabase();
+    ASSERT_EQ(db->Open(vantrel::text::Utf8ToUtf16(path_).c_str(), 0), S_OK);
+    Ref<ICatalogueRecord> other;
+    ASSERT_EQ(db->OpenRecord(kRecordKindDisc, 0x0b0c0d0f, 0, other.Put()), S_OK);
+    EXPECT_EQ(rekka::testing::GetText(other.Get(), "Title"), "Kept");
+    EXPECT_EQ(rekka::testing::GetText(other.Get(), "Number"), "<missing>");
+    db->Close();
+  }
+
+  messages_.clear();
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    Control<QLineEdit>(s, 0, "number")->setText("Nowhere to go");
+    std::filesystem::remove(path_);
+    Ok(s);
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_EQ(s.page(0)->findChild<QLineEdit*>("number")->text(), "Nowhere to go");
+  });
+  EXPECT_EQ(messages_, std::vector<std::string>({"There was an error saving the database entry.\n"
+                                                 "The catalogue " + path_ +
+                                                 " is no longer there (moved or deleted)."}));
+  EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
 TEST_F(PropertySheetTest, EmptyArtistOrTitleKeepsTheSheetOpenAndWritesNothing) {
