@@ -6,7 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +26,7 @@
 #include "rekkaapp/properties/track_general_page.h"
 #include "rekka/tests/field_text.h"
 #include "rekkaapp/tests/browser_fixture.h"
+#include "tunelib/kit/controls/picture_static.h"
 #include "tunelib/kit/pictures/picture_library.h"
 
 extern "C" int vantrel_io_fault_shim_present();
@@ -380,6 +384,68 @@ TEST_F(PropertySheetTest, CoverIsStoredAsTheLibrarysJpegAndCleared) {
     Ok(s);
   });
   EXPECT_NE(Open()->GetBinary(u"cover", &count, nullptr), S_OK);
+}
+
+// Large covers: a 6000 x 6000 scan comes scaled down by the library and is
+// shown whole, fitted to the frame; one that cannot be decoded within the
+// memory cap is refused with a message that says so.
+TEST_F(PropertySheetTest, LargeCoversAreScaledAndShownWhole) {
+  QImage halves(6000, 6000, QImage::Format_RGB32);
+  halves.fill(QColor(220, 0, 0));
+  for (int y = 0; y < halves.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(halves.scanLine(y));
+    std::fill(row + 3000, row + 6000, qRgb(0, 0, 220));
+  }
+  const QString scan = QString::fromStdString(PathOf("scan.jpg"));
+  ASSERT_TRUE(halves.save(scan, "JPEG", 80));
+  halves = QImage();
+  // Progressive: every coefficient of 30000 x 30000 would be kept.
+  QByteArray vast;
+  {
+    QBuffer buffer(&vast);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    ASSERT_TRUE(writer.write(small));
+  }
+  const qsizetype sof = vast.indexOf(QByteArray("\xFF\xC2", 2));
+  ASSERT_GT(sof, 0);
+  vast[sof + 5] = vast[sof + 7] = char(0x75);
+  vast[sof + 6] = vast[sof + 8] = char(0x30);
+  QFile vast_file(QString::fromStdString(PathOf("vast.jpg")));
+  ASSERT_TRUE(vast_file.open(QIODevice::WriteOnly));
+  vast_file.write(vast);
+  vast_file.close();
+
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    s.SetActivePage(3);
+    auto* cover = static_cast<CCoverPage*>(s.page(3));
+    EXPECT_FALSE(cover->LoadFile(vast_file.fileName()));
+    ASSERT_TRUE(cover->LoadFile(scan));
+    EXPECT_EQ(cover->picture().size(), QSize(5250, 5250));
+    auto* frame = cover->findChild<CPictureStatic*>("picture");
+    const QImage shot = frame->grab().toImage();
+    const QSize shown = frame->Shown().deviceIndependentSize().toSize();
+    EXPECT_LE(shown.height(), frame->height() - 2);
+    EXPECT_EQ(shown.width(), shown.height());
+    // Both halves in sight, the right one up to its edge.
+    const int y = frame->height() / 2;
+    const int right = (frame->width() + shown.width()) / 2 - 3;
+    EXPECT_GT(qRed(shot.pixel(frame->width() / 2 - 10, y)), 150);
+    EXPECT_GT(qBlue(shot.pixel(right, y)), 150);
+    Ok(s);
+  });
+  EXPECT_EQ(messages_, std::vector<std::string>({"This picture is too large to load.\n"
+                                                 "It cannot be decoded within the memory set aside "
+                                                 "for a picture (512 MB)."}));
+  uint32_t count = 0;
+  void* bytes = nullptr;
+  ASSERT_EQ(Open()->GetBinary(u"cover", &count, &bytes), S_OK);
+  QImage stored = QImage::fromData(QByteArray(static_cast<const char*>(bytes), count), "JPEG");
+  CoTaskMemFree(bytes);
+  EXPECT_EQ(stored.size(), QSize(5250, 5250));
 }
 
 // The track sheet: fields of one track, stepping through twelve tracks with
