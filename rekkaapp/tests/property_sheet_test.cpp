@@ -3,6 +3,7 @@
 // the record read back from the file.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,7 +14,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
+#include <QToolBar>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -21,7 +25,11 @@
 #include "platform/com/task_memory.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/document/record_fields.h"
+#include "rekkaapp/frame/main_frame.h"
+#include "rekkaapp/properties/add_entry.h"
+#include "rekkaapp/properties/add_entry_dlg.h"
 #include "rekkaapp/properties/cover_page.h"
+#include "rekkaapp/properties/manual_disc.h"
 #include "rekkaapp/properties/disc_prop_sheet.h"
 #include "rekkaapp/properties/track_general_page.h"
 #include "rekka/tests/field_text.h"
@@ -502,6 +510,146 @@ TEST_F(PropertySheetTest, TracksButtonSavesAndEndsForTheTrackSheet) {
             }),
             CDiscPropSheet::kTracksResult);
   EXPECT_EQ(Stored("Number"), "N-2");
+}
+
+// The ids "Add Entry" takes: typed, or computed from a table of contents as
+// the player computes the id of the disc in the drive.
+TEST(ManualDiscTest, IdsTypedOrComputedFromATableOfContents) {
+  struct Case {
+    const char* toc;
+    uint32_t id;  // 0: refused
+    int tracks;
+  } cases[] = {
+      {"150 13650", 0x0200B401, 1},
+      {"150, 20262, 40625, 57378", 0x1502FB03, 3},
+      {"  150 20262\t40625 57378 ", 0x1502FB03, 3},
+      {"150", 0, 0},
+      {"150 20262 20262", 0, 0},
+      {"150 100", 0, 0},
+      {"150 two 300", 0, 0},
+      {"-5 300", 0, 0},
+      {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toc);
+    ManualDisc disc;
+    QString why;
+    EXPECT_EQ(ParseTocText(c.toc, &disc, &why), c.id != 0) << why.toStdString();
+    if (c.id == 0) {
+      EXPECT_FALSE(why.isEmpty());
+      continue;
+    }
+    EXPECT_EQ(disc.id, c.id);
+    EXPECT_EQ(disc.table.track_count, c.tracks);
+  }
+  QString many = "150";
+  for (int t = 1; t <= 100; ++t) many += QString(" %1").arg(150 + t * 1000);  // 100 tracks
+  ManualDisc disc;
+  QString why;
+  EXPECT_FALSE(ParseTocText(many, &disc, &why));
+
+  for (const auto& [text, id] : std::vector<std::pair<const char*, uint32_t>>{
+           {"1502fb03", 0x1502FB03}, {" 1502FB03 ", 0x1502FB03}, {"1502fb0", 0}, {"1502fb033", 0},
+           {"1502fg03", 0}, {"00000000", 0}, {"ffffffff", 0}}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseDiscIdText(text, &disc, &why), id != 0);
+    if (id != 0) {
+      EXPECT_EQ(disc.id, id);
+    }
+  }
+}
+
+// "Add Entry" from the toolbar: each modal window as it comes up is handed
+// to the next step.
+class AddEntryTest : public PropertySheetTest {
+ protected:
+  using Step = std::function<void(QWidget*)>;
+
+  void SetUp() override {
+    PropertySheetTest::SetUp();
+    doc_.set_sheet_runner([this](ICatalogueRecord* record, uint32_t disc, int track) {
+      RunPropertySheets(&doc_, record, disc, track, nullptr, [](uint32_t, bool) {});
+    });
+  }
+  // Triggers the toolbar's "Add Entry" of frame, running steps on the modal
+  // windows it opens, one each; true when every step ran.
+  bool AddThrough(CMainFrame& frame, std::deque<Step> steps) {
+    QWidget* handled = nullptr;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == handled || steps.empty() || !modal->isVisible()) return;
+      handled = modal;
+      Step step = std::move(steps.front());
+      steps.pop_front();
+      step(modal);
+      if (modal->isVisible()) static_cast<QDialog*>(modal)->reject();
+    });
+    poll.start();
+    QAction* add = frame.findChild<QAction*>("AddEntry");
+    EXPECT_TRUE(add && add->isEnabled());
+    if (add) add->trigger();
+    return steps.empty();
+  }
+  static Step Enter(const char* mode, const char* text) {
+    return [=](QWidget* w) {
+      auto* dialog = qobject_cast<CAddEntryDlg*>(w);
+      ASSERT_NE(dialog, nullptr);
+      auto* ok = dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok);
+      EXPECT_FALSE(ok->isEnabled());
+      dialog->findChild<QRadioButton*>(mode)->click();
+      dialog->findChild<QLineEdit*>(std::string(mode) == "byId" ? "discId" : "toc")->setText(text);
+      ok->click();
+    };
+  }
+  static void Cancel(QWidget* w) { static_cast<QDialog*>(w)->reject(); }
+  bool Exists(uint32_t id) {
+    Ref<ICatalogueRecord> r;
+    return SUCCEEDED(doc_.database()->OpenRecord(kRecordKindDisc, id, 0, r.Put()));
+  }
+};
+
+TEST_F(AddEntryTest, ANewDiscGetsTheSheetAndIsStoredOnlyWhenItSaves) {
+  CMainFrame frame(&doc_);
+  CDiscPropSheet::RememberedPage(false) = 4;
+  // From a table of contents: the player's id and track times.
+  EXPECT_TRUE(AddThrough(frame, {Enter("byToc", "150 20262 40625 57378"), [](QWidget* w) {
+                               auto* sheet = qobject_cast<CDiscPropSheet*>(w);
+                               ASSERT_NE(sheet, nullptr);
+                               EXPECT_EQ(sheet->GetActiveIndex(), 0);
+                               Control<QComboBox>(*sheet, 0, "artist")->setCurrentText("By Hand");
+                               Control<QLineEdit>(*sheet, 0, "title")->setText("Typed In");
+                               Ok(*sheet);
+                             }}));
+  Ref<ICatalogueRecord> added;
+  ASSERT_EQ(doc_.database()->OpenRecord(kRecordKindDisc, 0x1502FB03, 0, added.Put()), S_OK);
+  for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{
+           {"Artist", "By Hand"}, {"Title", "Typed In"}, {"TrackCount", "i:3"},
+           {"1stTrackOffset", "i:150"}, {"Time1", "i:20112"}, {"Time3", "i:16753"},
+           {"Category", "<missing>"}}) {
+    EXPECT_EQ(rekka::testing::GetText(added.Get(), field), value) << field;
+  }
+  // Typed, then the sheet cancelled, or the dialog itself: nothing added.
+  EXPECT_TRUE(AddThrough(frame, {Enter("byId", "7a0b2c09"), Cancel}));
+  EXPECT_TRUE(AddThrough(frame, {Cancel}));
+  EXPECT_FALSE(Exists(0x7a0b2c09));
+  EXPECT_EQ(Stored("Title"), "Album");
+}
+
+// An id already in the catalogue opens that disc's own sheet; nothing of it
+// is overwritten.
+TEST_F(AddEntryTest, AnIdAlreadyThereOpensThatDiscsSheet) {
+  CMainFrame frame(&doc_);
+  EXPECT_TRUE(AddThrough(frame, {Enter("byId", "0B0C0D0E"), [](QWidget* w) {
+                               auto* sheet = qobject_cast<CDiscPropSheet*>(w);
+                               ASSERT_NE(sheet, nullptr);
+                               EXPECT_EQ(Control<QLineEdit>(*sheet, 0, "title")->text(), "Album");
+                               Ok(*sheet);
+                             }}));
+  EXPECT_EQ(Stored("Title"), "Album");
+  EXPECT_EQ(Stored("Track1"), "Song 1");
+  EXPECT_EQ(Stored("TrackCount"), "i:3");
 }
 
 }  // namespace
