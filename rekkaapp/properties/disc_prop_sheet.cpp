@@ -38,7 +38,8 @@ int CaptionWidth(const QWidget& sheet, int track, int track_count) {
   font.setBold(true);
   const QFontMetrics metrics(font);
   const QString longest = CaptionFor(track < 0 ? -1 : track_count - 1, track_count);
-  return metrics.horizontalAdvance(longest) + 6 * metrics.height();
+  // A quarter more for title fonts larger than the dialog's own.
+  return metrics.horizontalAdvance(longest) * 5 / 4 + 8 * metrics.height();
 }
 
 // The reason a save failed, for the line below the message, where the
