@@ -51,6 +51,7 @@ void CGeneralPage::Load() {
   ui_->number->setText(Text("Number"));
   ui_->releaseDate->setText(Text("ReleaseDate"));
   const bool various = Int("VariousArtists", 0) != 0;
+  various_loaded_ = various;
   ui_->various->setChecked(various);
   VariousClicked(various);
   // A category of the disc's own (imported, or typed elsewhere) is offered
@@ -86,7 +87,9 @@ bool CGeneralPage::CheckValues() {
 }
 
 void CGeneralPage::Store() {
-  PutText("Artist", ShownArtist());
+  // A disc marked various when the page was read keeps its stored artist
+  // (the box only shows "Various Artists" over it) until the user clears it.
+  if (!(various_loaded_ && ui_->various->isChecked())) PutText("Artist", ShownArtist());
   PutText("Title", ui_->title->text());
   PutTextOrRemove("Label", ui_->label->currentText());
   PutText("Category", ui_->category->currentText());

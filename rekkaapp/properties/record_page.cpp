@@ -69,7 +69,7 @@ void CRecordPage::PutInt(const std::string& field, int32_t value, int32_t fallba
 void CRecordPage::PutTextOrRemove(const std::string& field, const QString& text) const {
   if (!text.isEmpty()) {
     PutText(field, text);
-  } else if (Has(field)) {
+  } else if (Text(field) != text) {
     context_->record->DeleteField(vantrel::text::Utf8ToUtf16(field).c_str());
   }
 }

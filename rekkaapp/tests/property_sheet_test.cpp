@@ -172,6 +172,7 @@ TEST_F(PropertySheetTest, OkOnAnUntouchedSheetWritesNothing) {
        {{"Category", "<delete>"}, {"Label", "<delete>"}, {"ReleaseDate", "<delete>"},
         {"Live2", "<delete>"}}},
       {"one of the eleven", {{"Category", "jazz"}, {"UserComment", ""}}},
+      {"marked various over an artist of its own", {{"Artist", "X"}, {"VariousArtists", "i:1"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
