@@ -26,6 +26,8 @@
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/document/record_fields.h"
 #include "rekkaapp/frame/main_frame.h"
+#include "rekkaapp/tree/content_tree.h"
+#include "rekkaapp/tree/content_tree_model.h"
 #include "rekkaapp/properties/add_entry.h"
 #include "rekkaapp/properties/add_entry_dlg.h"
 #include "rekkaapp/properties/cover_page.h"
@@ -613,6 +615,7 @@ class AddEntryTest : public PropertySheetTest {
 
 TEST_F(AddEntryTest, ANewDiscGetsTheSheetAndIsStoredOnlyWhenItSaves) {
   CMainFrame frame(&doc_);
+  frame.ShowContentBand(true);
   CDiscPropSheet::RememberedPage(false) = 4;
   // From a table of contents: the player's id and track times.
   EXPECT_TRUE(AddThrough(frame, {Enter("byToc", "150 20262 40625 57378"), [](QWidget* w) {
@@ -631,6 +634,11 @@ TEST_F(AddEntryTest, ANewDiscGetsTheSheetAndIsStoredOnlyWhenItSaves) {
            {"Category", "<missing>"}}) {
     EXPECT_EQ(rekka::testing::GetText(added.Get(), field), value) << field;
   }
+  // The tree files it under its artist.
+  ContentTreeModel* tree = frame.tree()->tree_model();
+  QModelIndex artists = tree->ChildByText({}, "By 'Artist'");
+  if (tree->canFetchMore(artists)) tree->fetchMore(artists);
+  EXPECT_TRUE(tree->ChildByText(artists, "By Hand").isValid());
   // Typed, then the sheet cancelled, or the dialog itself: nothing added.
   EXPECT_TRUE(AddThrough(frame, {Enter("byId", "7a0b2c09"), Cancel}));
   EXPECT_TRUE(AddThrough(frame, {Cancel}));
