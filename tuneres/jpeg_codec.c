@@ -18,8 +18,9 @@
 /* Files larger than this are no cover picture; they are not read at all. */
 #define MAX_FILE_BYTES (64L * 1024 * 1024)
 /* What the decoder may take for its own buffers (progressive pictures keep
- * every coefficient); more ends the call instead of the process. */
-#define MAX_DECODER_MEMORY (512L * 1024 * 1024)
+ * every coefficient of the full-size picture, whatever the output scale);
+ * more ends the call instead of the process. */
+#define MAX_DECODER_MEMORY TUNERES_MAX_DECODER_MEMORY
 
 typedef struct ErrorTrap {
   struct jpeg_error_mgr base;
@@ -63,6 +64,32 @@ static int SizeIsSane(JDIMENSION width, JDIMENSION height) {
          (unsigned long long)width * height <= TUNERES_MAX_PIXELS;
 }
 
+/* A side scaled by eighths, rounded up as the decoder does. */
+static JDIMENSION Scaled(JDIMENSION side, unsigned eighths) {
+  return (JDIMENSION)(((unsigned long long)side * eighths + 7) / 8);
+}
+
+/* The largest output scale (in eighths, 8 = full size) at which the
+ * picture fits the limits; 0 when not even 1/8 does. */
+static unsigned FittingEighths(JDIMENSION width, JDIMENSION height) {
+  for (unsigned eighths = 8; eighths >= 1; --eighths) {
+    if (SizeIsSane(Scaled(width, eighths), Scaled(height, eighths))) return eighths;
+  }
+  return 0;
+}
+
+/* The decoder's own out-of-memory errors mean the picture is too large. */
+static int32_t ProblemOf(const struct jpeg_error_mgr* err) {
+  return err->msg_code == JERR_OUT_OF_MEMORY || err->msg_code == JERR_NO_BACKING_STORE ||
+                 err->msg_code == JERR_TFILE_CREATE
+             ? TUNERES_TOO_LARGE
+             : TUNERES_DAMAGED;
+}
+
+static void Report(int32_t* problem, int32_t value) {
+  if (problem != NULL) *problem = value;
+}
+
 /* Adobe writes CMYK inverted; the usual conversion multiplies it back. */
 static void CmykRowToRgb32(const unsigned char* cmyk, uint32_t* out, JDIMENSION width) {
   for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
@@ -84,16 +111,20 @@ static int DecodeRows(struct jpeg_decompress_struct* cinfo, TuneresPicture* pict
   return 1;
 }
 
-TuneresPicture* TuneresDecodeJpegMemory(const unsigned char* data, unsigned long size) {
+TuneresPicture* TuneresDecodeJpegMemoryWhy(const unsigned char* data, unsigned long size,
+                                           int32_t* problem) {
+  Report(problem, TUNERES_DAMAGED);
   if (data == NULL || size == 0) return NULL;
   struct jpeg_decompress_struct cinfo;
   ErrorTrap trap;
   /* volatile: changed between setjmp and a longjmp back to it */
   TuneresPicture* volatile picture = NULL;
   unsigned char* volatile cmyk_row = NULL;
+  volatile int32_t failure = TUNERES_DAMAGED;
   cinfo.err = &trap.base;
   InitTrap(&trap);
   if (setjmp(trap.escape) != 0) {
+    Report(problem, failure == TUNERES_TOO_LARGE ? failure : ProblemOf(&trap.base));
     jpeg_destroy_decompress(&cinfo);
     free(picture);
     free(cmyk_row);
@@ -102,32 +133,50 @@ TuneresPicture* TuneresDecodeJpegMemory(const unsigned char* data, unsigned long
   jpeg_create_decompress(&cinfo);
   cinfo.mem->max_memory_to_use = MAX_DECODER_MEMORY;
   jpeg_mem_src(&cinfo, data, size);
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !SizeIsSane(cinfo.image_width, cinfo.image_height)) {
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width == 0 ||
+      cinfo.image_height == 0) {
     jpeg_destroy_decompress(&cinfo);
     return NULL;
   }
+  unsigned eighths = FittingEighths(cinfo.image_width, cinfo.image_height);
+  if (eighths == 0) {
+    Report(problem, TUNERES_TOO_LARGE);
+    jpeg_destroy_decompress(&cinfo);
+    return NULL;
+  }
+  cinfo.scale_num = eighths;
+  cinfo.scale_denom = 8;
   int cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&cinfo);
   picture = NewPicture((int32_t)cinfo.output_width, (int32_t)cinfo.output_height);
   if (cmyk) cmyk_row = malloc((size_t)cinfo.output_width * 4);
-  if (picture == NULL || (cmyk && cmyk_row == NULL) || !DecodeRows(&cinfo, picture, cmyk_row)) {
+  if (picture == NULL || (cmyk && cmyk_row == NULL)) {
+    failure = TUNERES_TOO_LARGE;
     longjmp(trap.escape, 1);
   }
+  if (!DecodeRows(&cinfo, picture, cmyk_row)) longjmp(trap.escape, 1);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   free(cmyk_row);
+  Report(problem, TUNERES_DECODED);
   return picture;
+}
+
+TuneresPicture* TuneresDecodeJpegMemory(const unsigned char* data, unsigned long size) {
+  return TuneresDecodeJpegMemoryWhy(data, size, NULL);
 }
 
 /* The whole of a regular file in one malloc block, or NULL. A pipe or a
  * device named as a picture is refused at once instead of waited on. */
-static unsigned char* ReadWholeFile(const char* path, long* size) {
+static unsigned char* ReadWholeFile(const char* path, long* size, int32_t* problem) {
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return NULL;
   struct stat info;
   unsigned char* data = NULL;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= MAX_FILE_BYTES) {
+  int regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  if (regular && info.st_size > MAX_FILE_BYTES) Report(problem, TUNERES_TOO_LARGE);
+  if (regular && info.st_size <= MAX_FILE_BYTES) {
     size_t length = (size_t)info.st_size, done = 0;
     data = malloc(length);
     while (data != NULL && done < length) {
@@ -150,15 +199,21 @@ static void ReportSize(const TuneresPicture* picture, int32_t* width, int32_t* h
   if (height != NULL) *height = picture != NULL ? picture->height : 0;
 }
 
-TUNERES_EXPORT TuneresPicture* TuneresDecodeJpegFile(const char* path, int32_t* width,
-                                                     int32_t* height) {
+TUNERES_EXPORT TuneresPicture* TuneresDecodeJpegFileWhy(const char* path, int32_t* width,
+                                                        int32_t* height, int32_t* problem) {
   TuneresPicture* picture = NULL;
   long size = 0;
-  unsigned char* data = path != NULL ? ReadWholeFile(path, &size) : NULL;
-  if (data != NULL) picture = TuneresDecodeJpegMemory(data, (unsigned long)size);
+  Report(problem, TUNERES_UNREADABLE);
+  unsigned char* data = path != NULL ? ReadWholeFile(path, &size, problem) : NULL;
+  if (data != NULL) picture = TuneresDecodeJpegMemoryWhy(data, (unsigned long)size, problem);
   free(data);
   ReportSize(picture, width, height);
   return picture;
+}
+
+TUNERES_EXPORT TuneresPicture* TuneresDecodeJpegFile(const char* path, int32_t* width,
+                                                     int32_t* height) {
+  return TuneresDecodeJpegFileWhy(path, width, height, NULL);
 }
 
 static int EncodeTo(FILE* file, const TuneresPicture* picture) {

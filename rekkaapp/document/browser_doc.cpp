@@ -88,6 +88,10 @@ void CBrowserDoc::ShowDiscProperties(uint32_t disc) { RunSheet(disc, -1); }
 
 void CBrowserDoc::ShowTrackProperties(uint32_t disc, int track) { RunSheet(disc, track); }
 
+void CBrowserDoc::ShowNewDiscProperties(ICatalogueRecord* record, uint32_t disc) {
+  if (database_ && record && sheet_runner_) sheet_runner_(record, disc, -1);
+}
+
 QStringList CBrowserDoc::FillFromLookup(const std::string& field) {
   QStringList texts;
   if (!database_) return texts;

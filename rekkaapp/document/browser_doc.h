@@ -50,6 +50,8 @@ class CBrowserDoc : public QObject {
   // when the record cannot be read.
   void ShowDiscProperties(uint32_t disc);
   void ShowTrackProperties(uint32_t disc, int track);
+  // The disc sheet on a record made but not yet saved (a disc added by hand).
+  void ShowNewDiscProperties(ICatalogueRecord* record, uint32_t disc);
   void set_sheet_runner(SheetRunner runner) { sheet_runner_ = std::move(runner); }
 
   // The distinct values of a disc field, as texts in the catalogue's order

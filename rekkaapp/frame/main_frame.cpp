@@ -22,6 +22,7 @@
 #include "rekkaapp/frame/band_container.h"
 #include "rekkaapp/frame/options_general_page.h"
 #include "rekkaapp/plugins/plugin_host.h"
+#include "rekkaapp/properties/add_entry.h"
 #include "rekkaapp/tree/content_tree.h"
 #include "rekkaapp/view/content_view.h"
 #include "tunelib/kit/links/about_box.h"
@@ -91,6 +92,7 @@ CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent),
     if (tree()) tree()->Build();
     view_->CatalogueOpened();
     UpdateTitle();
+    UpdateCommands();
   });
   connect(doc_, &CBrowserDoc::changedOutside, this, [this] {
     if (tree()) tree()->CatalogueChanged();
@@ -153,7 +155,9 @@ void CMainFrame::MakeActions() {
   AddAction("About", "&About...");
   QAction* add = AddAction("AddEntry", "Add Entry", "Add Entry");
   add->setIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder));
-  add->setEnabled(false);  // no command behind it
+  connect(add, &QAction::triggered, this, [this] {
+    if (AddEntry(doc_, this) == AddEntryResult::kAdded && tree()) tree()->Rebuild();
+  });
 
   connect(action("New"), &QAction::triggered, this, &CMainFrame::FileNew);
   connect(action("Open"), &QAction::triggered, this, &CMainFrame::FileOpen);
@@ -337,6 +341,7 @@ void CMainFrame::RoutedProperties() {
 void CMainFrame::UpdateCommands() {
   const bool tree_focus = TreeHasFocus();
   action("Back")->setEnabled(view_->back_available());
+  action("AddEntry")->setEnabled(doc_->is_open());
   action("Forward")->setEnabled(view_->forward_available());
   action("Copy")->setEnabled(view_->CanCopy());
   action("Delete")->setEnabled(tree_focus && tree()->SelectionIsDisc());

@@ -1,5 +1,6 @@
 #include "rekkaapp/properties/cover_page.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,9 @@ namespace {
 constexpr char16_t kCover[] = u"cover";
 constexpr char kCannotRead[] =
     "Error reading JPEG format.\nFile may be corrupt or used by another application.";
+constexpr char kTooLarge[] =
+    "This picture is too large to load.\n"
+    "It cannot be decoded within the memory set aside for a picture (512 MB).";
 
 // A picture from JPEG bytes, through a temporary file as the library wants.
 QImage DecodeBytes(const QByteArray& bytes) {
@@ -31,6 +35,7 @@ QImage DecodeBytes(const QByteArray& bytes) {
 CCoverPage::CCoverPage(const SheetContext* context, QWidget* parent)
     : CRecordPage("Cover", context, parent), ui_(std::make_unique<Ui::CoverPage>()) {
   ui_->setupUi(this);
+  ui_->picture->SetFit(true);
   connect(ui_->load, &QPushButton::clicked, this, &CCoverPage::ChooseFile);
   connect(ui_->clear, &QPushButton::clicked, this, &CCoverPage::Clear);
 }
@@ -69,10 +74,12 @@ bool CCoverPage::LoadFile(const QString& path) {
     ShowMessage("This format is not supported.");
     return false;
   }
-  QImage picture;
-  if (QFileInfo(path).size() <= kMostFileBytes) picture = CPictureLibrary().DecodeJpegFile(path);
+  CPictureLibrary::Problem problem = CPictureLibrary::Problem::kDamaged;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const QImage picture = CPictureLibrary().DecodeJpegFile(path, &problem);
+  QApplication::restoreOverrideCursor();
   if (picture.isNull()) {
-    ShowMessage(kCannotRead);
+    ShowMessage(problem == CPictureLibrary::Problem::kTooLarge ? kTooLarge : kCannotRead);
     return false;
   }
   Show(picture);

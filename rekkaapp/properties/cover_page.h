@@ -1,7 +1,9 @@
 // CCoverPage ("Cover"): the disc's cover picture, the record's attachment
 // "cover". Pictures are decoded and encoded by the picture library tuneres
 // (entries 1 and 2), loaded for each use; what is stored is the library's
-// encoding of the shown picture, never the chosen file's own bytes. The
+// encoding of the shown picture, never the chosen file's own bytes. A large
+// picture comes from the library already scaled down, and the page shows
+// every picture whole, fitted to its frame. The
 // attachment is written (or deleted) when the page applies, whether or not
 // the record is saved afterwards.
 #pragma once
@@ -21,10 +23,6 @@ class CCoverPage : public CRecordPage {
   Q_OBJECT
 
  public:
-  // Files larger than this are not read (a picture that size is no cover,
-  // and decoding it would take hundreds of megabytes).
-  static constexpr qint64 kMostFileBytes = 16 << 20;
-
   explicit CCoverPage(const SheetContext* context, QWidget* parent = nullptr);
   ~CCoverPage() override;
 

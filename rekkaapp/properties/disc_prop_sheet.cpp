@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QBoxLayout>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -27,6 +28,30 @@ QString CaptionFor(int track, int track_count) {
   if (track < 0) return QStringLiteral("CD Properties");
   if (track_count > 0) return QString("Track Properties - %1 of %2").arg(track + 1).arg(track_count);
   return QStringLiteral("Track Properties");
+}
+
+// Room for the longest caption of the sheet in a window manager's title bar
+// (bold as most draw it, its buttons beside it): the caption changes as the
+// track sheet steps, and the window does not grow with it.
+int CaptionWidth(const QWidget& sheet, int track, int track_count) {
+  QFont font = sheet.font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  const QString longest = CaptionFor(track < 0 ? -1 : track_count - 1, track_count);
+  // A quarter more for title fonts larger than the dialog's own.
+  return metrics.horizontalAdvance(longest) * 5 / 4 + 8 * metrics.height();
+}
+
+// The reason a save failed, for the line below the message, where the
+// storage code tells one a person can act on.
+std::string SaveFailureReason(HRESULT hr, const std::string& path) {
+  if (hr == STG_E_FILENOTFOUND || hr == STG_E_PATHNOTFOUND) {
+    return "The catalogue " + path + " is no longer there (moved or deleted).";
+  }
+  if (hr == STG_E_MEDIUMFULL) return "The disk is full.";
+  if (hr == STG_E_ACCESSDENIED) return "The catalogue " + path + " may not be written.";
+  if (hr == STG_E_WRITEFAULT) return "The disk reported a write error.";
+  return {};
 }
 
 }  // namespace
@@ -71,8 +96,9 @@ CDiscPropSheet::CDiscPropSheet(CBrowserDoc* doc, ICatalogueRecord* record, uint3
     connect(tracks_, &QPushButton::clicked, this, &CDiscPropSheet::ShowTracks);
   }
   ShowApplyButton(false);
-  // Every page's tab in sight.
-  setMinimumWidth(GetTabControl()->tabBar()->sizeHint().width() + 40);
+  // Every page's tab and the whole caption in sight.
+  setMinimumWidth(std::max(GetTabControl()->tabBar()->sizeHint().width() + 40,
+                           CaptionWidth(*this, track, context_.track_count)));
   artist_ = QString::fromStdString(GetStringField(record, "Artist", "dummy"));
   title_ = QString::fromStdString(GetStringField(record, "Title", "dummy"));
 }
@@ -107,12 +133,6 @@ CRecordPage* CDiscPropSheet::page(int index) const {
   return static_cast<CRecordPage*>(GetPage(index));
 }
 
-int CDiscPropSheet::exec() {
-  const int result = CBkgndPropertySheet::exec();
-  if (result == Accepted) Save();
-  return result;
-}
-
 bool CDiscPropSheet::ApplyPages() {
   CRecordPage* shown = page(GetActiveIndex());
   if (shown && !shown->Validate()) return false;
@@ -126,8 +146,10 @@ bool CDiscPropSheet::ApplyPages() {
   return true;
 }
 
+// Saved before it closes: when the save fails the sheet stays open with
+// everything typed, to be tried again or cancelled.
 void CDiscPropSheet::accept() {
-  if (ApplyPages()) QDialog::accept();  // exec() saves
+  if (ApplyPages() && Save()) QDialog::accept();
 }
 
 bool CDiscPropSheet::Save() {
@@ -136,7 +158,9 @@ bool CDiscPropSheet::Save() {
   const HRESULT hr = context_.record->Save();
   if (FAILED(hr)) {
     QApplication::restoreOverrideCursor();
-    ShowMessage("There was an error saving the database entry.");
+    const std::string reason = SaveFailureReason(hr, context_.doc ? context_.doc->path() : "");
+    ShowMessage("There was an error saving the database entry." +
+                (reason.empty() ? std::string() : "\n" + reason));
     return false;
   }
   if (context_.doc) context_.doc->NoteOwnWrite();

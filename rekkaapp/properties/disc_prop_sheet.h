@@ -5,8 +5,8 @@
 // sheet ("Track Properties - n of m": General, Recording, Comments, Lyrics)
 // shows one track at a time; "<<" and ">>" apply, save and step.
 //
-// OK applies every page that was shown and saves the record; Cancel writes
-// nothing more. After each save the saved handler learns the disc id and
+// OK applies every page that was shown and saves the record, and closes only
+// when the save succeeded; Cancel writes nothing more. After each save the saved handler learns the disc id and
 // whether its artist or title changed (the pages reload, the tree retitles).
 // The page last shown in each mode opens the next sheet of that mode.
 #pragma once
@@ -38,7 +38,6 @@ class CDiscPropSheet : public CBkgndPropertySheet {
 
   void set_saved_handler(SavedHandler handler) { saved_ = std::move(handler); }
 
-  int exec() override;
   void accept() override;
   // Saves the record and tells the saved handler; false (with the message
   // shown) when it could not be saved.

@@ -51,11 +51,16 @@ void CGeneralPage::Load() {
   ui_->number->setText(Text("Number"));
   ui_->releaseDate->setText(Text("ReleaseDate"));
   const bool various = Int("VariousArtists", 0) != 0;
+  various_loaded_ = various;
   ui_->various->setChecked(various);
   VariousClicked(various);
+  // A category of the disc's own (imported, or typed elsewhere) is offered
+  // after the eleven, so that it is shown and kept until another is chosen.
+  const QString category = Text("Category");
   ui_->category->clear();
   ui_->category->addItems(kCategories);
-  ui_->category->setCurrentIndex(static_cast<int>(kCategories.indexOf(Text("Category"))));
+  if (!category.isEmpty() && !kCategories.contains(category)) ui_->category->addItem(category);
+  ui_->category->setCurrentIndex(ui_->category->findText(category, Qt::MatchFixedString | Qt::MatchCaseSensitive));
 }
 
 void CGeneralPage::VariousClicked(bool on) {
@@ -82,12 +87,14 @@ bool CGeneralPage::CheckValues() {
 }
 
 void CGeneralPage::Store() {
-  PutText("Artist", ShownArtist());
+  // A disc marked various when the page was read keeps its stored artist
+  // (the box only shows "Various Artists" over it) until the user clears it.
+  if (!(various_loaded_ && ui_->various->isChecked())) PutText("Artist", ShownArtist());
   PutText("Title", ui_->title->text());
-  PutText("Label", ui_->label->currentText());
+  PutTextOrRemove("Label", ui_->label->currentText());
   PutText("Category", ui_->category->currentText());
-  PutText("Number", ui_->number->text());
-  PutText("ReleaseDate", ui_->releaseDate->text());
+  PutTextOrRemove("Number", ui_->number->text());
+  PutTextOrRemove("ReleaseDate", ui_->releaseDate->text());
   PutInt("VariousArtists", ui_->various->isChecked() ? 1 : 0);
 }
 

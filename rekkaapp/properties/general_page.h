@@ -30,6 +30,7 @@ class CGeneralPage : public CRecordPage {
   QString ShownArtist() const;
 
   std::unique_ptr<Ui::GeneralPage> ui_;
+  bool various_loaded_ = false;
 };
 
 }  // namespace rekkaapp

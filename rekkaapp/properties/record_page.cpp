@@ -54,14 +54,24 @@ bool CRecordPage::Has(const std::string& field) const {
 }
 
 void CRecordPage::PutText(const std::string& field, const QString& text) const {
+  if (Text(field) == text) return;
   VARIANT v = vantrel::com::MakeUtf8Variant(text.toStdString());
   context_->record->PutField(vantrel::text::Utf8ToUtf16(field).c_str(), &v);
   VariantClear(&v);
 }
 
-void CRecordPage::PutInt(const std::string& field, int32_t value) const {
+void CRecordPage::PutInt(const std::string& field, int32_t value, int32_t fallback) const {
+  if (Int(field, fallback) == value) return;
   VARIANT v = vantrel::com::MakeInt32Variant(value);
   context_->record->PutField(vantrel::text::Utf8ToUtf16(field).c_str(), &v);
+}
+
+void CRecordPage::PutTextOrRemove(const std::string& field, const QString& text) const {
+  if (!text.isEmpty()) {
+    PutText(field, text);
+  } else if (Text(field) != text) {
+    context_->record->DeleteField(vantrel::text::Utf8ToUtf16(field).c_str());
+  }
 }
 
 }  // namespace rekkaapp

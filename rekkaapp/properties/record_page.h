@@ -54,8 +54,14 @@ class CRecordPage : public CBkgndPropertyPage {
   QString Text(const std::string& field, const QString& fallback = QString()) const;
   int32_t Int(const std::string& field, int32_t fallback) const;
   bool Has(const std::string& field) const;
+  // The writes leave a field alone when it already reads as the value (a
+  // missing text reads as empty, a missing number as fallback), so that
+  // a sheet writes only what the user changed.
   void PutText(const std::string& field, const QString& text) const;
-  void PutInt(const std::string& field, int32_t value) const;
+  void PutInt(const std::string& field, int32_t value, int32_t fallback = 0) const;
+  // An optional text the user emptied goes from the record, so that the
+  // disc shows as one that never had it.
+  void PutTextOrRemove(const std::string& field, const QString& text) const;
 
  private:
   const SheetContext* context_;

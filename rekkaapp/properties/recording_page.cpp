@@ -87,7 +87,10 @@ void CRecordingPage::Load() {
 void CRecordingPage::Store() {
   if (context().track_mode()) {
     for (const TextField& f : Texts()) PutText(TrackName(f.base), WidgetText(f.widget));
-    for (const MarkField& m : Marks()) PutInt(TrackName(m.base), m.box->isChecked() ? 1 : 0);
+    // A track without its own mark showed the disc's.
+    for (const MarkField& m : Marks()) {
+      PutInt(TrackName(m.base), m.box->isChecked() ? 1 : 0, Int(m.base, 0));
+    }
     return;
   }
   const int tracks = context().track_count;

@@ -3,26 +3,43 @@
 // the record read back from the file.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
+#include <QToolBar>
+#include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "platform/com/task_memory.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/document/record_fields.h"
+#include "rekkaapp/frame/main_frame.h"
+#include "rekkaapp/tree/content_tree.h"
+#include "rekkaapp/tree/content_tree_model.h"
+#include "rekkaapp/properties/add_entry.h"
+#include "rekkaapp/properties/add_entry_dlg.h"
 #include "rekkaapp/properties/cover_page.h"
+#include "rekkaapp/properties/manual_disc.h"
 #include "rekkaapp/properties/disc_prop_sheet.h"
 #include "rekkaapp/properties/track_general_page.h"
 #include "rekka/tests/field_text.h"
 #include "rekkaapp/tests/browser_fixture.h"
+#include "tunelib/kit/controls/picture_static.h"
 #include "tunelib/kit/pictures/picture_library.h"
+
+extern "C" int vantrel_io_fault_shim_present();
 
 namespace rekkaapp::testing {
 namespace {
@@ -140,6 +157,115 @@ TEST_F(PropertySheetTest, GeneralPageStoresWhatWasTyped) {
   }
 }
 
+// Every page of the disc sheet shown and OK pressed: the record reads as it
+// did, with no field added; a category outside the eleven is offered and
+// kept, and one the user picks replaces it.
+TEST_F(PropertySheetTest, OkOnAnUntouchedSheetWritesNothing) {
+  const std::vector<std::string> watched = {
+      "Artist", "Title",  "Category",    "Label",        "Number",      "ReleaseDate", "VariousArtists",
+      "Single", "Mono1",  "Studio1",     "Compilation",  "UserComment", "Live2",       "Instrumental3"};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> stored;
+  };
+  const Case cases[] = {
+      {"a category of its own", {{"Category", "Rock"}, {"Label", "L"}, {"Live2", "i:1"}}},
+      {"no category, no label, no date",
+       {{"Category", "<delete>"}, {"Label", "<delete>"}, {"ReleaseDate", "<delete>"},
+        {"Live2", "<delete>"}}},
+      {"one of the eleven", {{"Category", "jazz"}, {"UserComment", ""}}},
+      {"marked various over an artist of its own", {{"Artist", "X"}, {"VariousArtists", "i:1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.stored);
+    std::map<std::string, std::string> before;
+    for (const std::string& field : watched) before[field] = Stored(field);
+    RunSheet(-1, [&](CDiscPropSheet& s) {
+      for (int i = 0; i < s.GetPageCount(); ++i) s.SetActivePage(i);
+      s.SetActivePage(0);
+      EXPECT_EQ(Control<QComboBox>(s, 0, "category")->currentText().toStdString(),
+                before["Category"] == "<missing>" ? "" : before["Category"]);
+      Ok(s);
+    });
+    for (const std::string& field : watched) EXPECT_EQ(Stored(field), before[field]) << field;
+  }
+
+  // The user's own choice and an emptied label: the label goes, so that the
+  // disc shows as one without a label, never as an empty one.
+  Put({{"Category", "Rock"}, {"Label", "Old"}});
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    Control<QComboBox>(s, 0, "category")->setCurrentText("blues");
+    Control<QComboBox>(s, 0, "label")->setCurrentText("");
+    Ok(s);
+  });
+  EXPECT_EQ(Stored("Category"), "blues");
+  EXPECT_EQ(Stored("Label"), "<missing>");
+}
+
+// OK on a disk that fails: the sheet stays open with what was typed and says
+// so; once the disk works, the same OK stores it.
+TEST_F(PropertySheetTest, AFailedSaveKeepsTheSheetOpenWithWhatWasTyped) {
+  ASSERT_EQ(vantrel_io_fault_shim_present(), 1);
+  const int result = RunSheet(-1, [&](CDiscPropSheet& s) {
+    Control<QLineEdit>(s, 0, "title")->setText("Typed title");
+    Control<QPlainTextEdit>(s, 2, "comment")->setPlainText("typed comment");
+    setenv("VANTREL_IO_FAULT_PATH", ".rkc", 1);
+    setenv("VANTREL_IO_FAULT_FSYNC", "1", 1);
+    Ok(s);
+    unsetenv("VANTREL_IO_FAULT_FSYNC");
+    unsetenv("VANTREL_IO_FAULT_PATH");
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_EQ(s.page(0)->findChild<QLineEdit*>("title")->text(), "Typed title");
+    EXPECT_EQ(s.page(2)->findChild<QPlainTextEdit*>("comment")->toPlainText(), "typed comment");
+    EXPECT_TRUE(saves_.empty());  // views and tree not told
+    Ok(s);
+  });
+  EXPECT_EQ(result, QDialog::Accepted);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_EQ(messages_[0].rfind("There was an error saving the database entry.", 0), 0u) << messages_[0];
+  EXPECT_EQ(Stored("Title"), "Typed title");
+  EXPECT_EQ(Stored("UserComment"), "typed comment");
+  EXPECT_EQ(saves_.size(), 1u);
+}
+
+// The catalogue rewritten by rekkatool compact while a sheet is open: OK
+// stores into the file now at the path, beside what was there. Deleted: OK
+// says the catalogue is gone and keeps the sheet open.
+TEST_F(PropertySheetTest, ACatalogueReplacedOrRemovedUnderAnOpenSheet) {
+  AddDiscs(doc_.database(), {{0x0b0c0d0f, "Other", "Kept", "jazz", 1}});
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    Control<QLineEdit>(s, 0, "number")->setText("After compact");
+    auto compact = vantrel::testing::RunProcess({REKKATOOL_PATH, "compact", path_});
+    EXPECT_EQ(compact.exit_code, 0) << compact.output;
+    Ok(s);
+    EXPECT_FALSE(s.isVisible());
+  });
+  EXPECT_EQ(Stored("Number"), "After compact");
+  {
+    Ref<ICatalogue> db = NewDatabase();
+    ASSERT_EQ(db->Open(vantrel::text::Utf8ToUtf16(path_).c_str(), 0), S_OK);
+    Ref<ICatalogueRecord> other;
+    ASSERT_EQ(db->OpenRecord(kRecordKindDisc, 0x0b0c0d0f, 0, other.Put()), S_OK);
+    EXPECT_EQ(rekka::testing::GetText(other.Get(), "Title"), "Kept");
+    EXPECT_EQ(rekka::testing::GetText(other.Get(), "Number"), "<missing>");
+    db->Close();
+  }
+
+  messages_.clear();
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    Control<QLineEdit>(s, 0, "number")->setText("Nowhere to go");
+    std::filesystem::remove(path_);
+    Ok(s);
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_EQ(s.page(0)->findChild<QLineEdit*>("number")->text(), "Nowhere to go");
+  });
+  EXPECT_EQ(messages_, std::vector<std::string>({"There was an error saving the database entry.\n"
+                                                 "The catalogue " + path_ +
+                                                 " is no longer there (moved or deleted)."}));
+  EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
 TEST_F(PropertySheetTest, EmptyArtistOrTitleKeepsTheSheetOpenAndWritesNothing) {
   for (const char* control : {"artist", "title"}) {
     SCOPED_TRACE(control);
@@ -181,7 +307,7 @@ TEST_F(PropertySheetTest, RecordingPageSpeaksForEveryTrack) {
   for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{
            {"Studio1", "A"}, {"Studio3", "B"}, {"Engineer1", "E"}, {"Engineer3", "E"},
            {"Live1", "i:1"}, {"Live2", "i:0"}, {"Live3", "<missing>"}, {"Mono2", "i:0"},
-           {"Instrumental3", "i:0"}, {"Compilation", "i:1"}, {"Single", "i:0"},
+           {"Instrumental3", "<missing>"}, {"Compilation", "i:1"}, {"Single", "<missing>"},
            {"Live", "<missing>"}}) {
     EXPECT_EQ(Stored(field), value) << field;
   }
@@ -271,6 +397,68 @@ TEST_F(PropertySheetTest, CoverIsStoredAsTheLibrarysJpegAndCleared) {
   EXPECT_NE(Open()->GetBinary(u"cover", &count, nullptr), S_OK);
 }
 
+// Large covers: a 6000 x 6000 scan comes scaled down by the library and is
+// shown whole, fitted to the frame; one that cannot be decoded within the
+// memory cap is refused with a message that says so.
+TEST_F(PropertySheetTest, LargeCoversAreScaledAndShownWhole) {
+  QImage halves(6000, 6000, QImage::Format_RGB32);
+  halves.fill(QColor(220, 0, 0));
+  for (int y = 0; y < halves.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(halves.scanLine(y));
+    std::fill(row + 3000, row + 6000, qRgb(0, 0, 220));
+  }
+  const QString scan = QString::fromStdString(PathOf("scan.jpg"));
+  ASSERT_TRUE(halves.save(scan, "JPEG", 80));
+  halves = QImage();
+  // Progressive: every coefficient of 30000 x 30000 would be kept.
+  QByteArray vast;
+  {
+    QBuffer buffer(&vast);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    ASSERT_TRUE(writer.write(small));
+  }
+  const qsizetype sof = vast.indexOf(QByteArray("\xFF\xC2", 2));
+  ASSERT_GT(sof, 0);
+  vast[sof + 5] = vast[sof + 7] = char(0x75);
+  vast[sof + 6] = vast[sof + 8] = char(0x30);
+  QFile vast_file(QString::fromStdString(PathOf("vast.jpg")));
+  ASSERT_TRUE(vast_file.open(QIODevice::WriteOnly));
+  vast_file.write(vast);
+  vast_file.close();
+
+  RunSheet(-1, [&](CDiscPropSheet& s) {
+    s.SetActivePage(3);
+    auto* cover = static_cast<CCoverPage*>(s.page(3));
+    EXPECT_FALSE(cover->LoadFile(vast_file.fileName()));
+    ASSERT_TRUE(cover->LoadFile(scan));
+    EXPECT_EQ(cover->picture().size(), QSize(5250, 5250));
+    auto* frame = cover->findChild<CPictureStatic*>("picture");
+    const QImage shot = frame->grab().toImage();
+    const QSize shown = frame->Shown().deviceIndependentSize().toSize();
+    EXPECT_LE(shown.height(), frame->height() - 2);
+    EXPECT_EQ(shown.width(), shown.height());
+    // Both halves in sight, the right one up to its edge.
+    const int y = frame->height() / 2;
+    const int right = (frame->width() + shown.width()) / 2 - 3;
+    EXPECT_GT(qRed(shot.pixel(frame->width() / 2 - 10, y)), 150);
+    EXPECT_GT(qBlue(shot.pixel(right, y)), 150);
+    Ok(s);
+  });
+  EXPECT_EQ(messages_, std::vector<std::string>({"This picture is too large to load.\n"
+                                                 "It cannot be decoded within the memory set aside "
+                                                 "for a picture (512 MB)."}));
+  uint32_t count = 0;
+  void* bytes = nullptr;
+  ASSERT_EQ(Open()->GetBinary(u"cover", &count, &bytes), S_OK);
+  QImage stored = QImage::fromData(QByteArray(static_cast<const char*>(bytes), count), "JPEG");
+  CoTaskMemFree(bytes);
+  EXPECT_EQ(stored.size(), QSize(5250, 5250));
+}
+
 // The track sheet: fields of one track, stepping through twelve tracks with
 // changes carried by each step, and the disc without a track count.
 TEST_F(PropertySheetTest, TrackSheetStepsThroughTracksSavingEachStep) {
@@ -300,7 +488,7 @@ TEST_F(PropertySheetTest, TrackSheetStepsThroughTracksSavingEachStep) {
   });
   for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{
            {"Track1", "First"}, {"Composer1", "C1"}, {"Instrumental1", "i:1"},
-           {"Lyric1", "la la"}, {"Artist2", ""}, {"Live2", "i:1"}, {"Track12", "<missing>"},
+           {"Lyric1", "la la"}, {"Artist2", ""}, {"Live2", "<missing>"}, {"Track12", "<missing>"},
            {"Time1", "i:14025"}}) {
     EXPECT_EQ(Stored(field), value) << field;
   }
@@ -325,6 +513,152 @@ TEST_F(PropertySheetTest, TracksButtonSavesAndEndsForTheTrackSheet) {
             }),
             CDiscPropSheet::kTracksResult);
   EXPECT_EQ(Stored("Number"), "N-2");
+}
+
+// The ids "Add Entry" takes: typed, or computed from a table of contents as
+// the player computes the id of the disc in the drive.
+TEST(ManualDiscTest, IdsTypedOrComputedFromATableOfContents) {
+  struct Case {
+    const char* toc;
+    uint32_t id;  // 0: refused
+    int tracks;
+  } cases[] = {
+      {"150 13650", 0x0200B401, 1},
+      {"150, 20262, 40625, 57378", 0x1502FB03, 3},
+      {"  150 20262\t40625 57378 ", 0x1502FB03, 3},
+      {"150", 0, 0},
+      {"150 20262 20262", 0, 0},
+      {"150 100", 0, 0},
+      {"150 two 300", 0, 0},
+      {"-5 300", 0, 0},
+      {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toc);
+    ManualDisc disc;
+    QString why;
+    EXPECT_EQ(ParseTocText(c.toc, &disc, &why), c.id != 0) << why.toStdString();
+    if (c.id == 0) {
+      EXPECT_FALSE(why.isEmpty());
+      continue;
+    }
+    EXPECT_EQ(disc.id, c.id);
+    EXPECT_EQ(disc.table.track_count, c.tracks);
+  }
+  QString many = "150";
+  for (int t = 1; t <= 100; ++t) many += QString(" %1").arg(150 + t * 1000);  // 100 tracks
+  ManualDisc disc;
+  QString why;
+  EXPECT_FALSE(ParseTocText(many, &disc, &why));
+
+  for (const auto& [text, id] : std::vector<std::pair<const char*, uint32_t>>{
+           {"1502fb03", 0x1502FB03}, {" 1502FB03 ", 0x1502FB03}, {"1502fb0", 0}, {"1502fb033", 0},
+           {"1502fg03", 0}, {"00000000", 0}, {"ffffffff", 0}}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseDiscIdText(text, &disc, &why), id != 0);
+    if (id != 0) {
+      EXPECT_EQ(disc.id, id);
+    }
+  }
+}
+
+// "Add Entry" from the toolbar: each modal window as it comes up is handed
+// to the next step.
+class AddEntryTest : public PropertySheetTest {
+ protected:
+  using Step = std::function<void(QWidget*)>;
+
+  void SetUp() override {
+    PropertySheetTest::SetUp();
+    doc_.set_sheet_runner([this](ICatalogueRecord* record, uint32_t disc, int track) {
+      RunPropertySheets(&doc_, record, disc, track, nullptr, [](uint32_t, bool) {});
+    });
+  }
+  // Triggers the toolbar's "Add Entry" of frame, running steps on the modal
+  // windows it opens, one each; true when every step ran.
+  bool AddThrough(CMainFrame& frame, std::deque<Step> steps) {
+    QWidget* handled = nullptr;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == handled || steps.empty() || !modal->isVisible()) return;
+      handled = modal;
+      Step step = std::move(steps.front());
+      steps.pop_front();
+      step(modal);
+      if (modal->isVisible()) static_cast<QDialog*>(modal)->reject();
+    });
+    poll.start();
+    QAction* add = frame.findChild<QAction*>("AddEntry");
+    EXPECT_TRUE(add && add->isEnabled());
+    if (add) add->trigger();
+    return steps.empty();
+  }
+  static Step Enter(const char* mode, const char* text) {
+    return [=](QWidget* w) {
+      auto* dialog = qobject_cast<CAddEntryDlg*>(w);
+      ASSERT_NE(dialog, nullptr);
+      auto* ok = dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok);
+      EXPECT_FALSE(ok->isEnabled());
+      dialog->findChild<QRadioButton*>(mode)->click();
+      dialog->findChild<QLineEdit*>(std::string(mode) == "byId" ? "discId" : "toc")->setText(text);
+      ok->click();
+    };
+  }
+  static void Cancel(QWidget* w) { static_cast<QDialog*>(w)->reject(); }
+  bool Exists(uint32_t id) {
+    Ref<ICatalogueRecord> r;
+    return SUCCEEDED(doc_.database()->OpenRecord(kRecordKindDisc, id, 0, r.Put()));
+  }
+};
+
+TEST_F(AddEntryTest, ANewDiscGetsTheSheetAndIsStoredOnlyWhenItSaves) {
+  CMainFrame frame(&doc_);
+  frame.ShowContentBand(true);
+  CDiscPropSheet::RememberedPage(false) = 4;
+  // From a table of contents: the player's id and track times.
+  EXPECT_TRUE(AddThrough(frame, {Enter("byToc", "150 20262 40625 57378"), [](QWidget* w) {
+                               auto* sheet = qobject_cast<CDiscPropSheet*>(w);
+                               ASSERT_NE(sheet, nullptr);
+                               EXPECT_EQ(sheet->GetActiveIndex(), 0);
+                               Control<QComboBox>(*sheet, 0, "artist")->setCurrentText("By Hand");
+                               Control<QLineEdit>(*sheet, 0, "title")->setText("Typed In");
+                               Ok(*sheet);
+                             }}));
+  Ref<ICatalogueRecord> added;
+  ASSERT_EQ(doc_.database()->OpenRecord(kRecordKindDisc, 0x1502FB03, 0, added.Put()), S_OK);
+  for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{
+           {"Artist", "By Hand"}, {"Title", "Typed In"}, {"TrackCount", "i:3"},
+           {"1stTrackOffset", "i:150"}, {"Time1", "i:20112"}, {"Time3", "i:16753"},
+           {"Category", "<missing>"}}) {
+    EXPECT_EQ(rekka::testing::GetText(added.Get(), field), value) << field;
+  }
+  // The tree files it under its artist.
+  ContentTreeModel* tree = frame.tree()->tree_model();
+  QModelIndex artists = tree->ChildByText({}, "By 'Artist'");
+  if (tree->canFetchMore(artists)) tree->fetchMore(artists);
+  EXPECT_TRUE(tree->ChildByText(artists, "By Hand").isValid());
+  // Typed, then the sheet cancelled, or the dialog itself: nothing added.
+  EXPECT_TRUE(AddThrough(frame, {Enter("byId", "7a0b2c09"), Cancel}));
+  EXPECT_TRUE(AddThrough(frame, {Cancel}));
+  EXPECT_FALSE(Exists(0x7a0b2c09));
+  EXPECT_EQ(Stored("Title"), "Album");
+}
+
+// An id already in the catalogue opens that disc's own sheet; nothing of it
+// is overwritten.
+TEST_F(AddEntryTest, AnIdAlreadyThereOpensThatDiscsSheet) {
+  CMainFrame frame(&doc_);
+  EXPECT_TRUE(AddThrough(frame, {Enter("byId", "0B0C0D0E"), [](QWidget* w) {
+                               auto* sheet = qobject_cast<CDiscPropSheet*>(w);
+                               ASSERT_NE(sheet, nullptr);
+                               EXPECT_EQ(Control<QLineEdit>(*sheet, 0, "title")->text(), "Album");
+                               Ok(*sheet);
+                             }}));
+  EXPECT_EQ(Stored("Title"), "Album");
+  EXPECT_EQ(Stored("Track1"), "Song 1");
+  EXPECT_EQ(Stored("TrackCount"), "i:3");
 }
 
 }  // namespace

@@ -15,6 +15,10 @@
 
 #include "tuneres/tuneres.h"
 
+// After stdio: jpeglib.h wants FILE and size_t declared.
+#include <cstdio>
+#include <jpeglib.h>
+
 namespace {
 
 struct FreePicture {
@@ -175,7 +179,7 @@ TEST(TuneresDecoder, DamagedInputGivesNoPicture) {
   auto huge = good;  // 60000 x 60000: refused before any pixel is decoded
   huge[sof] = huge[sof + 2] = 0xEA;
   huge[sof + 1] = huge[sof + 3] = 0x60;
-  auto too_many = good;  // 16000 x 16000 sides pass, the pixel count does not
+  auto too_many = good;  // 16000 x 16000: decoded at 2/8, where the data runs out
   too_many[sof] = too_many[sof + 2] = 0x3E;
   too_many[sof + 1] = too_many[sof + 3] = 0x80;
   auto zero_width = good;
@@ -195,6 +199,79 @@ TEST(TuneresDecoder, DamagedInputGivesNoPicture) {
   }
   EXPECT_EQ(TuneresDecodeJpegMemory(good.data(), 0), nullptr);
   EXPECT_EQ(TuneresDecodeJpegMemory(nullptr, 10), nullptr);
+}
+
+// A JPEG made by libjpeg itself, a row at a time: sizes the library's own
+// encoder refuses, and progressive pictures.
+std::vector<unsigned char> EncodeShades(int width, int height, bool progressive) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 50, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row(size_t(width) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<unsigned char>(i / 3 + cinfo.next_scanline);
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<unsigned char> bytes(out, out + size);
+  std::free(out);
+  return bytes;
+}
+
+// Large covers come scaled down by the decoder; only what cannot be decoded
+// within the memory cap is refused, and says so.
+TEST(TuneresEntries, LargePicturesAreScaledDownAndTooLargeOnesSaySo) {
+  Library lib;
+  auto decode = lib.Entry<decltype(TuneresDecodeJpegFileWhy)>("TuneresDecodeJpegFileWhy");
+  ASSERT_NE(decode, nullptr);
+  TempFolder folder;
+  WriteFile(folder.File("scan.jpg"), EncodeShades(6000, 6000, false));
+  // A progressive picture keeps every coefficient of its full size: 30000 x
+  // 30000 needs gigabytes whatever the output scale (only its header is read).
+  std::vector<unsigned char> vast = EncodeShades(64, 64, true);
+  for (size_t i = 0; i + 9 < vast.size(); ++i) {
+    if (vast[i] == 0xFF && vast[i + 1] == 0xC2) {
+      vast[i + 5] = vast[i + 7] = 0x75;  // 0x7530 = 30000
+      vast[i + 6] = vast[i + 8] = 0x30;
+      break;
+    }
+  }
+  WriteFile(folder.File("vast.jpg"), vast);
+  WriteFile(folder.File("text.jpg"), {'n', 'o', 't'});
+  struct Case {
+    const char* file;
+    int32_t width;  // 0: no picture
+    int32_t height;
+    int32_t problem;
+  } cases[] = {
+      {"scan.jpg", 5250, 5250, TUNERES_DECODED},  // 7/8: 27.6 of 32 megapixels
+      {"vast.jpg", 0, 0, TUNERES_TOO_LARGE},
+      {"text.jpg", 0, 0, TUNERES_DAMAGED},
+      {"missing.jpg", 0, 0, TUNERES_UNREADABLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    int32_t width = -1, height = -1, problem = -1;
+    Picture picture(decode(folder.File(c.file).c_str(), &width, &height, &problem));
+    EXPECT_EQ(picture != nullptr, c.width > 0);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(problem, c.problem);
+  }
 }
 
 TEST(TuneresEntries, UnreadableFilesGiveNoPicture) {

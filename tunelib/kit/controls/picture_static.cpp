@@ -8,7 +8,32 @@ CPictureStatic::CPictureStatic(QWidget* parent) : QWidget(parent) {}
 
 void CPictureStatic::SetBitmap(const QImage& picture) {
   picture_ = picture;
+  scaled_ = QImage();
   update();
+}
+
+void CPictureStatic::SetFit(bool fit) {
+  fit_ = fit;
+  scaled_ = QImage();
+  update();
+}
+
+QImage CPictureStatic::Shown() const {
+  const QSize room = rect().adjusted(1, 1, -1, -1).size();
+  if (!fit_ || picture_.isNull() || room.isEmpty() ||
+      (picture_.width() <= room.width() && picture_.height() <= room.height())) {
+    return picture_;
+  }
+  // Made at the screen's density, from the full picture each time the
+  // frame's size changes.
+  const qreal ratio = devicePixelRatioF();
+  const QSize logical = picture_.size().scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  const QSize wanted = (QSizeF(logical) * ratio).toSize().expandedTo(QSize(1, 1));
+  if (scaled_.size() != wanted) {
+    scaled_ = picture_.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled_.setDevicePixelRatio(ratio);
+  }
+  return scaled_;
 }
 
 void CPictureStatic::paintEvent(QPaintEvent*) {
@@ -26,8 +51,10 @@ void CPictureStatic::paintEvent(QPaintEvent*) {
     painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("(no image)"));
     return;
   }
-  QPoint at(inner.left() + std::max(0, (inner.width() - picture_.width()) / 2),
-            inner.top() + std::max(0, (inner.height() - picture_.height()) / 2));
+  const QImage shown = Shown();
+  const QSize size = shown.deviceIndependentSize().toSize();
+  QPoint at(inner.left() + std::max(0, (inner.width() - size.width()) / 2),
+            inner.top() + std::max(0, (inner.height() - size.height()) / 2));
   painter.setClipRect(inner);
-  painter.drawImage(at, picture_);
+  painter.drawImage(at, shown);
 }

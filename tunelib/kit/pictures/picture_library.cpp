@@ -58,10 +58,25 @@ void* CPictureLibrary::Entry(const char* name) const {
   return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
 }
 
-QImage CPictureLibrary::DecodeJpegFile(const QString& path) const {
+QImage CPictureLibrary::DecodeJpegFile(const QString& path, Problem* problem) const {
+  if (problem != nullptr) *problem = Problem::kDamaged;
+  const QByteArray name = QFile::encodeName(path);
+  if (auto why = reinterpret_cast<decltype(&TuneresDecodeJpegFileWhy)>(Entry("TuneresDecodeJpegFileWhy"))) {
+    int32_t code = TUNERES_DAMAGED;
+    QImage image = Adopt(why(name.constData(), nullptr, nullptr, &code));
+    if (problem != nullptr) {
+      *problem = code == TUNERES_DECODED     ? Problem::kNone
+                 : code == TUNERES_UNREADABLE ? Problem::kUnreadable
+                 : code == TUNERES_TOO_LARGE  ? Problem::kTooLarge
+                                              : Problem::kDamaged;
+    }
+    return image;
+  }
   auto decode = reinterpret_cast<decltype(&TuneresDecodeJpegFile)>(Entry("TuneresDecodeJpegFile"));
   if (decode == nullptr) return {};
-  return Adopt(decode(QFile::encodeName(path).constData(), nullptr, nullptr));
+  QImage image = Adopt(decode(name.constData(), nullptr, nullptr));
+  if (problem != nullptr && !image.isNull()) *problem = Problem::kNone;
+  return image;
 }
 
 bool CPictureLibrary::WriteJpegFile(const QImage& image, const QString& path) const {

@@ -23,8 +23,13 @@ class CPictureLibrary {
 
   bool IsLoaded() const { return handle_ != nullptr; }
 
-  // Entry 1: a JPEG file as an RGB32 image.
-  QImage DecodeJpegFile(const QString& path) const;
+  // Why entry 1 gave no picture.
+  enum class Problem { kNone, kUnreadable, kDamaged, kTooLarge };
+
+  // Entry 1: a JPEG file as an RGB32 image; a large one scaled down by the
+  // library. problem (may be null) tells why there is none; a library
+  // without the reasons, or none at all, gives kDamaged.
+  QImage DecodeJpegFile(const QString& path, Problem* problem = nullptr) const;
   // Entry 2: true when the image was written to path as a JPEG file.
   bool WriteJpegFile(const QImage& image, const QString& path) const;
   // Entry 3: one of the library's own pictures.
