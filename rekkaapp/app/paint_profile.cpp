@@ -67,9 +67,11 @@ void PaintProfile::WatchTree() {
   tree_viewport_->installEventFilter(this);
   tree->installEventFilter(this);
   connect(tree, &QTreeView::expanded, this, [this, tree](const QModelIndex& index) {
-    tree_pending_ = QStringLiteral("expanded \"%1\", %2 children")
+    const int children = tree->model()->rowCount(index);
+    tree_pending_ = QStringLiteral("expanded \"%1\", %2 %3")
                         .arg(index.data().toString())
-                        .arg(tree->model()->rowCount(index));
+                        .arg(children)
+                        .arg(children == 1 ? QStringLiteral("child") : QStringLiteral("children"));
   });
 }
 
