@@ -354,6 +354,39 @@ TEST_F(WidePageTest, LetterPagesFitTheWindowTheBrowserOpensWith) {
   }
 }
 
+TEST_F(WidePageTest, TemplatesWithTheLetterBarInTableCellsStillFitTheWindow) {
+  // Templates as users wrote them before the bar could wrap: a cell a letter.
+  const std::string folder = PathOf("old-templates");
+  std::filesystem::create_directories(folder);
+  const std::pair<const char*, const char*> templates[] = {
+      {"query", "<table width=\"100%%\"><tr>%ALLIST%</tr></table>\n"
+                "<table width=\"100%%\"><tr><th>Artist</th><th>Title</th></tr>%DISCLIST%</table>"},
+      {"alitem", "<td><a href=\"%ALITEMURL%\"><b>%ALITEM%</b></a><br>%ALITEMCOUNT%</td>"},
+      {"dalitem", "<td>%ALITEM%</td>"},
+      {"qdisc", "<tr><td>%ARTIST%</td><td><a href=\"%DISCURL%\">%TITLE%</a></td></tr>"}};
+  for (const auto& [name, text] : templates) {
+    std::ofstream(folder + "/" + name + ".tem") << text;
+  }
+  ASSERT_EQ(vantrel::registry::SetString(vantrel::registry::Hive::LocalMachine,
+                                         "SOFTWARE\\Vantrel\\Rekka\\Template", "TemplateDir",
+                                         folder),
+            S_OK);
+  CMainFrame frame(&doc_);
+  frame.show();
+  frame.ShowContentBand(true);
+  QTextBrowser* browser = frame.view()->GetBrowser();
+  ASSERT_TRUE(Show(frame.view(), Address("?alpha=L")));
+  ASSERT_TRUE(WaitFor([&] { return !browser->document()->find("Short title").isNull(); }));
+  QStringList shown;
+  for (const auto& [text, span] : LetterBar(browser->document())) {
+    shown << text;
+    EXPECT_LE(span.right, browser->viewport()->width()) << text.toStdString();
+  }
+  EXPECT_EQ(shown.size(), 28);
+  EXPECT_EQ(browser->horizontalScrollBar()->maximum(), 0);
+  EXPECT_LE(SpanOfText(browser->document(), "Short title").right, browser->viewport()->width());
+}
+
 TEST_F(WidePageTest, PrintedLetterPageFitsThePaper) {
   CContentView view(&doc_);
   view.resize(900, 600);
