@@ -31,7 +31,9 @@ SetupIni ReadSetupIni(const QString& path) {
   SetupIni ini;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return ini;
-  const QByteArray text = file.read(1 << 20);
+  QByteArray text = file.read(1 << 20);
+  // Editors on this platform and elsewhere save UTF-8 with a byte-order mark.
+  if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
   FindValue(text, "product", &ini.product);
   FindValue(text, "version", &ini.version);
   FindValue(text, "script", &ini.script);

@@ -36,12 +36,18 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// Frames (1/75 second) as minutes and seconds.
+std::string PlayingTime(uint64_t frames) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(frames / 4500),
+                static_cast<unsigned long long>((frames / 75) % 60));
+  return text;
+}
+
 std::string TrackTime(uint32_t frames) {
   if (frames == 0) return {};
   if (frames == 0xFFFFFFFFu) return "data track";
-  char text[32];
-  std::snprintf(text, sizeof text, "%u:%02u", frames / 4500, (frames / 75) % 60);
-  return text;
+  return PlayingTime(frames);
 }
 
 // Recording details of a track: tag and the base of its field name.
@@ -125,27 +131,49 @@ void TemplateExpander::ExpandInto(std::string_view name, bool full_page, std::st
 }
 
 void TemplateExpander::AppendTag(Context context, std::string_view tag, std::string* out) {
-  std::string name = Upper(tag);
-  bool known = false;
-  if (name == "TOPURL") {
-    AppendAddress(IndexAddress(path_), out);
-    known = true;
-  } else if (context == Context::kDisc) {
-    known = AppendDiscTag(name, out);
-  } else if (context == Context::kTrack) {
-    known = AppendTrackTag(name, out);
-  } else if (context == Context::kLetter) {
-    known = AppendLetterTag(name, out);
-  } else if (context == Context::kIndex || context == Context::kQuery) {
-    known = AppendListTag(context, name, out);
-  } else if (context == Context::kCover) {
-    known = AppendCoverTag(name, out);
-  }
+  const bool known = tag.find('|') != std::string_view::npos
+                         ? AppendCountForm(context, tag, out)
+                         : AppendValue(context, Upper(tag), out);
   if (!known) {
     out->push_back('?');
     out->append(tag);
     out->push_back('?');
   }
+}
+
+bool TemplateExpander::AppendValue(Context context, const std::string& name, std::string* out) {
+  if (name == "TOPURL") {
+    AppendAddress(IndexAddress(path_), out);
+    return true;
+  }
+  switch (context) {
+    case Context::kDisc:
+      return AppendDiscTag(name, out);
+    case Context::kTrack:
+      return AppendTrackTag(name, out);
+    case Context::kLetter:
+      return AppendLetterTag(name, out);
+    case Context::kIndex:
+    case Context::kQuery:
+      return AppendListTag(context, name, out);
+    case Context::kCover:
+      return AppendCoverTag(name, out);
+    case Context::kNone:
+      break;
+  }
+  return false;
+}
+
+bool TemplateExpander::AppendCountForm(Context context, std::string_view tag, std::string* out) {
+  const size_t first = tag.find('|');
+  const size_t second = tag.find('|', first + 1);
+  if (second == std::string_view::npos || tag.find('|', second + 1) != std::string_view::npos) {
+    return false;
+  }
+  std::string value;
+  if (!AppendValue(context, Upper(tag.substr(0, first)), &value)) return false;
+  out->append(value == "1" ? tag.substr(first + 1, second - first - 1) : tag.substr(second + 1));
+  return true;
 }
 
 void TemplateExpander::AppendAddress(const std::string& address, std::string* out) {
@@ -165,7 +193,7 @@ bool TemplateExpander::AppendDiscTag(std::string_view tag, std::string* out) {
   } else if (tag == "DISCURL") {
     AppendAddress(DiscAddress(path_, r.id()), out);
   } else if (tag == "TIME") {
-    // a disc has no time of its own
+    AppendDiscTime(out);
   } else if (tag == "COMMENT") {
     AppendEscapedHtml(out, r.TextOr("UserComment", ""), true);
   } else if (tag == "COVER") {
@@ -199,6 +227,18 @@ void TemplateExpander::AppendTracks(std::string* out) {
   track_ = saved < 0 ? -1 : saved;
 }
 
+void TemplateExpander::AppendDiscTime(std::string* out) {
+  int32_t count = disc_->IntegerOr("TrackCount", 0);
+  if (count > kMaxListedTracks) count = kMaxListedTracks;
+  uint64_t frames = 0;
+  for (int32_t k = 1; k <= count; ++k) {
+    // Data tracks (-1) and tracks of unknown length add nothing.
+    const int32_t time = disc_->IntegerOr("Time" + std::to_string(k), 0);
+    if (time > 0) frames += static_cast<uint32_t>(time);
+  }
+  if (frames > 0) out->append(PlayingTime(frames));
+}
+
 std::string TemplateExpander::TrackField(std::string_view base) const {
   std::string name(base);
   name += std::to_string(int64_t{track_} + 1);
@@ -207,9 +247,9 @@ std::string TemplateExpander::TrackField(std::string_view base) const {
 
 bool TemplateExpander::AppendTrackTag(std::string_view tag, std::string* out) {
   if (!disc_)
-    return tag == "DISPNAME" || tag == "TRACKURL" || tag == "ARTIST" || tag == "ZARTIST" ||
-           tag == "COMMENT" || tag == "TRACKNUM" || tag == "DISCTITLE" || tag == "LYRIC" ||
-           tag == "TITLE" || tag == "TIME" || RecordingField(tag);
+    return tag == "DISPNAME" || tag == "TRACKURL" || tag == "DISCURL" || tag == "ARTIST" ||
+           tag == "ZARTIST" || tag == "COMMENT" || tag == "TRACKNUM" || tag == "DISCTITLE" ||
+           tag == "LYRIC" || tag == "TITLE" || tag == "TIME" || RecordingField(tag);
   const DiscFields& r = *disc_;
   if (tag == "DISPNAME") {
     std::string artist = r.TextOr(TrackField("Artist"), "");
@@ -222,6 +262,8 @@ bool TemplateExpander::AppendTrackTag(std::string_view tag, std::string* out) {
     AppendEscapedHtml(out, name, false);
   } else if (tag == "TRACKURL") {
     AppendAddress(TrackAddress(path_, r.id(), track_), out);
+  } else if (tag == "DISCURL") {
+    AppendAddress(DiscAddress(path_, r.id()), out);
   } else if (tag == "ARTIST") {
     std::string artist = r.TextOr(TrackField("Artist"), "");
     if (artist.empty()) artist = r.TextOr("Artist", "Unknown Artist");

@@ -7,15 +7,23 @@
 //
 //   disc, qdisc      ARTIST TITLE DISCURL TIME COMMENT COVER TRACKS RELDATE
 //                    LABEL MONOSTEREO STUDIOLIVE CATEG
-//   track, dtrack    DISPNAME TRACKURL ARTIST ZARTIST COMMENT TRACKNUM
-//                    DISCTITLE LYRIC TITLE TIME, and the recording details
-//                    COMPOSER AUTHOR PERFORMER STUDIO ENGINEER PRODUCER
-//                    RECORDINGDATE TOUR
+//   track, dtrack    DISPNAME TRACKURL DISCURL ARTIST ZARTIST COMMENT
+//                    TRACKNUM DISCTITLE LYRIC TITLE TIME, and the recording
+//                    details COMPOSER AUTHOR PERFORMER STUDIO ENGINEER
+//                    PRODUCER RECORDINGDATE TOUR
 //   alitem, dalitem  ALITEMURL ALITEM ALITEMCOUNT
 //   allist           ALLIST DISCCOUNT
 //   query            ALLIST DISCLIST
 //   cover            COVERURL
 //   every template   TOPURL
+//
+// TIME of a disc is its playing time, the sum of its tracks' times (empty
+// when none is known, as on letter pages, which load no track fields).
+//
+// Counts in words: "%TAG|one|other%" gives the text "one" when TAG's value
+// is 1 and "other" for any other value, so that a template can say
+// "%DISCCOUNT% %DISCCOUNT|disc|discs%". The forms are template text, put in
+// as written; a tag with one bar or more than two is unknown.
 //
 // Any other tag shows as "?TAG?". Every text taken from a record or an
 // address is escaped for HTML (addresses for use inside an attribute).
@@ -77,6 +85,9 @@ class TemplateExpander {
 
   void ExpandInto(std::string_view name, bool full_page, std::string* out);
   void AppendTag(Context context, std::string_view tag, std::string* out);
+  // The value of a tag (its name in capitals); false when it is unknown.
+  bool AppendValue(Context context, const std::string& name, std::string* out);
+  bool AppendCountForm(Context context, std::string_view tag, std::string* out);
   bool AppendDiscTag(std::string_view tag, std::string* out);
   bool AppendTrackTag(std::string_view tag, std::string* out);
   bool AppendLetterTag(std::string_view tag, std::string* out);
@@ -84,6 +95,7 @@ class TemplateExpander {
   bool AppendCoverTag(std::string_view tag, std::string* out);
 
   void AppendTracks(std::string* out);
+  void AppendDiscTime(std::string* out);
   void AppendLetterIndex(std::string* out);
   void AppendDiscList(std::string* out);
   void AppendAddress(const std::string& address, std::string* out);

@@ -42,7 +42,8 @@ long ResidentKilobytes() {
   return -1;
 }
 
-PaintProfile::PaintProfile(CMainFrame* frame) : QObject(frame), frame_(frame) {
+PaintProfile::PaintProfile(CMainFrame* frame)
+    : QObject(frame), frame_(frame), view_(frame->view()) {
   CContentView* view = frame->view();
   connect(view, &CInfoView::navigateStarted, this, [this, view](const QString& address) {
     page_asked_ = address;
@@ -64,18 +65,21 @@ void PaintProfile::WatchTree() {
   CContentTree* tree = frame_->tree();
   if (!tree || tree_viewport_ == tree->viewport()) return;
   tree_viewport_ = tree->viewport();
+  tree_ = tree;
   tree_viewport_->installEventFilter(this);
   tree->installEventFilter(this);
   connect(tree, &QTreeView::expanded, this, [this, tree](const QModelIndex& index) {
-    tree_pending_ = QStringLiteral("expanded \"%1\", %2 children")
+    const int children = tree->model()->rowCount(index);
+    tree_pending_ = QStringLiteral("expanded \"%1\", %2 %3")
                         .arg(index.data().toString())
-                        .arg(tree->model()->rowCount(index));
+                        .arg(children)
+                        .arg(children == 1 ? QStringLiteral("child") : QStringLiteral("children"));
   });
 }
 
 bool PaintProfile::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (watched == frame_->tree()) {
+  if (tree_ && watched == tree_) {
     if (type == QEvent::KeyPress) clock_.restart();
     return false;
   }
@@ -88,7 +92,7 @@ bool PaintProfile::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (type == QEvent::KeyPress && watched == frame_->view()->GetBrowser()) {
+  if (type == QEvent::KeyPress && view_ && watched == view_->GetBrowser()) {
     clock_.restart();
     return false;
   }

@@ -6,10 +6,12 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 namespace rekkaapp {
 
+class CContentView;
 class CMainFrame;
 
 class PaintProfile : public QObject {
@@ -25,6 +27,10 @@ class PaintProfile : public QObject {
 
  private:
   CMainFrame* frame_;
+  // What the filter compares with: the frame itself is half destroyed when
+  // its last events come (closing it deactivates the window).
+  QPointer<CContentView> view_;
+  QPointer<QObject> tree_;
   QElapsedTimer clock_;
   bool first_page_ = true;
   QString page_pending_;   // shown, not yet painted

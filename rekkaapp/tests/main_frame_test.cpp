@@ -7,7 +7,9 @@
 #include <QTextBrowser>
 #include <QToolBar>
 
+#include "platform/debug/debug_output.h"
 #include "rekkaapp/app/browser_settings.h"
+#include "rekkaapp/app/paint_profile.h"
 #include "rekkaapp/app/recent_files.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/band_container.h"
@@ -70,6 +72,28 @@ TEST_F(MainFrameTest, LayoutIsRememberedAcrossStarts) {
   WriteProfileInt("Layout", "WindowState", 7);
   auto frame = Start();
   EXPECT_TRUE(frame->button_labels());
+}
+
+TEST_F(MainFrameTest, ProfileCountsTheChildrenOfAnExpansionInWords) {
+  ASSERT_TRUE(doc_.OpenDocument(MakeCatalogue("p.rkc", {{0x21000001, "Solo", "One", "rock"},
+                                                         {0x21000002, "Duo", "A", "jazz"},
+                                                         {0x21000003, "Duo", "B", "jazz"}}),
+                                false));
+  auto frame = Start();
+  frame->ShowContentBand(true);
+  auto* profile = new PaintProfile(frame.get());
+  profile->WatchTree();
+  CContentTree* tree = frame->tree();
+  ContentTreeModel* model = tree->tree_model();
+  vantrel::debug::ScopedCapture capture;
+  auto expand = [&](const QModelIndex& index, const std::string& line) {
+    tree->expand(index);
+    EXPECT_TRUE(WaitFor([&] { return capture.Text().find(line) != std::string::npos; }))
+        << capture.Text();
+  };
+  const QModelIndex artists = model->ChildByText({}, "By 'Artist'");
+  expand(artists, "(expanded \"By 'Artist'\", 2 children)");
+  expand(model->ChildByText(artists, "Solo"), "(expanded \"Solo\", 1 child)");
 }
 
 TEST_F(MainFrameTest, BandWidthStaysWithin32PixelsOfEitherSide) {

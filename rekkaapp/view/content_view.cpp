@@ -17,6 +17,7 @@
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/document/rekka_objects.h"
 #include "rekkaapp/view/desktop_shortcut.h"
+#include "rekkaapp/view/page_printing.h"
 #include "rekkaapp/view/standalone_page.h"
 #include "tunelib/kit/links/open_link.h"
 
@@ -95,13 +96,13 @@ QPrinter* CContentView::Printer() {
 
 void CContentView::Print() {
   QPrintDialog dialog(Printer(), this);
-  if (dialog.exec() == QDialog::Accepted) GetBrowser()->print(Printer());
+  if (dialog.exec() == QDialog::Accepted) PrintPage(GetBrowser()->document(), Printer());
 }
 
 void CContentView::PrintPreview() {
   QPrintPreviewDialog dialog(Printer(), this);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-          [this](QPrinter* printer) { GetBrowser()->print(printer); });
+          [this](QPrinter* printer) { PrintPage(GetBrowser()->document(), printer); });
   dialog.exec();
 }
 

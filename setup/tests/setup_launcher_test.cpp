@@ -124,8 +124,9 @@ TEST(SetupLauncher, HandsAPackageToTheInstallerAndRunsAShellScriptWithSh) {
   EXPECT_TRUE(prompts.errors.isEmpty());
   EXPECT_EQ(deb.Log(), (QStringList{QDir(deb.Path(".")).canonicalPath(), deb.Path("tunebay_3.0.deb")}));
 
+  // Saved by an editor that starts UTF-8 with a byte-order mark.
   SetupFolder sh;
-  sh.Write("setup.ini", "[Setup]\nProduct=Tunebay\nScript=install.sh\n");
+  sh.Write("setup.ini", "\xEF\xBB\xBF[Setup]\nProduct=Tunebay\nScript=install.sh\n");
   EXPECT_EQ(RunSetup(sh.Program(), &prompts), 0);
   EXPECT_EQ(sh.Log(), (QStringList{QDir(sh.Path(".")).canonicalPath(), sh.Path("install.sh")}));
 }

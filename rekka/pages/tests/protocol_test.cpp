@@ -83,7 +83,8 @@ TEST_F(PageTest, DiscAndTrackPagesAreDeliveredAtOnce) {
   EXPECT_EQ(track.start, S_OK);
   EXPECT_EQ(track.result, S_OK);
   EXPECT_TRUE(Has(track.html, "<h1>Opening</h1>"));
-  EXPECT_TRUE(Has(track.html, "Track 1 of <i>Summer Songs</i> by Ann Band"));
+  EXPECT_TRUE(Has(track.html, "Track 1 of <a href=\"rekka:" + cat +
+                                  "?disc=7a0b2c09\"><i>Summer Songs</i></a> by Ann Band"));
   EXPECT_TRUE(Has(track.html, "Lyrics not available"));
 }
 
@@ -177,6 +178,21 @@ TEST_F(PageTest, EscapedPathOpensItsFolder) {
   EXPECT_TRUE(Has(page.html, "href=\"rekka:" + dir_ + "/My%20Music/default.rkc?\""));
 }
 
+TEST_F(PageTest, TrackPageLinksBackToItsDiscWhichShowsItsPlayingTime) {
+  std::string cat = PathOf("c.rkc");
+  Fields fields = Album("Ann", "Songs");
+  fields.push_back({"Time3", 4500 * 4 + 75 * 30});
+  MakeCatalogue(cat, {{0x7a0b2c09, fields}});
+  const std::string disc_address = "rekka:" + cat + "?disc=7a0b2c09";
+  std::vector<std::string> links = Lines(Check(Load(disc_address + "&track=2").html), "href");
+  EXPECT_NE(std::find(links.begin(), links.end(), disc_address), links.end());
+  // Under the tracks' times (3:00, data track, 4:30) their sum.
+  std::string text = Lines(Check(Load(disc_address).html), "text").at(0);
+  EXPECT_TRUE(Has(text, "3:00")) << text;
+  EXPECT_TRUE(Has(text, "4:30")) << text;
+  EXPECT_TRUE(Has(text, "7:30")) << text;
+}
+
 TEST_F(PageTest, LetterPagesFileArtistsByFirstLetter) {
   std::string cat = PathOf("c.rkc");
   MakeCatalogue(cat, {{0x10000001, {{"Artist", "abba"}, {"Title", "Gold"}}},
@@ -189,10 +205,10 @@ TEST_F(PageTest, LetterPagesFileArtistsByFirstLetter) {
   ASSERT_EQ(index.result, S_OK);
   EXPECT_TRUE(Has(index.html, "<b>6</b> discs"));
   EXPECT_TRUE(Has(index.html, "title=\"2 discs\"><b>A</b>"));
-  EXPECT_TRUE(Has(index.html, "title=\"1 discs\"><b>0-9</b>"));
-  EXPECT_TRUE(Has(index.html, "title=\"1 discs\"><b>other</b>"));
+  EXPECT_TRUE(Has(index.html, "title=\"1 disc\"><b>0-9</b>"));
+  EXPECT_TRUE(Has(index.html, "title=\"1 disc\"><b>other</b>"));
   EXPECT_TRUE(Has(index.html, "title=\"2 discs\"><b>Z</b>"));
-  EXPECT_TRUE(Has(index.html, "<font color=\"#b4bcc6\">B</font>"));  // no disc under B
+  EXPECT_TRUE(Has(index.html, "<font color=\"#b4bcc6\"><b>B</b>"));  // no disc under B
   ASSERT_EQ(index.data_reports.size(), 1u);
   EXPECT_EQ(index.data_reports[0].flags, kComplete);
   EXPECT_EQ(index.data_reports[0].progress, index.html.size());
@@ -387,7 +403,7 @@ TEST_F(PageTest, DamagedCatalogue) {
   }
   LoadedPage index = Load("rekka:" + cat);
   EXPECT_EQ(index.result, S_OK);
-  EXPECT_TRUE(Has(index.html, "<b>1</b> discs"));
+  EXPECT_TRUE(Has(index.html, "<b>1</b> disc."));
   LoadedPage k = Load("rekka:" + cat + "?alpha=K");
   EXPECT_TRUE(Has(k.html, "Kept"));
   EXPECT_EQ(Load("rekka:" + cat + "?disc=7a000001").start, INET_E_DATA_NOT_AVAILABLE);
@@ -480,7 +496,7 @@ TEST_F(PageTest, RekkatoolWritesThePage) {
   EXPECT_EQ(disc.output, Load("rekka:" + cat + "?disc=7a0b2c09").html);
   auto index = vantrel::testing::RunProcess({REKKATOOL_PATH, "page", "rekka:" + cat});
   EXPECT_EQ(index.exit_code, 0);
-  EXPECT_TRUE(Has(index.output, "<b>1</b> discs"));
+  EXPECT_TRUE(Has(index.output, "<b>1</b> disc."));
   auto bad = vantrel::testing::RunProcess({REKKATOOL_PATH, "page", "rekka:" + cat + "?alpha=q"});
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_TRUE(Has(bad.output, "0x800C0002"));

@@ -86,6 +86,10 @@ TEST_F(ExpanderTest, TracksListEachTrackThroughDtrack) {
   templates_.Set("dtrack", "(%TRACKNUM% %TITLE% %TIME%)");
   disc_.Put("TrackCount", 3).Put("Track1", "One").Put("Time1", 13500).Put("Time2", -1);
   EXPECT_EQ(Run("disc", "%TRACKS%"), "(1 One 3:00)(2 Unknown track data track)(3 Unknown track )");
+  // The disc's time is its tracks' together; a data track adds nothing.
+  EXPECT_EQ(Run("disc", "%TIME%"), "3:00");
+  disc_.Put("Time3", 4500 * 70 + 75 * 9 + 74);
+  EXPECT_EQ(Run("disc", "%TIME%"), "73:09");
   disc_.Put("TrackCount", -5);
   EXPECT_EQ(Run("disc", "[%TRACKS%]"), "[]");
   // A damaged count cannot make the page endless.
@@ -104,10 +108,11 @@ TEST_F(ExpanderTest, TrackTags) {
       .Put("UserComment2", "c");
   EXPECT_EQ(Run("track",
                 "%DISPNAME%|%ARTIST%|[%ZARTIST%]|%TRACKNUM%|%DISCTITLE%|%LYRIC%|"
-                "%TITLE%|%TIME%|%COMMENT%|%TRACKURL%",
+                "%TITLE%|%TIME%|%COMMENT%|%TRACKURL%|%DISCURL%",
                 1),
             "Song|Band|[Band]|2|Album|la la<BR>la<BR>|Song|61:07|c<BR>|"
-            "rekka:/music/default.rkc?disc=7a0b2c09&amp;track=1");
+            "rekka:/music/default.rkc?disc=7a0b2c09&amp;track=1|"
+            "rekka:/music/default.rkc?disc=7a0b2c09");
   disc_.Put("Artist2", "Guest").Put("Instrumental2", 1);
   EXPECT_EQ(Run("dtrack", "%DISPNAME%|%ARTIST%|%LYRIC%", 1), "Guest / Song|Guest|Instrumental");
   EXPECT_EQ(Run("track", "%DISPNAME%|%ARTIST%|%LYRIC%|%TITLE%|%TIME%", 4),
@@ -217,6 +222,30 @@ TEST_F(ListExpanderTest, LetterPageListsMatchingDiscsInOrder) {
   page = Run("query", kFilterDigits);
   EXPECT_NE(page.find("|{3 Doors Down/Away/rekka:/c.rkc?disc=00000003}|"), std::string::npos);
   EXPECT_NE(capture.Text().find("ms (Substitute complete)\n"), std::string::npos);
+}
+
+TEST_F(ListExpanderTest, CountsChooseTheirWordByTheValue) {
+  // The letters with discs: 0-9 (one), A (two), B (two), U (one), other (two).
+  struct Case {
+    const char* alitem;
+    const char* out;
+  } cases[] = {
+      {"%ALITEMCOUNT% %ALITEMCOUNT|disc|discs%;", "1 disc;2 discs;2 discs;1 disc;2 discs;"},
+      {"%alitemcount|<b>one</b>|%", "<b>one</b><b>one</b>"},
+      {"%ALITEMCOUNT||n%", "nnn"},
+      {"%ALITEM|x|y%", "yyyyy"},  // "0-9", "A" ... are not 1
+      {"%ALITEMCOUNT|disc%", "?ALITEMCOUNT|disc?"},
+      {"%ALITEMCOUNT|a|b|c%", "?ALITEMCOUNT|a|b|c?"},
+      {"%DISCCOUNT|a|b%", "?DISCCOUNT|a|b?"},  // a tag of the index, not of a letter
+  };
+  for (const Case& c : cases) {
+    templates_.Set("alitem", c.alitem).Set("dalitem", "").Set("allist", "%ALLIST%");
+    std::string expected = c.out;
+    if (expected.front() == '?') expected = expected + expected + expected + expected + expected;
+    EXPECT_EQ(Run("allist", kFilterAll), expected) << c.alitem;
+  }
+  templates_.Set("allist", "%DISCCOUNT% %DISCCOUNT|disc|discs%");
+  EXPECT_EQ(Run("allist", kFilterAll), "8 discs");
 }
 
 TEST(DiscList, FiltersTakeTheFirstByte) {

@@ -56,8 +56,10 @@ class CPageBrowser : public QTextBrowser {
     document()->setDocumentMargin(0);
     // Pages are not edited: no undo steps of their text either.
     document()->setUndoRedoEnabled(false);
-    // Words are never broken inside; a page too wide for the window scrolls.
-    setWordWrapMode(QTextOption::WordWrap);
+    // Lines break between words; only a word longer than its line (an
+    // artist of thousands of letters) is broken inside, so that no text
+    // pushes the rest of a page out of the window.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // A scroll bar that comes and goes makes long pages be laid out twice.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   }
