@@ -39,10 +39,10 @@ inline constexpr uint32_t kResultValidProcessed = 1u << 0;
 inline constexpr uint32_t kResultValidCreated = 1u << 1;
 inline constexpr uint32_t kResultValidUpdated = 1u << 2;
 inline constexpr uint32_t kResultValidSkipped = 1u << 3;
-// The mask the plug-ins of tuneport report: skipped is counted but not
-// declared valid, so hosts show it empty.
+// The mask the plug-ins of tuneport report: every count is kept, skipped
+// included.
 inline constexpr uint32_t kResultValidMask =
-    kResultValidProcessed | kResultValidCreated | kResultValidUpdated;
+    kResultValidProcessed | kResultValidCreated | kResultValidUpdated | kResultValidSkipped;
 
 // Answers of IPluginSite::QueryOverwrite: the low byte is the answer; with
 // kOverwriteApplyToAll it holds for every further collision of the operation.
@@ -101,7 +101,8 @@ struct IPluginSite : IUnknown {
   // result->size must be 24.
   virtual HRESULT ReportResult(const PluginResult* result) = 0;
   // Asked when the disc record to be written exists already; *answer
-  // receives kOverwrite... A failure counts as kOverwriteUpdate.
+  // receives kOverwrite... A failure counts as kOverwriteAbort: the record
+  // stays as it is and the import stops.
   virtual HRESULT QueryOverwrite(ICatalogueRecord* record, uint32_t* answer) = 0;
 
  protected:

@@ -16,11 +16,12 @@ constexpr std::array<std::string_view, 8> kVariousNames = {
     "various artists", "various",   "compilation",       "various.",
     "compilation.",    "various artists.", "<various>", "<various artists>"};
 
-bool SplitAt(std::string_view text, char separator, DiscNames* names) {
+// Splits at the first separator; one in the first place does not count.
+bool SplitAt(std::string_view text, std::string_view separator, DiscNames* names) {
   size_t at = text.find(separator);
   if (at == std::string_view::npos || at == 0) return false;
   names->artist = std::string(Trim(text.substr(0, at)));
-  names->title = std::string(Trim(text.substr(at + 1)));
+  names->title = std::string(Trim(text.substr(at + separator.size())));
   return true;
 }
 
@@ -45,7 +46,11 @@ std::u16string Numbered(const char* base, size_t n) {
 
 DiscNames SplitDiscTitle(std::string_view disc_title) {
   DiscNames names;
-  if (!SplitAt(disc_title, '/', &names) && !SplitAt(disc_title, ':', &names)) {
+  // " / " is the file format's own separator, so a "/" inside a name
+  // ("AC/DC / Back in Black") stays; older files without it split at the
+  // first "/" or ":".
+  if (!SplitAt(disc_title, " / ", &names) && !SplitAt(disc_title, "/", &names) &&
+      !SplitAt(disc_title, ":", &names)) {
     names.artist = names.title = std::string(Trim(disc_title));
   }
   std::string lower = Lower(names.artist);

@@ -20,8 +20,10 @@ struct DiscNames {
   bool various = false;
 };
 
-// "Artist / Title" (or "Artist: Title"; a separator in the first place does
-// not count), both trimmed; without a separator both are the whole text.
+// "Artist / Title" split at the first " / ", so that "AC/DC / Back in Black"
+// keeps its artist; without one at the first "/", else the first ":" (a
+// separator in the first place does not count); both trimmed; without a
+// separator both are the whole text.
 // The usual spellings of "various artists" become "Various Artists"; an empty
 // artist is "Unknown Artist", an empty title "Unknown CD".
 DiscNames SplitDiscTitle(std::string_view disc_title);

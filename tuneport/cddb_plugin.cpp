@@ -103,7 +103,7 @@ HRESULT CCddbPlugin::DoImport() {
   if (FAILED(hr)) return hr;
   const CddbFilter filter(filter_);
   const size_t n = choice.files.size();
-  for (size_t k = 0; k < n && !cancelled(); ++k) {
+  for (size_t k = 0; k < n && !Stopped(); ++k) {
     SetProgress(0, 100);
     char status[64];
     std::snprintf(status, sizeof status, "Importing file %zu of %zu", k + 1, n);
@@ -122,7 +122,7 @@ void CCddbPlugin::ImportFile(const std::string& path, const CddbImportChoice& ch
   LineReader lines(file.get());
   XmcdReader reader(choice.extract_times);
   std::string_view line;
-  while (!cancelled() && lines.Next(&line)) {
+  while (!Stopped() && lines.Next(&line)) {
     if (reader.Feed(line) != XmcdReader::Event::kRecordEnded) continue;
     if (reader.disc_ready()) StoreRecord(reader.disc(), choice, filter);
     if (length > 0) {
@@ -130,7 +130,7 @@ void CCddbPlugin::ImportFile(const std::string& path, const CddbImportChoice& ch
       SetProgress(static_cast<uint32_t>(percent > 100 ? 100 : percent), 100);
     }
   }
-  if (!cancelled() && reader.Finish()) StoreRecord(reader.disc(), choice, filter);
+  if (!Stopped() && reader.Finish()) StoreRecord(reader.disc(), choice, filter);
 }
 
 void CCddbPlugin::StoreRecord(const XmcdDisc& disc, const CddbImportChoice& choice,
@@ -146,8 +146,8 @@ void CCddbPlugin::StoreRecord(const XmcdDisc& disc, const CddbImportChoice& choi
     StoreOutcome outcome = StoreDisc(id, [&](ICatalogueRecord* record) {
       PutDiscFields(record, disc, names, choice.category, times);
     });
-    // Skip, abort and a record that cannot be made end this disc; the next
-    // disc of the file is asked about again.
+    // Skip and a record that cannot be made end this disc; abort ends the
+    // whole import (Stopped()).
     if (outcome != StoreOutcome::kStored) break;
   }
 }

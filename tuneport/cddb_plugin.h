@@ -38,6 +38,8 @@ class CCddbPlugin final : public CPluginBase, public ICddbImportOptions {
   HRESULT Choose(CddbImportChoice* choice);
   void ImportFile(const std::string& path, const CddbImportChoice& choice,
                   const CddbFilter& filter);
+  // Cancelled in the progress window, or abort answered to a question.
+  bool Stopped() const { return cancelled() || aborted(); }
   void StoreRecord(const XmcdDisc& disc, const CddbImportChoice& choice,
                    const CddbFilter& filter);
 

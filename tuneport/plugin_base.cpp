@@ -63,6 +63,7 @@ HRESULT CPluginBase::Run(int kind, ICatalogue* database, IPluginSite* site, uint
   remembered_answer_ = 0;
   write_failure_ = S_OK;
   cancelled_ = false;
+  aborted_ = false;
   failure_text_.clear();
   path_.clear();
 
@@ -104,9 +105,10 @@ uint32_t CPluginBase::DecideOverwrite(ICatalogueRecord* record) {
   if (remembered_answer_ != 0) return remembered_answer_;
   if (!site_) return kOverwriteUpdate;
   uint32_t answer = 0;
-  if (FAILED(site_->QueryOverwrite(record, &answer))) return kOverwriteUpdate;
+  if (FAILED(site_->QueryOverwrite(record, &answer))) answer = kOverwriteAbort;
   uint32_t low = answer & 0xFFu;
   if (answer & kOverwriteApplyToAll) remembered_answer_ = low;
+  if (low == kOverwriteAbort) aborted_ = true;
   return low;
 }
 

@@ -85,8 +85,10 @@ class CPluginBase : public IPlugin, public IPluginFailureText {
   // Saves a record; a failure is remembered and becomes the result of the
   // whole import or export.
   HRESULT SaveRecord(ICatalogueRecord* record);
-  // The answer for an existing record: the remembered one, else the site's
-  // (kOverwriteUpdate without a site or when it fails).
+  // The answer for an existing record: the remembered one, else the site's;
+  // kOverwriteUpdate without a site. A site whose question fails (its window
+  // closed in some other way) gets kOverwriteAbort: an unanswered question
+  // never overwrites a stored record.
   uint32_t DecideOverwrite(ICatalogueRecord* record);
 
   // Site calls that do nothing without a site. A site that answers
@@ -96,6 +98,9 @@ class CPluginBase : public IPlugin, public IPluginFailureText {
   void SetStatusText(const std::u16string& text);
   void SetProgress(uint32_t position, uint32_t total);
   bool cancelled() const { return cancelled_; }
+  // True once an overwrite question was answered with abort: an importer
+  // that goes record by record stores nothing more.
+  bool aborted() const { return aborted_; }
   // What went wrong, for the host's message (UTF-8).
   void SetFailureText(std::string text) { failure_text_ = std::move(text); }
   PluginWindow ParentWindow();
@@ -164,6 +169,7 @@ class CPluginBase : public IPlugin, public IPluginFailureText {
   uint32_t remembered_answer_ = 0;
   HRESULT write_failure_ = S_OK;  // the first save that failed
   bool cancelled_ = false;
+  bool aborted_ = false;
   std::string failure_text_;
   uint32_t flags_ = 0;
   std::string path_;

@@ -31,6 +31,9 @@ CCollisionDlg::CCollisionDlg(const QString& message, QWidget* parent) : QDialog(
   layout->addLayout(buttons);
 }
 
+// Leaving the question without a button must never overwrite the record.
+void CCollisionDlg::reject() { done(kAbort); }
+
 bool CCollisionDlg::apply_to_all() const { return apply_->isChecked(); }
 
 QString CCollisionDlg::MessageFor(uint32_t disc, const QString& artist, const QString& title) {

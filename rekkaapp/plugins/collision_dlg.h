@@ -1,6 +1,7 @@
 // CCollisionDlg: asks what to do with a disc record that exists already:
 // "&Update", "&Skip" or "&Abort", and whether the answer holds for every
-// further record of the operation ("A&pply to all items").
+// further record of the operation ("A&pply to all items"). "&Abort" is the
+// cancel button: Escape and closing the window answer Abort.
 #pragma once
 
 #include <QDialog>
@@ -24,6 +25,8 @@ class CCollisionDlg : public QDialog {
 
   // The question for a record: "Record %08lx already exists.\nTags:..."
   static QString MessageFor(uint32_t disc, const QString& artist, const QString& title);
+
+  void reject() override;
 
  private:
   QLabel* message_;

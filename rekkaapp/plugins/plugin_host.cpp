@@ -59,7 +59,7 @@ void CPluginHost::ShowOutcome(HRESULT hr, const PluginEntry& entry, PluginMode m
     return;
   }
   if (!outcome_.reported) return;
-  CResultDlg result(outcome_.result, window_);
+  CResultDlg result(outcome_.result, mode, window_);
   result.exec();
 }
 

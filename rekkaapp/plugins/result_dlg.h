@@ -1,11 +1,14 @@
-// CResultDlg ("Statistics"): what an import or export did. A count whose
-// valid bit is not set shows "Unknown" (processed, created, updated) or
-// stays empty (skipped).
+// CResultDlg ("Statistics"): what an import or export did. An import shows
+// processed, created, updated and skipped; an export what it wrote:
+// processed, exported (processed less skipped) and skipped. A count whose
+// valid bit is not set shows "Unknown", skipped stays empty.
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
 #include "include/plugin.h"
+#include "rekkaapp/plugins/plugin_list.h"
 
 class QLabel;
 
@@ -13,12 +16,15 @@ class CResultDlg : public QDialog {
   Q_OBJECT
 
  public:
-  CResultDlg(const PluginResult& result, QWidget* parent = nullptr);
+  CResultDlg(const PluginResult& result, rekkaapp::PluginMode mode, QWidget* parent = nullptr);
 
-  // The four values as shown, in the order processed, created, updated,
-  // skipped.
+  // The row labels and the values as shown, top to bottom.
+  QStringList labels() const;
   QStringList values() const;
 
  private:
-  QLabel* values_[4];
+  void AddRow(const QString& label, const QString& value);
+
+  QStringList labels_;
+  QList<QLabel*> values_;
 };

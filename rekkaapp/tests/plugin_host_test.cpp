@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,7 +72,9 @@ class StandInImporter final
 
   std::vector<uint32_t> discs;
   std::vector<uint32_t> answers;
-  PluginResult result{24, kResultValidMask, 5, 3, 2, 0};
+  // Skipped is not declared valid, as a plug-in that does not count it.
+  PluginResult result{24, kResultValidProcessed | kResultValidCreated | kResultValidUpdated, 5, 3,
+                      2, 0};
   bool report = true;
   HRESULT outcome = S_OK;
 };
@@ -179,8 +184,8 @@ TEST_F(PluginHostTest, CollisionAnswersReachThePlugin) {
   QSignalSpy refreshed(&host, &CPluginHost::importFinished);
   EXPECT_EQ(host.RunChosen(EntryOf(static_cast<IImporter*>(plugin)), PluginMode::kImport), S_OK);
 
-  EXPECT_EQ(plugin->answers, std::vector<uint32_t>({1u, 0x10002u, 3u,
-                                                    static_cast<uint32_t>(E_UNEXPECTED)}));
+  // Closing the question otherwise than by a button is Abort.
+  EXPECT_EQ(plugin->answers, std::vector<uint32_t>({1u, 0x10002u, 3u, 3u}));
   ASSERT_EQ(questions.size(), 4);
   EXPECT_EQ(questions[0], "Record 0a000001 already exists.\nTags:\nBand - \"Band\"\nAlbum - \"One\"");
   EXPECT_EQ(questions[2],
@@ -224,6 +229,110 @@ TEST_F(PluginHostTest, OutcomesGiveTheSummaryOrTheErrorMessage) {
     EXPECT_EQ(messages_, c.messages);
     EXPECT_EQ(summary, c.summary);
   }
+}
+
+// The real CDDB importer meets a stored disc; Escape and closing the
+// question's window are Abort: the stored record stays as it was and the
+// import stops there (the disc after it is not stored), and the summary
+// tells what was done until then.
+TEST_F(PluginHostTest, EscapeOrClosingTheQuestionKeepsTheRecordAndStopsTheImport) {
+  enum class Way { kEscape, kClose };
+  uint32_t next_id = 0x0c000001;
+  for (Way way : {Way::kEscape, Way::kClose}) {
+    SCOPED_TRACE(way == Way::kEscape ? "escape" : "close");
+    const uint32_t before = next_id++;
+    const uint32_t after = next_id++;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "# xmcd\nDISCID=%08x\nDTITLE=New / Before\nTTITLE0=Song\n.\n"
+                  "# xmcd\nDISCID=0a000001\nDTITLE=Changed / Changed\nTTITLE0=Other\n.\n"
+                  "# xmcd\nDISCID=%08x\nDTITLE=New / After\nTTITLE0=Song\n.\n",
+                  before, after);
+    const std::string file = PathOf("collide.xmcd");
+    std::ofstream(file) << text;
+    Ref<IImporter> importer = CddbImporterOf(file, u"misc");
+    ASSERT_TRUE(importer);
+    int asked = 0;
+    QStringList summary;
+    ModalAnswerer answerer([&](QWidget* modal) {
+      if (auto* collision = qobject_cast<CCollisionDlg*>(modal)) {
+        ++asked;
+        if (way == Way::kEscape) {
+          QWidget* focus = collision->focusWidget();
+          QTest::keyClick(focus ? focus : collision, Qt::Key_Escape);
+        } else {
+          collision->windowHandle()->close();
+        }
+      } else if (auto* result = qobject_cast<CResultDlg*>(modal)) {
+        summary = result->values();
+        result->accept();
+      }
+    });
+    CPluginHost host(&doc_, &window_);
+    EXPECT_EQ(host.RunChosen(EntryOf(importer.Get()), PluginMode::kImport), S_OK);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(summary, QStringList({"1", "1", "0", "0"}));
+
+    Ref<ICatalogueRecord> kept;
+    ASSERT_EQ(doc_.database()->OpenRecord(kRecordKindDisc, 0x0a000001, 0, kept.Put()), S_OK);
+    EXPECT_EQ(GetStringField(kept.Get(), "Artist", ""), "Band");
+    EXPECT_EQ(GetStringField(kept.Get(), "Title", ""), "One");
+    EXPECT_EQ(GetStringField(kept.Get(), "Track1", ""), "Song 1");
+    Ref<ICatalogueRecord> r;
+    EXPECT_EQ(doc_.database()->OpenRecord(kRecordKindDisc, before, 0, r.Put()), S_OK);
+    EXPECT_TRUE(FAILED(doc_.database()->OpenRecord(kRecordKindDisc, after, 0, r.Put())));
+  }
+}
+
+// Each summary tells what its run did: the discs skipped at the question,
+// and for an export what was written rather than records created.
+TEST_F(PluginHostTest, TheSummaryShowsSkippedDiscsAndWhatAnExportWrote) {
+  std::string text;
+  for (uint32_t id : {0x0a000001u, 0x0a000002u, 0x0a000003u, 0x0a000004u, 0x0d000001u}) {
+    char disc[160];
+    std::snprintf(disc, sizeof disc, "# xmcd\nDISCID=%08x\nDTITLE=Other / Disc\nTTITLE0=x\n.\n", id);
+    text += disc;
+  }
+  const std::string file = PathOf("again.xmcd");
+  std::ofstream(file) << text;
+  AddDiscs(doc_.database(), {{0x0e000001, "Band", "No tracks", "rock", 0}});
+  const std::string folder = PathOf("exported");
+  std::filesystem::create_directory(folder);
+
+  QStringList labels;
+  QStringList values;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    if (auto* collision = qobject_cast<CCollisionDlg*>(modal)) {
+      collision->apply_box()->setChecked(true);
+      collision->findChild<QPushButton*>("skip")->click();
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+      files->selectFile(QString::fromStdString(folder));
+      QMetaObject::invokeMethod(files, "accept");
+    } else if (auto* result = qobject_cast<CResultDlg*>(modal)) {
+      labels = result->labels();
+      values = result->values();
+      result->accept();
+    }
+  });
+  CPluginHost host(&doc_, &window_);
+  Ref<IImporter> importer = CddbImporterOf(file, u"misc");
+  ASSERT_TRUE(importer);
+  EXPECT_EQ(host.RunChosen(EntryOf(importer.Get()), PluginMode::kImport), S_OK);
+  EXPECT_EQ(labels, QStringList({"Records processed:", "New records created:", "Records updated:",
+                                 "Skipped:"}));
+  EXPECT_EQ(values, QStringList({"5", "1", "0", "4"}));
+
+  // Six discs now; the one without tracks has no disc file.
+  Ref<IExporter> exporter;
+  ASSERT_EQ(CoCreateInstance(CLSID_XmcdExportPlugin, nullptr, CLSCTX_INPROC_SERVER, IID_IExporter,
+                             exporter.PutVoid()),
+            S_OK);
+  EXPECT_EQ(host.RunChosen(EntryOf(exporter.Get()), PluginMode::kExport), S_OK);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(labels, QStringList({"Records processed:", "Discs exported:", "Skipped:"}));
+  EXPECT_EQ(values, QStringList({"6", "5", "1"}));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/misc/0d000001"));
 }
 
 // Cancel in the progress window part way through 10,000 discs: the import
@@ -314,7 +423,7 @@ TEST_F(PluginHostTest, ImportOfAFileDamagedHalfWayStoresTheIntactDiscs) {
   CPluginHost host(&doc_, &window_);
   EXPECT_EQ(host.RunChosen(EntryOf(importer.Get()), PluginMode::kImport), S_OK);
   EXPECT_TRUE(messages_.empty());
-  EXPECT_EQ(summary, QStringList({"19", "19", "0", ""}));
+  EXPECT_EQ(summary, QStringList({"19", "19", "0", "0"}));
   for (uint32_t i = 1; i <= 20; ++i) {
     Ref<ICatalogueRecord> r;
     const HRESULT hr = doc_.database()->OpenRecord(kRecordKindDisc, 0x20000000u + i, 0, r.Put());

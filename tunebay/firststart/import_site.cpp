@@ -25,6 +25,12 @@ HRESULT CImportSite::SetProgress(uint32_t position, uint32_t total) {
 
 HRESULT CImportSite::ReportResult(const PluginResult*) { return E_NOTIMPL; }
 
-HRESULT CImportSite::QueryOverwrite(ICatalogueRecord*, uint32_t*) { return E_NOTIMPL; }
+// Moving the old installation over: its discs replace what the catalogue
+// holds, without a question (an unanswered one would stop the import).
+HRESULT CImportSite::QueryOverwrite(ICatalogueRecord* record, uint32_t* answer) {
+  if (!record || !answer) return E_INVALIDARG;
+  *answer = kOverwriteUpdate | kOverwriteApplyToAll;
+  return S_OK;
+}
 
 }  // namespace tunebay

@@ -1,8 +1,8 @@
 // CImportSite: the site the import page hands to the version 2.0 plug-in.
 // A component object (made with NewObject); SetProgress moves the
 // page's progress bar and repaints the wizard at once, as no messages are
-// processed while the import runs. Every question is left to the plug-in's
-// default, so existing discs are overwritten.
+// processed while the import runs. Existing discs are overwritten without
+// a question.
 #pragma once
 
 #include <QPointer>

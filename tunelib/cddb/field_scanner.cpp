@@ -1,5 +1,6 @@
 #include "tunelib/cddb/field_scanner.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace vantrel::cddb {
@@ -97,6 +98,16 @@ bool FieldScanner::Until(std::string_view stop, size_t max, std::string* out) {
   while (!AtEnd() && stop.find(text_[pos_]) == std::string_view::npos && pos_ - start < max) ++pos_;
   if (pos_ == start) return false;
   out->assign(text_.substr(start, pos_ - start));
+  return true;
+}
+
+bool FieldScanner::ArtistBeforeTitleSeparator(size_t max, std::string* artist) {
+  std::string_view line = Rest();
+  line = line.substr(0, line.find_first_of("\r\n"));
+  const size_t at = line.find(" / ");
+  if (at == std::string_view::npos || at == 0) return false;
+  artist->assign(line.substr(0, std::min(at, max)));
+  pos_ += at + 3;
   return true;
 }
 

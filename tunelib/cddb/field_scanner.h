@@ -34,6 +34,12 @@ class FieldScanner {
   // one).
   bool Until(std::string_view stop, size_t max, std::string* out);
 
+  // The artist of a disc title "ARTIST / TITLE": up to `max` characters
+  // before the first " / " of the line (the format's separator, so that a
+  // name such as "AC/DC" keeps its own slash), and the separator consumed.
+  // False (nothing consumed) when the line has no " / " past its start.
+  bool ArtistBeforeTitleSeparator(size_t max, std::string* artist);
+
   std::string_view Rest() const { return text_.substr(pos_); }
 
  private:

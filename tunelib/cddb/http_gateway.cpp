@@ -83,12 +83,18 @@ HRESULT ParseHttpQueryReply(std::string_view body, CddbMatch* match) {
   uint32_t id = 0;
   if (code == 200) {
     // "%d%63s%lx %255[^/\r\n]/ %255[^\r\n]": four fields give an empty title.
+    // A " / " is the separator before any other slash.
     if (!scan.Token(63, &category) || !scan.Hex(&id)) return kUnsupportedFormat;
     scan.SkipSpace();
-    if (!scan.Until("/\r\n", 255, &artist)) return kUnsupportedFormat;
-    if (scan.Literal('/')) {
+    if (scan.ArtistBeforeTitleSeparator(255, &artist)) {
       scan.SkipSpace();
       scan.Until("\r\n", 255, &title);
+    } else {
+      if (!scan.Until("/\r\n", 255, &artist)) return kUnsupportedFormat;
+      if (scan.Literal('/')) {
+        scan.SkipSpace();
+        scan.Until("\r\n", 255, &title);
+      }
     }
   } else if (code == 202) {
     return kNoMatch;
@@ -101,7 +107,10 @@ HRESULT ParseHttpQueryReply(std::string_view body, CddbMatch* match) {
     FieldScanner first(rest);
     if (!first.Token(63, &category) || !first.Hex(&id)) return kUnsupportedFormat;
     first.SkipSpace();
-    if (!first.Until("/", 255, &artist) || !first.Literal('/')) return kUnsupportedFormat;
+    if (!first.ArtistBeforeTitleSeparator(255, &artist) &&
+        (!first.Until("/", 255, &artist) || !first.Literal('/'))) {
+      return kUnsupportedFormat;
+    }
     first.SkipSpace();
     if (!first.Until("\r\n", 255, &title)) return kUnsupportedFormat;
   } else {

@@ -16,13 +16,18 @@ constexpr int kTitleSlots = 100;
 std::string Field(std::string_view raw) { return ReplyFieldToUtf8(TrimTrailingSpaces(raw)); }
 
 // "%63s%lx %255[^<sep>\r\n]<sep> %255[^\r\n]": the number of fields matched.
-// Without a separator ('\0') the artist is the whole rest of the line.
+// Without a separator ('\0') the artist is the whole rest of the line. With
+// '/', a " / " on the line is the separator ("AC/DC / Back in Black").
 int ScanMatch(std::string_view line, char separator, std::string* category, uint32_t* id,
               std::string* artist, std::string* title) {
   FieldScanner scan(line);
   if (!scan.Token(kCategoryMax, category)) return 0;
   if (!scan.Hex(id)) return 1;
   scan.SkipSpace();
+  if (separator == '/' && scan.ArtistBeforeTitleSeparator(kFieldMax, artist)) {
+    scan.SkipSpace();
+    return scan.Until("\r\n", kFieldMax, title) ? 4 : 3;
+  }
   std::string stop = "\r\n";
   if (separator != '\0') stop.push_back(separator);
   if (!scan.Until(stop, kFieldMax, artist)) return 2;

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "tuneport/cddb_last_category.h"
 #include "tuneport/qt/cddb_filter_dlg.h"
 
 namespace tuneport {
@@ -38,7 +39,8 @@ CCddbImportFileDlg::CCddbImportFileDlg(QWidget* parent, const CddbFilterSettings
   category_->setObjectName("category");
   for (const char* c : kCategories) category_->addItem(QString::fromLatin1(c));
   category_->model()->sort(0);
-  category_->setCurrentIndex(-1);
+  // The last import's category is offered again; none before the first.
+  category_->setCurrentIndex(category_->findText(QString::fromStdString(LastCddbCategory())));
   label->setBuddy(category_);
   extract_times_ = new QCheckBox(QStringLiteral("Extract &track times from headers"), options);
   extract_times_->setObjectName("extractTimes");

@@ -1,8 +1,9 @@
 // CCddbImportFileDlg: "Import CDDB format" - a file dialog that selects
 // several existing files, with an options area below the file list: the
 // category every imported disc gets, whether track times are taken from the
-// file headers, and the filter (CCddbFilterDlg). Confirming without a
-// category shows "Please select a category." and keeps the dialog open.
+// file headers, and the filter (CCddbFilterDlg). The category of the last
+// import is selected at the start. Confirming without a category shows
+// "Please select a category." and keeps the dialog open.
 #pragma once
 
 #include <QFileDialog>

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 
+#include "tuneport/cddb_last_category.h"
 #include "tuneport/plugin_dialogs.h"
 #include "tuneport/qt/cddb_import_file_dlg.h"
 
@@ -20,7 +21,9 @@ class QtPluginDialogs final : public PluginDialogs {
     CCddbImportFileDlg dialog(static_cast<QWidget*>(parent), choice->filter);
     if (dialog.exec() != QDialog::Accepted) return E_ABORT;
     *choice = dialog.choice();
-    return choice->files.empty() ? E_ABORT : S_OK;
+    if (choice->files.empty()) return E_ABORT;
+    KeepCddbCategory(choice->category);
+    return S_OK;
   }
 
   HRESULT ChooseVersion20File(const std::string& preset, std::string* path) override {

@@ -103,6 +103,11 @@ TEST(CddbDiscRules, DiscTitleGivesArtistAndTitle) {
       {"/Odd: Thing", "/Odd", "Thing", false},  // a leading slash falls back to the colon
       {"/Nothing", "/Nothing", "/Nothing", false},
       {"Band: Live / Loud", "Band: Live", "Loud", false},  // the slash is tried first
+      // " / " is the separator; a slash inside a name stays there.
+      {"AC/DC / Back in Black", "AC/DC", "Back in Black", false},
+      {"Artist / Title / Part 2", "Artist", "Title / Part 2", false},
+      {"AC/DC/Back in Black", "AC", "DC/Back in Black", false},  // without " / ": the old rule
+      {"Earth, Wind & Fire/Faces", "Earth, Wind & Fire", "Faces", false},
       {"  <VARIOUS ARTISTS>  /  Mix ", "Various Artists", "Mix", true},
       {"compilation./x", "Various Artists", "x", true},
       {"Various Artists, Volume 2 / y", "Various Artists, Volume 2", "y", false},

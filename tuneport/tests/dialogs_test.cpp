@@ -131,6 +131,30 @@ TEST_F(DialogsTest, PluginImportsWhatTheDialogChoseAndCancelAborts) {
   EXPECT_EQ(Disc(0xb0b0, "Category"), "country");
 }
 
+// The category chosen for one import is the one offered the next time,
+// also by another plug-in object (it is the user's setting, not the
+// object's); until a first import none is offered.
+TEST_F(DialogsTest, TheLastCategoryIsOfferedAtTheNextImport) {
+  const std::string files[] = {
+      WriteFile("c.xmcd", "# xmcd\nDISCID=0000c0c0\nDTITLE=Cy / One\nTTITLE0=x\n"),
+      WriteFile("d.xmcd", "# xmcd\nDISCID=0000d0d0\nDTITLE=Di / Two\nTTITLE0=x\n")};
+  QStringList offered;
+  for (const std::string& file : files) {
+    Ref<IImporter> importer = NewPlugin<IImporter>(CLSID_CddbPlugin, IID_IImporter);
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+      auto* category = Child<QComboBox>(dialog, "category");
+      offered << category->currentText();
+      if (category->currentIndex() < 0) category->setCurrentText("newage");
+      dialog->selectFile(QString::fromStdString(file));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(importer->Import(db_.Get(), nullptr, 0, nullptr), S_OK);
+  }
+  EXPECT_EQ(offered, QStringList({"", "newage"}));
+  EXPECT_EQ(Disc(0xc0c0, "Category"), "newage");
+  EXPECT_EQ(Disc(0xd0d0, "Category"), "newage");
+}
+
 }  // namespace
 }  // namespace tuneport::testing
 

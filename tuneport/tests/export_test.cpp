@@ -47,6 +47,8 @@ GeneratedDisc MakeDisc(std::mt19937& random, uint32_t index) {
   d.id = 0x01000000u + index * 0x1013u;
   d.various = random() % 10 == 0;
   d.artist = d.various ? "Various Artists" : Words(random, 3);
+  // Names with a slash of their own, as "AC/DC", come back whole.
+  if (!d.various && index % 13 == 0) d.artist += "/" + Words(random, 1);
   // Every 50th title is long enough to need continuation lines.
   d.title = index % 50 == 0 ? Words(random, 80) : Words(random, 5);
   d.category = kCategories[index % std::size(kCategories)];

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -70,7 +71,7 @@ class RecordingSite final
     if (SUCCEEDED(record->GetField(u"Title", &v))) vantrel::com::VariantToUtf8(v, &title);
     VariantClear(&v);
     questions.push_back({key, title});
-    if (fail_questions) return E_UNEXPECTED;
+    if (questions.size() > fail_after) return E_UNEXPECTED;
     if (answers.empty()) {
       *answer = kOverwriteUpdate;
     } else {
@@ -82,7 +83,7 @@ class RecordingSite final
 
   PluginWindow parent = nullptr;
   std::deque<uint32_t> answers;  // scripted; kOverwriteUpdate when empty
-  bool fail_questions = false;
+  size_t fail_after = SIZE_MAX;  // questions answered before they fail
   std::vector<std::string> statuses;
   std::vector<std::pair<uint32_t, uint32_t>> progress;
   std::vector<PluginResult> results;

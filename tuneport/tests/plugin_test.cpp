@@ -27,10 +27,21 @@ class CommonTest : public PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
+    SaveOldDiscs();
+    file_ = WriteFile("three.xmcd", ThreeDiscs());
+  }
+
+  void SaveOldDiscs() {
     for (uint32_t id : {0x0a000001u, 0x0a000002u, 0x0a000003u}) {
       SaveDisc(id, {{"Artist", "Old"}, {"Title", "Old"}, {"PlayList", "!!"}});
     }
-    file_ = WriteFile("three.xmcd", ThreeDiscs());
+  }
+
+  // A new catalogue holding the three old discs, for the next case.
+  void StartOver(const std::string& name) {
+    ASSERT_EQ(db_->Close(), S_OK);
+    ASSERT_EQ(db_->Create(W(PathOf(name)).c_str()), S_OK);
+    SaveOldDiscs();
   }
 
   HRESULT ImportThree(IPluginSite* site) {
@@ -168,9 +179,9 @@ TEST_F(CommonTest, SkipForAllLeavesEveryExistingRecordAloneAfterOneQuestion) {
   EXPECT_EQ(site->questions[0].title, "Old");
   ASSERT_EQ(site->results.size(), 1u);
   const PluginResult& r = site->results[0];
-  // Skipped is counted but not declared valid.
+  // Skipped is counted and declared valid, so the host can show it.
   EXPECT_EQ(r.size, 24u);
-  EXPECT_EQ(r.valid_mask, 7u);
+  EXPECT_EQ(r.valid_mask, 15u);
   EXPECT_EQ(r.processed, 3u);
   EXPECT_EQ(r.created, 0u);
   EXPECT_EQ(r.updated, 0u);
@@ -178,37 +189,54 @@ TEST_F(CommonTest, SkipForAllLeavesEveryExistingRecordAloneAfterOneQuestion) {
   EXPECT_EQ(Disc(0x0a000003, "Artist"), "Old");
 }
 
-TEST_F(CommonTest, UpdateOverwritesFieldsAndKeepsTheOthers) {
-  // A site whose question fails, and no site at all, both mean overwrite.
-  for (bool with_site : {true, false}) {
-    Ref<RecordingSite> site = NewSite();
-    site->fail_questions = true;
-    EXPECT_EQ(ImportThree(with_site ? site.Get() : nullptr), S_OK);
-    if (with_site) {
-      EXPECT_EQ(site->questions.size(), 3u);
-      ASSERT_EQ(site->results.size(), 1u);
-      EXPECT_EQ(site->results[0].processed, 3u);
-      EXPECT_EQ(site->results[0].updated, 3u);
-    }
-    for (uint32_t id : {0x0a000001u, 0x0a000002u, 0x0a000003u}) {
-      EXPECT_EQ(Disc(id, "Artist"), "New Artist");
-      EXPECT_EQ(Disc(id, "PlayList"), "!!");  // fields the import does not bring stay
-    }
+TEST_F(CommonTest, WithoutASiteEveryExistingRecordIsOverwrittenKeepingItsOtherFields) {
+  EXPECT_EQ(ImportThree(nullptr), S_OK);
+  for (uint32_t id : {0x0a000001u, 0x0a000002u, 0x0a000003u}) {
+    EXPECT_EQ(Disc(id, "Artist"), "New Artist");
+    EXPECT_EQ(Disc(id, "PlayList"), "!!");  // fields the import does not bring stay
   }
 }
 
-TEST_F(CommonTest, AbortEndsOnlyTheDiscAskedAbout) {
-  Ref<RecordingSite> site = NewSite();
-  site->answers = {kOverwriteAbort, kOverwriteUpdate, kOverwriteSkip};
-  EXPECT_EQ(ImportThree(site.Get()), S_OK);
-  EXPECT_EQ(site->questions.size(), 3u);
-  EXPECT_EQ(Disc(0x0a000001, "Artist"), "Old");
-  EXPECT_EQ(Disc(0x0a000002, "Artist"), "New Artist");
-  EXPECT_EQ(Disc(0x0a000003, "Artist"), "Old");
-  ASSERT_EQ(site->results.size(), 1u);
-  EXPECT_EQ(site->results[0].processed, 2u);
-  EXPECT_EQ(site->results[0].updated, 1u);
-  EXPECT_EQ(site->results[0].skipped, 1u);
+// Abort, and a question that fails (its window went away unanswered), keep
+// the record asked about and stop the whole import: nothing after it is
+// stored, what came before stays.
+TEST_F(CommonTest, AbortOrAFailedQuestionKeepsTheRecordAndStopsTheImport) {
+  struct Case {
+    std::deque<uint32_t> answers;  // the failing question comes after these
+    bool fail;
+    size_t questions;
+    uint32_t processed, updated, skipped;
+  };
+  const Case cases[] = {
+      {{kOverwriteAbort}, false, 1, 0, 0, 0},
+      {{kOverwriteUpdate, kOverwriteSkip, kOverwriteAbort}, false, 3, 2, 1, 1},
+      {{}, true, 1, 0, 0, 0},
+      {{kOverwriteUpdate}, true, 2, 1, 1, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.answers.size() << (c.fail ? " then fail" : ""));
+    StartOver("case" + std::to_string(n++) + ".rkc");
+    Ref<RecordingSite> site = NewSite();
+    site->answers = c.answers;
+    if (c.fail) site->fail_after = c.answers.size();
+    EXPECT_EQ(ImportThree(site.Get()), S_OK);
+    EXPECT_EQ(site->questions.size(), c.questions);
+    const uint32_t ids[] = {0x0a000001u, 0x0a000002u, 0x0a000003u};
+    for (size_t i = 0; i < 3; ++i) {
+      const bool updated = i < c.updated;
+      EXPECT_EQ(Disc(ids[i], "Artist"), updated ? "New Artist" : "Old") << i;
+      EXPECT_EQ(Disc(ids[i], "Title"), updated ? "New 0a00000" + std::to_string(i + 1) : "Old");
+    }
+    if (c.processed == 0) {
+      EXPECT_TRUE(site->results.empty());
+    } else {
+      ASSERT_EQ(site->results.size(), 1u);
+      EXPECT_EQ(site->results[0].processed, c.processed);
+      EXPECT_EQ(site->results[0].updated, c.updated);
+      EXPECT_EQ(site->results[0].skipped, c.skipped);
+    }
+  }
 }
 
 TEST_F(CommonTest, AnImportThatHandlesNothingReportsNoResult) {

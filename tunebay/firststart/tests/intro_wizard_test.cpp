@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "platform/com/ref.h"
+#include "platform/com/variant.h"
 #include "platform/registry/registry.h"
 #include "tests/private_home.h"
 #include "tunebay/catalogue_access.h"
@@ -90,7 +92,16 @@ TEST_F(IntroWizardTest, EachPageStoresItsResults) {
   EXPECT_TRUE(catalogue_.is_open());
   EXPECT_TRUE(QFile::exists(location));
 
-  // Import of a version 2.0 file, settings sections included.
+  // Import of a version 2.0 file, settings sections included; a disc the
+  // catalogue holds already is replaced without a question.
+  {
+    vantrel::com::Ref<ICatalogueRecord> stale;
+    ASSERT_EQ(catalogue_.database()->CreateRecord(kRecordKindDisc, 0x1502fb03, stale.Put()), S_OK);
+    VARIANT artist = vantrel::com::MakeUtf8Variant("Stale");
+    stale->PutField(u"Artist", &artist);
+    VariantClear(&artist);
+    ASSERT_EQ(stale->Save(), S_OK);
+  }
   EXPECT_FALSE(Find<QLineEdit>("path")->isVisible());
   Find<QCheckBox>("importBox")->setChecked(true);
   EXPECT_TRUE(Find<QLineEdit>("path")->isVisible());

@@ -48,6 +48,9 @@ TEST(GatewayQueryReply, CodesAndMatchForms) {
   const QueryCase cases[] = {
       {"200 rock 1502fb03 Some Artist / Some Title\r\n", S_OK, "rock", "Some Artist", "Some Title"},
       {"200 rock 1502fb03 Some Artist\r\n", S_OK, "rock", "Some Artist", ""},
+      {"200 rock 1502fb03 AC/DC / Back in Black\r\n", S_OK, "rock", "AC/DC", "Back in Black"},
+      {"211 Found inexact matches\r\nrock 1502fb04 AC/DC / Live\r\n.\r\n", S_OK, "rock", "AC/DC",
+       "Live"},
       {"200 rock\r\n", kUnsupportedFormat, "", "", ""},
       {"202 No match for disc ID 1502fb03.\r\n", kNoMatch, "", "", ""},
       {"211 Found inexact matches\r\n\r\nblues 1502fb04 First / One\r\nrock 1502fb05 Second / Two\r\n.\r\n",

@@ -67,6 +67,9 @@ TEST(ExactMatch, SlashColonAndArtistOnlyForms) {
        "Some Title"},
       {" misc 0000000a Just One Name   \r\n", "misc", 0xA, "Just One Name", ""},
       {" rock 1502fb03 Trailing Slash /\r\n", "rock", 0x1502FB03, "Trailing Slash /", ""},
+      // " / " divides; a slash inside the artist stays, without " / " the first one divides.
+      {" rock 1502fb03 AC/DC / Back in Black\r\n", "rock", 0x1502FB03, "AC/DC", "Back in Black"},
+      {" rock 1502fb03 AC/DC\r\n", "rock", 0x1502FB03, "AC", "DC"},
   };
   for (const ExactCase& c : cases) {
     CddbMatch match;
@@ -93,7 +96,9 @@ TEST(InexactMatches, FillsAtMostTheRoomGiven) {
 
 TEST(InexactMatches, StopsAtTheDotAndRejectsBrokenLines) {
   CddbMatch matches[4];
-  EXPECT_EQ(ParseInexactMatches(" list\r\nrock 1 A / B\r\nblues 2 Only Artist\r\n.\r\n", matches, 4), 2);
+  EXPECT_EQ(ParseInexactMatches(" list\r\nrock 1 A/B / C/D\r\nblues 2 Only Artist\r\n.\r\n", matches, 4), 2);
+  EXPECT_EQ(matches[0].artist, "A/B");
+  EXPECT_EQ(matches[0].title, "C/D");
   EXPECT_EQ(matches[1].artist, "Only Artist");
   EXPECT_TRUE(matches[1].title.empty());
   for (const char* bad : {" list", " list\r\nrock\r\n.\r\n", " list\r\nrock 1 A / B"}) {
