@@ -234,6 +234,11 @@ TEST_F(MainFrameTest, DeleteAsksFirstAndUndoPutsTheDiscBackInTreeAndPages) {
   EXPECT_EQ(questions_, 2);
   EXPECT_EQ(model->rowCount(kept), 1);
   EXPECT_EQ(GetProfileInt("Settings", "ConfirmDelete", -1), 0);
+  {
+    // The Options page shows it, and could ask again.
+    COptionsGeneralPage options;
+    EXPECT_FALSE(options.ui()->confirmDelete->isChecked());
+  }
   tree->setCurrentIndex(model->index(0, 0, kept));
   Refocus(frame.get(), tree);
   QTest::keyClick(tree, Qt::Key_Delete);

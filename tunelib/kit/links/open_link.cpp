@@ -61,6 +61,10 @@ int ShellOpen(const QString& target, int show_command, QObject* context, OpenFai
                      const int result = status == QProcess::NormalExit ? ResultOfExitCode(exit_code) : 31;
                      if (result <= 32) report(result);
                    });
+  // An opener that became the program it started (a browser) outlives us:
+  // released at exit rather than killed with the application's children.
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, opener,
+                   [opener] { opener->setParent(nullptr); });
   opener->start(opener_path, {target});
   return kOpenSucceeded;
 }
