@@ -414,8 +414,6 @@ void CMainFrame::SetStatusText(const QString& text) {
   if (!text.isEmpty()) statusBar()->repaint();
 }
 
-QString CMainFrame::status_text() const { return status_label_->text(); }
-
 void CMainFrame::SwitchPane() {
   // Two panes: next and previous are the same step.
   if (band_ && content_shown_ && !TreeHasFocus()) {

@@ -69,8 +69,6 @@ class CMainFrame : public QMainWindow {
   void UpdateCommands();
 
   void SetStatusText(const QString& text);
-  // The idle or progress text of the status bar (tips of menus aside).
-  QString status_text() const;
   // F6 and Shift+F6: the keyboard focus goes between the tree and the page.
   void SwitchPane();
   void UpdateTitle();
