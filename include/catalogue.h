@@ -52,6 +52,19 @@ struct ICatalogueRecord : IUnknown {
   ~ICatalogueRecord() = default;
 };
 
+// Every field of a record in its stored order, asked of a record with
+// QueryInterface. Names are not stored, so fields come by FieldHash; put
+// back with PutFieldByHash they give the same record.
+struct ICatalogueRecordFields : IUnknown {
+  virtual HRESULT GetFieldCount(uint32_t* count) = 0;
+  // The field at index (from 0): its hash and its value (pass an empty
+  // variant). E_INVALIDARG past the last field.
+  virtual HRESULT GetFieldAt(uint32_t index, uint32_t* hash, VARIANT* value) = 0;
+
+ protected:
+  ~ICatalogueRecordFields() = default;
+};
+
 struct ICatalogue : IUnknown {
   virtual HRESULT Create(const OLECHAR* path) = 0;
   // reserved is not used; callers pass 0.

@@ -15,3 +15,5 @@ inline constexpr IID IID_ICatalogue =
     vantrel::com::GuidLiteral("{483AF850-4C0D-11D3-8BDA-0080ADB8683C}");
 inline constexpr IID IID_ICatalogueRecord =
     vantrel::com::GuidLiteral("{483AF851-4C0D-11D3-8BDA-0080ADB8683C}");
+inline constexpr IID IID_ICatalogueRecordFields =
+    vantrel::com::GuidLiteral("{F1860194-3275-45A6-A143-13A3B6BA1EE4}");

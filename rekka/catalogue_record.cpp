@@ -38,21 +38,40 @@ HRESULT CCatalogueRecord::PutFieldByHash(uint32_t hash, const VARIANT* value) {
   return Guarded([&] { return Put(hash, value); });
 }
 
+HRESULT CCatalogueRecord::ValueOf(const FieldEntry& entry, VARIANT* value) const {
+  if (entry.kind == kKindInteger) {
+    value->vt = VT_I4;
+    value->lVal = entry.integer;
+    return S_OK;
+  }
+  BSTR text = vantrel::com::BstrFromUtf8(fields_.TextOf(entry));
+  if (!text) return E_OUTOFMEMORY;
+  value->vt = VT_BSTR;
+  value->bstrVal = text;
+  return S_OK;
+}
+
 HRESULT CCatalogueRecord::GetFieldByHash(uint32_t hash, VARIANT* value) {
   if (!value) return E_INVALIDARG;
   return Guarded([&]() -> HRESULT {
     const FieldEntry* e = fields_.Find(hash);
     if (!e) return E_FAIL;
-    if (e->kind == kKindInteger) {
-      value->vt = VT_I4;
-      value->lVal = e->integer;
-      return S_OK;
-    }
-    BSTR text = vantrel::com::BstrFromUtf8(fields_.TextOf(*e));
-    if (!text) return E_OUTOFMEMORY;
-    value->vt = VT_BSTR;
-    value->bstrVal = text;
-    return S_OK;
+    return ValueOf(*e, value);
+  });
+}
+
+HRESULT CCatalogueRecord::GetFieldCount(uint32_t* count) {
+  if (!count) return E_INVALIDARG;
+  *count = static_cast<uint32_t>(fields_.size());
+  return S_OK;
+}
+
+HRESULT CCatalogueRecord::GetFieldAt(uint32_t index, uint32_t* hash, VARIANT* value) {
+  if (!hash || !value || index >= fields_.size()) return E_INVALIDARG;
+  return Guarded([&]() -> HRESULT {
+    const FieldEntry& e = fields_.entries()[index];
+    *hash = e.hash;
+    return ValueOf(e, value);
   });
 }
 

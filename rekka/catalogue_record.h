@@ -15,7 +15,9 @@ namespace rekka {
 
 class CCatalogueRecord final
     : public vantrel::com::Object<CCatalogueRecord,
-                                  vantrel::com::Implements<ICatalogueRecord, IID_ICatalogueRecord>> {
+                                  vantrel::com::Implements<ICatalogueRecord, IID_ICatalogueRecord>,
+                                  vantrel::com::Implements<ICatalogueRecordFields,
+                                                           IID_ICatalogueRecordFields>> {
  public:
   CCatalogueRecord(CRekkaDatabase* owner, uint32_t kind, uint32_t key, bool modified);
 
@@ -33,6 +35,10 @@ class CCatalogueRecord final
   HRESULT Save() override;
   HRESULT GetKey(uint32_t* kind, uint32_t* key) override;
 
+  // ICatalogueRecordFields
+  HRESULT GetFieldCount(uint32_t* count) override;
+  HRESULT GetFieldAt(uint32_t index, uint32_t* hash, VARIANT* value) override;
+
   FieldList* fields() { return &fields_; }
   // A record loaded with only some of its fields (for sorted lists of
   // pages); it refuses to be saved.
@@ -40,6 +46,7 @@ class CCatalogueRecord final
 
  private:
   HRESULT Put(uint32_t hash, const VARIANT* value);
+  HRESULT ValueOf(const FieldEntry& entry, VARIANT* value) const;
 
   vantrel::com::Ref<ICatalogue> owner_ref_;  // keeps the database alive
   CRekkaDatabase* owner_;

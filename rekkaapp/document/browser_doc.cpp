@@ -32,11 +32,18 @@ CBrowserDoc::~CBrowserDoc() { ClearContents(); }
 
 void CBrowserDoc::ClearContents() {
   watch_.Watch({});
+  const bool was_open = static_cast<bool>(database_);
   if (database_) {
     database_->Close();
     database_.Reset();
   }
   path_.clear();
+  // Kept records belong to the catalogue they came from.
+  deleted_.Clear();
+  if (was_open) {
+    emit undoChanged();
+    emit catalogueClosed();
+  }
 }
 
 bool CBrowserDoc::OpenDocument(const std::string& path, bool create) {
@@ -68,12 +75,46 @@ QString CBrowserDoc::FileTitle() const {
 }
 
 bool CBrowserDoc::DeleteDisc(uint32_t disc) {
-  if (!database_ || FAILED(database_->DeleteRecord(kRecordKindDisc, disc))) {
+  DeletedDisc kept;
+  bool whole = false;
+  HRESULT hr = E_UNEXPECTED;
+  if (database_ && SUCCEEDED(database_->Lock())) {
+    // A record that cannot be read is deleted all the same, without undo.
+    whole = ReadWholeDisc(database_.Get(), disc, &kept);
+    hr = database_->DeleteRecord(kRecordKindDisc, disc);
+    database_->Unlock();
+  }
+  if (FAILED(hr)) {
     ShowMessage("Error deleting record.");
     return false;
   }
   watch_.Rebase();
+  if (whole) deleted_.Keep(std::move(kept));
   emit discDeleted(disc);
+  emit undoChanged();
+  return true;
+}
+
+bool CBrowserDoc::UndoDelete() {
+  if (!database_ || deleted_.empty()) return false;
+  const uint32_t disc = deleted_.last().id;
+  HRESULT hr = database_->Lock();
+  if (SUCCEEDED(hr)) {
+    hr = PutDiscBack(database_.Get(), deleted_.last());
+    database_->Unlock();
+  }
+  if (hr == E_ACCESSDENIED) {
+    ShowMessage("The disc cannot be put back: the catalogue holds a disc with the same id again.");
+    return false;
+  }
+  if (FAILED(hr)) {
+    ShowMessage("Error restoring record.");
+    return false;
+  }
+  deleted_.DropLast();
+  watch_.Rebase();
+  emit discRestored(disc);
+  emit undoChanged();
   return true;
 }
 

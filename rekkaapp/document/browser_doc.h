@@ -15,6 +15,7 @@
 #include "include/catalogue.h"
 #include "platform/com/ref.h"
 #include "rekkaapp/document/catalogue_watch.h"
+#include "rekkaapp/document/deleted_discs.h"
 
 namespace rekkaapp {
 
@@ -44,8 +45,13 @@ class CBrowserDoc : public QObject {
   QString FileTitle() const;
 
   // Deletes the disc record; on success tells the views and the tree
-  // (discDeleted), on failure says "Error deleting record.".
+  // (discDeleted), on failure says "Error deleting record.". The whole
+  // record is kept for UndoDelete while this catalogue stays open.
   bool DeleteDisc(uint32_t disc);
+  // Puts the disc deleted last back as it was (discRestored); a message
+  // says why when it cannot.
+  bool UndoDelete();
+  bool CanUndoDelete() const { return !deleted_.empty(); }
   // Opens the disc record and hands it to the sheet runner; nothing happens
   // when the record cannot be read.
   void ShowDiscProperties(uint32_t disc);
@@ -65,6 +71,11 @@ class CBrowserDoc : public QObject {
  signals:
   void catalogueOpened();
   void discDeleted(quint32 disc);
+  void discRestored(quint32 disc);
+  // What UndoDelete can do changed.
+  void undoChanged();
+  // The catalogue was closed (before another opens, or a failed open).
+  void catalogueClosed();
   // Another program changed the catalogue file.
   void changedOutside();
   void statusText(const QString& text);
@@ -77,6 +88,7 @@ class CBrowserDoc : public QObject {
   std::string path_;
   SheetRunner sheet_runner_;
   CatalogueWatch watch_;
+  DeletedDiscs deleted_;
 };
 
 }  // namespace rekkaapp

@@ -8,11 +8,14 @@
 #include <QMimeData>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <algorithm>
 
@@ -20,6 +23,7 @@
 #include "rekkaapp/app/user_message.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/band_container.h"
+#include "rekkaapp/frame/frame_geometry.h"
 #include "rekkaapp/frame/options_general_page.h"
 #include "rekkaapp/plugins/plugin_host.h"
 #include "rekkaapp/properties/add_entry.h"
@@ -41,6 +45,7 @@ FrameLayout FrameLayout::Read() {
   l.window_state = GetProfileInt("Layout", "WindowState", 3);
   l.rect = QRect(GetProfileInt("Layout", "FrameLeft", 0), GetProfileInt("Layout", "FrameTop", 0),
                  GetProfileInt("Layout", "FrameWidth", 600), GetProfileInt("Layout", "FrameHeight", 400));
+  l.has_rect = GetProfileInt("Layout", "FrameWidth", -1) > 0 && GetProfileInt("Layout", "FrameHeight", -1) > 0;
   l.large_toolbar = GetProfileInt("Layout", "LargeToolbar", 1) != 0;
   l.status_bar = GetProfileInt("Layout", "StatusBar", 1) != 0;
   l.tool_bar = GetProfileInt("Layout", "ToolBar", 1) != 0;
@@ -51,7 +56,9 @@ FrameLayout FrameLayout::Read() {
 
 void FrameLayout::Write() const {
   WriteProfileInt("Layout", "WindowState", window_state);
-  if (window_state == 0) {
+  // Kept in every state, so that a window closed maximised comes back with
+  // its normal rectangle behind it.
+  if (rect.isValid()) {
     WriteProfileInt("Layout", "FrameLeft", rect.left());
     WriteProfileInt("Layout", "FrameTop", rect.top());
     WriteProfileInt("Layout", "FrameWidth", rect.width());
@@ -74,6 +81,10 @@ CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent),
   MakeMenus();
   MakeToolBar();
   statusBar()->setSizeGripEnabled(false);
+  // The idle text sits in a pane of its own: the tips that menus show go
+  // over it and leave it as it was.
+  status_label_ = new QLabel(statusBar());
+  statusBar()->addWidget(status_label_, 1);
   SetStatusText({});
   view_->set_context_actions({action("Top"), action("Back"), action("Forward"), nullptr,
                               action("SelectAll"), action("Copy"), action("Print"),
@@ -97,7 +108,16 @@ CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent),
   connect(doc_, &CBrowserDoc::changedOutside, this, [this] {
     if (tree()) tree()->CatalogueChanged();
   });
-  resize(900, 640);
+  connect(doc_, &CBrowserDoc::discRestored, this, [this](quint32 disc) {
+    if (tree()) tree()->DiscRestored(disc);
+    view_->DiscRestored(disc);
+  });
+  connect(doc_, &CBrowserDoc::undoChanged, this, &CMainFrame::UpdateCommands);
+  connect(doc_, &CBrowserDoc::catalogueClosed, this, [this] {
+    UpdateTitle();
+    UpdateCommands();
+  });
+  setGeometry(FirstFrameRect(screen()->availableGeometry()));
   LayOut();
   UpdateTitle();
   UpdateCommands();
@@ -126,6 +146,9 @@ void CMainFrame::MakeActions() {
   AddAction("PrintPreview", "Print Pre&view...");
   AddAction("PageSetup", "Pa&ge Setup...");
   AddAction("Exit", "E&xit");
+  AddAction("Undo", "&Undo Delete")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  AddAction("NextPane", "Next Pane")->setShortcut(QKeySequence(Qt::Key_F6));
+  AddAction("PreviousPane", "Previous Pane")->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
   AddAction("SelectAll", "Select &All");
   AddAction("Copy", "&Copy");
   AddAction("Delete", "&Delete")->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -165,6 +188,9 @@ void CMainFrame::MakeActions() {
   connect(action("PrintPreview"), &QAction::triggered, view_, &CContentView::PrintPreview);
   connect(action("PageSetup"), &QAction::triggered, view_, &CContentView::PageSetup);
   connect(action("Exit"), &QAction::triggered, this, &QWidget::close);
+  connect(action("Undo"), &QAction::triggered, doc_, &CBrowserDoc::UndoDelete);
+  connect(action("NextPane"), &QAction::triggered, this, &CMainFrame::SwitchPane);
+  connect(action("PreviousPane"), &QAction::triggered, this, &CMainFrame::SwitchPane);
   connect(action("SelectAll"), &QAction::triggered, view_, &CContentView::SelectAll);
   connect(action("Copy"), &QAction::triggered, view_, &CContentView::Copy);
   connect(action("Delete"), &QAction::triggered, this, &CMainFrame::RoutedDelete);
@@ -207,6 +233,8 @@ void CMainFrame::MakeMenus() {
   exit_separator_ = file->addSeparator();
   file->addAction(action("Exit"));
   QMenu* edit = menuBar()->addMenu("&Edit");
+  edit->addAction(action("Undo"));
+  edit->addSeparator();
   edit->addActions({action("SelectAll"), action("Copy")});
   edit->addSeparator();
   edit->addAction(action("Delete"));
@@ -351,6 +379,10 @@ void CMainFrame::UpdateCommands() {
   action("StatusBar")->setChecked(status_shown_);
   action("Fullscreen")->setChecked(full_screen_);
   action("Content")->setChecked(content_shown_);
+  action("Undo")->setEnabled(doc_->CanUndoDelete());
+  // Import and export need a catalogue.
+  action("Import")->setEnabled(doc_->is_open());
+  action("Export")->setEnabled(doc_->is_open());
 }
 
 void CMainFrame::ShowRecentFiles(const QStringList& files) {
@@ -383,8 +415,17 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
-  statusBar()->showMessage(text.isEmpty() ? QStringLiteral("Ready") : text);
+  status_label_->setText(text.isEmpty() ? QStringLiteral("Ready") : text);
   if (!text.isEmpty()) statusBar()->repaint();
+}
+
+void CMainFrame::SwitchPane() {
+  // Two panes: next and previous are the same step.
+  if (band_ && content_shown_ && !TreeHasFocus()) {
+    tree()->setFocus(Qt::OtherFocusReason);
+  } else if (view_->GetBrowser()) {
+    view_->GetBrowser()->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void CMainFrame::UpdateTitle() {
@@ -418,7 +459,10 @@ void CMainFrame::ToggleFullScreen() {
 
 void CMainFrame::RestoreLayout(const FrameLayout& l) {
   if (l.window_state < 0 || l.window_state > 3) return;
-  if (l.window_state == 0) setGeometry(l.rect);
+  // The normal rectangle is taken back in every state; maximised goes on
+  // top of it. Full screen and minimised come back as normal windows.
+  if (l.has_rect) setGeometry(FitFrameRect(l.rect, screen()->availableGeometry()));
+  if (l.window_state == 3 && l.has_rect) setWindowState(windowState() | Qt::WindowMaximized);
   if (l.large_toolbar != button_labels_) SetButtonLabels(l.large_toolbar);
   if (l.status_bar != status_shown_) {
     status_shown_ = l.status_bar;
@@ -431,7 +475,7 @@ void CMainFrame::RestoreLayout(const FrameLayout& l) {
 FrameLayout CMainFrame::CurrentLayout() const {
   FrameLayout l;
   l.window_state = full_screen_ ? 1 : isMinimized() ? 2 : isMaximized() ? 3 : 0;
-  l.rect = geometry();
+  l.rect = full_screen_ && !(state_before_full_screen_ & Qt::WindowMaximized) ? saved_rect_ : normalGeometry();
   l.large_toolbar = button_labels_;
   l.status_bar = status_shown_;
   l.tool_bar = !toolbar_->isHidden();

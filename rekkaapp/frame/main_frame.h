@@ -25,7 +25,8 @@ class CContentTree;
 // The layout values read at start and written at close.
 struct FrameLayout {
   int window_state = 3;  // 0 normal, 1 full screen, 2 minimised, 3 maximised
-  QRect rect{0, 0, 600, 400};
+  QRect rect{0, 0, 600, 400};  // the normal window's, whatever the state
+  bool has_rect = false;       // a rectangle was saved before
   bool large_toolbar = true;
   bool status_bar = true;
   bool tool_bar = true;
@@ -68,6 +69,8 @@ class CMainFrame : public QMainWindow {
   void UpdateCommands();
 
   void SetStatusText(const QString& text);
+  // F6 and Shift+F6: the keyboard focus goes between the tree and the page.
+  void SwitchPane();
   void UpdateTitle();
   // The File menu's entries of the catalogues opened last.
   void ShowRecentFiles(const QStringList& files);
@@ -103,6 +106,7 @@ class CMainFrame : public QMainWindow {
   CContentView* view_ = nullptr;
   CContentBand* band_ = nullptr;
   QWidget* client_ = nullptr;
+  QLabel* status_label_ = nullptr;
   QToolBar* toolbar_ = nullptr;
   QHash<QString, QAction*> actions_;
   QMenu* file_menu_ = nullptr;

@@ -49,6 +49,7 @@ void COptionsGeneralPage::Load() {
   ui_->hideUnnamed->setChecked(GetProfileInt("Settings", "HideUnnamedItems", 1) != 0);
   ui_->doubleClickProperties->setChecked(GetProfileInt("Settings", "DblClkShowsProps", 0) != 0);
   ui_->showTooltips->setChecked(GetProfileInt("Settings", "ShowToolTips", 1) != 0);
+  ui_->confirmDelete->setChecked(GetProfileInt("Settings", "ConfirmDelete", 1) != 0);
   ui_->disableCustomCaptions->setChecked(GetProfileInt("Display", "CustomCaptions", 1) == 0);
   ui_->fontSize->setCurrentIndex(std::clamp(GetProfileInt("Settings", "FontSize", 2), 0, 4));
   for (int i = 0; i < 4; ++i) colours_[i] = GetProfileInt("Display", kColourValues[i], 0);
@@ -90,6 +91,10 @@ void COptionsGeneralPage::OnOK() {
   WriteProfileInt("Settings", "DblClkShowsProps", ui_->doubleClickProperties->isChecked() ? 1 : 0);
   WriteProfileInt("Settings", "HideUnnamedItems", ui_->hideUnnamed->isChecked() ? 1 : 0);
   WriteProfileInt("Settings", "ShowToolTips", ui_->showTooltips->isChecked() ? 1 : 0);
+  // The delete question's own "Do not ask again" writes it too: only a change here counts.
+  if (ui_->confirmDelete->isChecked() != (GetProfileInt("Settings", "ConfirmDelete", 1) != 0)) {
+    WriteProfileInt("Settings", "ConfirmDelete", ui_->confirmDelete->isChecked() ? 1 : 0);
+  }
   WriteProfileInt("Display", "CustomCaptions", ui_->disableCustomCaptions->isChecked() ? 0 : 1);
   emit settingsApplied();
   for (int i = 0; i < 4; ++i) WriteProfileInt("Display", kColourValues[i], colours_[i]);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/com/bstr.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/tests/browser_fixture.h"
 
@@ -94,6 +95,85 @@ TEST_F(BrowserDocTest, LookupTextsDeleteAndSheetsFollowTheRecords) {
   EXPECT_EQ(deleted.at(0).at(0).toUInt(), 0x02000001u);
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(doc_.FillFromLookup("Artist"), QStringList{"Amy"});
+}
+
+// Every field of a disc as stored (hash, kind, value), in order.
+std::vector<std::string> StoredFields(ICatalogue* db, uint32_t disc) {
+  std::vector<std::string> out;
+  Ref<ICatalogueRecord> record;
+  if (FAILED(db->OpenRecord(kRecordKindDisc, disc, 0, record.Put()))) return out;
+  Ref<ICatalogueRecordFields> fields;
+  EXPECT_EQ(record->QueryInterface(IID_ICatalogueRecordFields, fields.PutVoid()), S_OK);
+  uint32_t count = 0;
+  fields->GetFieldCount(&count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t hash = 0;
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(fields->GetFieldAt(i, &hash, &v), S_OK);
+    out.push_back(std::to_string(hash) + (v.vt == VT_I4 ? " i " + std::to_string(v.lVal)
+                                                         : " t " + vantrel::com::Utf8FromBstr(v.bstrVal)));
+    VariantClear(&v);
+  }
+  uint32_t hash = 0;
+  VARIANT past;
+  VariantInit(&past);
+  EXPECT_EQ(fields->GetFieldAt(count, &hash, &past), E_INVALIDARG);
+  return out;
+}
+
+TEST_F(BrowserDocTest, UndoPutsDeletedDiscsBackWholeLastFirst) {
+  ASSERT_TRUE(doc_.OpenDocument(MakeCatalogue("undo.rkc", {{0x05000001, "Ann", "One", "rock", 3},
+                                                            {0x05000002, "Bob", "Two", "jazz"}}),
+                                false));
+  {
+    // Fields no part of the browser knows, an integer among them.
+    Ref<ICatalogueRecord> r;
+    ASSERT_EQ(doc_.database()->OpenRecord(kRecordKindDisc, 0x05000001, 0, r.Put()), S_OK);
+    PutText(r.Get(), "MyOwnNote", "signed copy, ünïcode");
+    VARIANT n = vantrel::com::MakeInt32Variant(-7);
+    r->PutField(u"Rating", &n);
+    ASSERT_EQ(r->Save(), S_OK);
+  }
+  const auto first = StoredFields(doc_.database(), 0x05000001);
+  const auto second = StoredFields(doc_.database(), 0x05000002);
+  ASSERT_EQ(first.size(), 9u);  // Artist Title Category TrackCount Track1-3 MyOwnNote Rating
+  EXPECT_FALSE(doc_.CanUndoDelete());
+
+  QSignalSpy restored(&doc_, &CBrowserDoc::discRestored);
+  ASSERT_TRUE(doc_.DeleteDisc(0x05000001));
+  ASSERT_TRUE(doc_.DeleteDisc(0x05000002));
+  EXPECT_TRUE(StoredFields(doc_.database(), 0x05000001).empty());
+  EXPECT_TRUE(doc_.CanUndoDelete());
+  ASSERT_TRUE(doc_.UndoDelete());
+  EXPECT_EQ(StoredFields(doc_.database(), 0x05000002), second);
+  EXPECT_TRUE(StoredFields(doc_.database(), 0x05000001).empty());
+  ASSERT_TRUE(doc_.UndoDelete());
+  EXPECT_EQ(StoredFields(doc_.database(), 0x05000001), first);
+  ASSERT_EQ(restored.count(), 2);
+  EXPECT_EQ(restored.at(1).at(0).toUInt(), 0x05000001u);
+  EXPECT_FALSE(doc_.CanUndoDelete());
+  EXPECT_FALSE(doc_.UndoDelete());
+  // The lookup tables know them again.
+  QStringList artists = doc_.FillFromLookup("Artist");
+  artists.sort();
+  EXPECT_EQ(artists, (QStringList{"Ann", "Bob"}));
+  EXPECT_TRUE(messages_.empty());
+
+  // A disc put under the same id meanwhile is never overwritten.
+  ASSERT_TRUE(doc_.DeleteDisc(0x05000002));
+  AddDiscs(doc_.database(), {{0x05000002, "Someone", "Else", "pop"}});
+  EXPECT_FALSE(doc_.UndoDelete());
+  EXPECT_EQ(messages_, std::vector<std::string>{
+                           "The disc cannot be put back: the catalogue holds a disc with the same id again."});
+  artists = doc_.FillFromLookup("Artist");
+  artists.sort();
+  EXPECT_EQ(artists, (QStringList{"Ann", "Someone"}));
+
+  // What was kept belongs to this catalogue only.
+  ASSERT_TRUE(doc_.DeleteDisc(0x05000001));
+  ASSERT_TRUE(doc_.OpenDocument(MakeCatalogue("other.rkc", {}), false));
+  EXPECT_FALSE(doc_.CanUndoDelete());
 }
 
 TEST_F(BrowserDocTest, CatalogueDeletedOrReadOnlyWhileOpenFailsWithAMessage) {

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 
 #include "platform/registry/registry.h"
@@ -21,6 +22,7 @@
 #include "rekkaapp/tests/browser_fixture.h"
 #include "rekkaapp/view/content_view.h"
 #include "rekkaapp/view/page_printing.h"
+#include "rekkaapp/view/page_address.h"
 
 namespace rekkaapp {
 namespace {
@@ -423,6 +425,38 @@ TEST(PagePrinting, WhatCannotWrapPrintsSmallerInsteadOfCutOff) {
   // Pages keep the paper's shape, so the page is scaled alike both ways.
   const QRectF paper = printer.pageLayout().paintRectPixels(printer.resolution());
   EXPECT_NEAR(page.height() / page.width(), paper.height() / paper.width(), 0.001);
+}
+
+TEST_F(ContentViewTest, LetterPagesGetShortcutsOfTheirOwnInADesktopFolderMadeWhenMissing) {
+  const std::string config = PathOf("xdg2");
+  const std::string desktop = PathOf("not/yet/Desktop");
+  std::filesystem::create_directories(config);
+  std::ofstream(config + "/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"" << desktop << "\"\n";
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
+  CountCompletions();
+  for (const char* query : {"?alpha=A", "?alpha=B", "?alpha=digits", "?alpha=A"}) {
+    ASSERT_TRUE(Show(Address(query)));
+    view_->CreateShortcut();
+  }
+  // A shortcut of another page that happens to have the name already.
+  ASSERT_TRUE(Show(Address("?alpha=B")));
+  const std::string taken = desktop + "/" + FileNameOfTitle(view_->LocationName().toStdString()) + " - B.desktop";
+  std::filesystem::remove(taken);
+  std::ofstream(taken) << "[Desktop Entry]\nName=mine\n";
+  view_->CreateShortcut();
+  qunsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(messages_.size(), 5u);
+  EXPECT_EQ(messages_.back(), "Shortcut to the current page was put to your desktop.");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(desktop)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  const std::string title = FileNameOfTitle(view_->LocationName().toStdString());
+  EXPECT_EQ(names, (std::vector<std::string>{title + " - 0-9.desktop", title + " - A.desktop",
+                                             title + " - B (2).desktop", title + " - B.desktop"}));
+  std::ifstream in(desktop + "/" + title + " - B (2).desktop");
+  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(contents.find(path_ + "?alpha=B\""), std::string::npos) << contents;
+  EXPECT_NE(contents.find("Name=" + view_->LocationName().toStdString() + " - B\n"), std::string::npos) << contents;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "rekkaapp/app/browser_settings.h"
 #include "rekkaapp/document/browser_doc.h"
+#include "rekkaapp/tree/delete_question.h"
 
 namespace rekkaapp {
 
@@ -154,7 +155,34 @@ void CContentTree::ShowTracks() {
 }
 
 void CContentTree::DeleteSelected() {
-  if (SelectionIsDisc()) doc_->DeleteDisc(SelectedDisc());
+  if (!SelectionIsDisc()) return;
+  const uint32_t disc = SelectedDisc();
+  if (!ConfirmDiscDelete(this, currentIndex().data().toString())) return;
+  QStringList path;
+  for (QModelIndex at = currentIndex().parent(); at.isValid(); at = at.parent()) path.prepend(at.data().toString());
+  if (doc_->DeleteDisc(disc)) deleted_at_.insert(disc, path);
+}
+
+void CContentTree::DiscRestored(uint32_t disc) {
+  Rebuild();
+  const QStringList path = deleted_at_.take(disc);
+  if (path.isEmpty()) return;
+  QModelIndex at;
+  for (const QString& text : path) {
+    if (at.isValid() && model_.canFetchMore(at)) model_.fetchMore(at);
+    at = model_.ChildByText(at, text);
+    if (!at.isValid()) return;
+    expand(at);
+  }
+  if (model_.canFetchMore(at)) model_.fetchMore(at);
+  for (int row = 0; row < model_.rowCount(at); ++row) {
+    QModelIndex item = model_.index(row, 0, at);
+    if (model_.IsDisc(item) && model_.DiscOf(item) == disc) {
+      setCurrentIndex(item);
+      scrollTo(item);
+      return;
+    }
+  }
 }
 
 void CContentTree::SettingsChanged() {
@@ -180,6 +208,21 @@ void CContentTree::contextMenuEvent(QContextMenuEvent* event) {
   for (QAction* a : {view, del, tracks, props}) a->setEnabled(disc);
   menu.setDefaultAction(props_default ? props : view);
   menu.exec(event->globalPos());
+}
+
+void CContentTree::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !currentIndex().isValid()) {
+    QTreeView::keyPressEvent(event);
+    return;
+  }
+  // Enter opens a disc's page; on a group or value it opens or closes it.
+  if (SelectionIsDisc()) {
+    ViewTopic();
+  } else {
+    setExpanded(currentIndex(), !isExpanded(currentIndex()));
+  }
+  event->accept();
 }
 
 void CContentTree::mouseDoubleClickEvent(QMouseEvent* event) {

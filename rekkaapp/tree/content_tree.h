@@ -5,6 +5,7 @@
 // open when another program changed the catalogue.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QTreeView>
@@ -39,6 +40,9 @@ class CContentTree : public QTreeView {
   void ShowProperties();
   void ShowTracks();
   void DeleteSelected();
+  // A deleted disc came back: built again, and the disc shown and selected
+  // where it was deleted.
+  void DiscRestored(uint32_t disc);
   void SettingsChanged();
 
  signals:
@@ -48,6 +52,7 @@ class CContentTree : public QTreeView {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
@@ -58,6 +63,8 @@ class CContentTree : public QTreeView {
   CBrowserDoc* doc_;
   ContentTreeModel model_;
   qint64 last_progress_ms_ = 0;
+  // Where deleted discs were: the texts of their group and value.
+  QHash<uint32_t, QStringList> deleted_at_;
 };
 
 }  // namespace rekkaapp

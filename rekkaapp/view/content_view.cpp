@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
+#include <utility>
 
 #include "include/class_ids.h"
 #include "rekkaapp/app/browser_settings.h"
@@ -45,7 +47,17 @@ CContentView::CContentView(CBrowserDoc* doc, QWidget* parent) : CInfoView(parent
   connect(this, &CInfoView::commandStateChanged, this, &CContentView::commandsChanged);
   connect(this, &CInfoView::navigateStarted, this, [this] { emit statusText({}); });
   connect(this, &CInfoView::navigateFailed, this, [this](const QString& address, HRESULT) {
+    failing_ = address;
     emit statusText(QStringLiteral("The page %1 cannot be shown.").arg(address));
+  });
+  // navigateFailed comes just before the navigateComplete of the same page.
+  connect(this, &CInfoView::navigateComplete, this, [this](const QString& address) {
+    if (std::exchange(failing_, QString()) == address) {
+      failed_pages_.insert(address);
+    } else {
+      failed_pages_.remove(address);
+    }
+    emit commandsChanged();
   });
 }
 
@@ -77,6 +89,7 @@ void CContentView::ShowDisc(uint32_t disc) {
 ShownPage CContentView::Shown() const { return ReadPageAddress(LocationURL().toStdString()); }
 
 bool CContentView::CanShowProperties() const {
+  if (failed_pages_.contains(LocationURL())) return false;
   ShownPage page = Shown();
   return page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack;
 }
@@ -135,8 +148,8 @@ void CContentView::ShowContextProperties() {
 
 bool CContentView::OnPageContextMenu(const QPoint& screen, const QString& address) {
   ShownPage page = ReadPageAddress(address.toStdString());
-  const bool names_disc =
-      page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack;
+  const bool names_disc = (page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack) &&
+                          !failed_pages_.contains(address);
   context_disc_ = names_disc ? static_cast<int>(page.disc) : -1;
   context_track_ = page.kind == ShownPage::Kind::kTrack ? page.track : -1;
   // Disc ids use all 32 bits; -1 as an int is 0xFFFFFFFF, never a record key.
@@ -165,14 +178,17 @@ bool CContentView::OnCtrlNavigate(const QString& address) {
 void CContentView::CreateShortcut() {
   const QString address = LocationURL();
   if (address.isEmpty()) return;
+  // The desktop folder of the XDG user directories (user-dirs.dirs), made
+  // when it is not there yet.
   QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   if (desktop.isEmpty()) return;
-  const QString title = LocationName();
-  if (title.isEmpty()) return;
-  std::string path = ShortcutPath(desktop.toStdString(), title.toStdString());
+  QDir().mkpath(desktop);
+  if (LocationName().isEmpty()) return;
+  const std::string title = ShortcutTitle(LocationName().toStdString(), address.toStdString());
   QString program = program_path_.isEmpty() ? QApplication::applicationFilePath() : program_path_;
-  if (!WriteDesktopShortcut(path, DesktopEntryText(title.toStdString(), address.toStdString(),
-                                                   program.toStdString()))) {
+  const std::string contents = DesktopEntryText(title, address.toStdString(), program.toStdString());
+  std::string path = FreeShortcutPath(desktop.toStdString(), title, contents);
+  if (!WriteDesktopShortcut(path, contents)) {
     ShowMessage("Error creating file:\n" + path);
     return;
   }
@@ -200,6 +216,13 @@ void CContentView::DiscDeleted(uint32_t disc) {
   } else if (page.kind == ShownPage::Kind::kLetterList) {
     Refresh();
   }
+}
+
+void CContentView::DiscRestored(uint32_t disc) {
+  ShownPage page = Shown();
+  const bool other_disc =
+      (page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack) && page.disc != disc;
+  if (!other_disc) Refresh();
 }
 
 void CContentView::DiscSaved(uint32_t disc, bool changed) {

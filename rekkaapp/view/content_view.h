@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,8 @@ class CContentView : public CInfoView {
   void ViewInBrowser();
 
   void DiscDeleted(uint32_t disc);
+  // A deleted disc was put back: the pages that list it show it again.
+  void DiscRestored(uint32_t disc);
   void DiscSaved(uint32_t disc, bool changed);
   void ImportFinished() { Refresh(); }
   void SettingsChanged();
@@ -84,6 +87,9 @@ class CContentView : public CInfoView {
   int context_disc_ = -1;
   int context_track_ = -1;
   bool copy_available_ = false;
+  // Addresses whose page could not be made: an error page, no disc to show.
+  QSet<QString> failed_pages_;
+  QString failing_;
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<QTemporaryDir> standalone_dir_;
 };

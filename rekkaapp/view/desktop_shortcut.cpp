@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "rekkaapp/view/page_address.h"
 
@@ -52,6 +53,26 @@ std::string ShortcutPath(const std::string& desktop_dir, const std::string& titl
   std::string path = desktop_dir;
   if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
   return path + FileNameOfTitle(title) + ".desktop";
+}
+
+std::string ShortcutTitle(const std::string& page_title, const std::string& address) {
+  const std::string letter = LetterOfPage(address);
+  if (letter.empty()) return page_title;
+  const std::string shown = letter == "digits" ? "0-9" : letter == "other" ? "Other" : letter;
+  return page_title + " - " + shown;
+}
+
+std::string FreeShortcutPath(const std::string& desktop_dir, const std::string& title,
+                             const std::string& contents) {
+  std::string path = ShortcutPath(desktop_dir, title);
+  for (int n = 2; n < 1000; ++n) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return path;
+    const std::string there((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (there == contents) return path;
+    path = ShortcutPath(desktop_dir, title + " (" + std::to_string(n) + ")");
+  }
+  return path;
 }
 
 bool WriteDesktopShortcut(const std::string& path, const std::string& contents) {

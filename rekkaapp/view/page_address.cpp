@@ -23,6 +23,14 @@ ShownPage ReadPageAddress(const std::string& address) {
   return page;
 }
 
+std::string LetterOfPage(const std::string& address) {
+  if (ReadPageAddress(address).kind != ShownPage::Kind::kLetterList) return {};
+  char path[1024];
+  char word[16];
+  if (std::sscanf(address.c_str(), "rekka:%1023[^?]?alpha=%15s", path, word) != 2) return {};
+  return word;
+}
+
 std::string StartPageAddress(const std::string& catalogue) { return "rekka:" + catalogue; }
 
 std::string DiscPageAddress(const std::string& catalogue, uint32_t disc) {

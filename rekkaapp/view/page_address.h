@@ -21,6 +21,10 @@ ShownPage ReadPageAddress(const std::string& address);
 std::string StartPageAddress(const std::string& catalogue);              // "rekka:%s"
 std::string DiscPageAddress(const std::string& catalogue, uint32_t disc);  // "rekka:%s?disc=%08lx"
 
+// The letter word of a letter page ("A" to "Z", "digits", "other"); empty
+// for any other address.
+std::string LetterOfPage(const std::string& address);
+
 // A page title made fit for a file name: / \ : ? * " < > | become "_".
 std::string FileNameOfTitle(const std::string& title);
 

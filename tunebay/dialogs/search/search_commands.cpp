@@ -40,8 +40,13 @@ bool RunAsOpenDialog(CPlayerWnd* engine, QDialog* dialog) {
 }  // namespace
 
 bool OpenSearchAddress(const std::string& address) {
-  if (!address.empty() && OpenLink(QString::fromStdString(address)) > 32) return true;
-  PlayerMessageBox(kMsgBrowserFailed, "Tunebay was unable to start your Web browser application");
+  auto say_failed = [](int) {
+    PlayerMessageBox(kMsgBrowserFailed, "Tunebay was unable to start your Web browser application");
+  };
+  if (!address.empty() && OpenLink(QString::fromStdString(address), kShowNormal, nullptr, say_failed) > 32) {
+    return true;
+  }
+  say_failed(0);
   return false;
 }
 

@@ -121,10 +121,14 @@ QColor CHyperLink::TextColor() const {
 }
 
 void CHyperLink::OpenAddress() {
-  int result = OpenLink(address_, kShowNormal);
-  if (result <= 32) {
+  auto explain = [this, was_visited = visited_](int code) {
+    SetVisited(was_visited);
     QApplication::beep();
-    ShowLinkError(result, window());
+    ShowLinkError(code, window());
+  };
+  int result = OpenLink(address_, kShowNormal, this, explain);
+  if (result <= 32) {
+    explain(result);
     return;
   }
   SetVisited(true);

@@ -1,5 +1,6 @@
 #include "tunelib/kit/pageview/info_view.h"
 
+#include "tunelib/kit/links/link_error.h"
 #include "tunelib/kit/links/open_link.h"
 #include "tunelib/kit/pageview/long_page.h"
 
@@ -332,7 +333,10 @@ void CInfoView::LinkActivated(const QUrl& url) {
   if (IsPageAddress(url)) {
     browser_->setSource(url);
   } else {
-    OpenLink(address);
+    // Said when it fails, at once or when the opener ends.
+    auto explain = [this](int code) { ShowLinkError(code, window()); };
+    const int result = OpenLink(address, kShowNormal, this, explain);
+    if (result <= 32) explain(result);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -22,7 +23,18 @@ class HyperLinkTest : public ::testing::Test {
     window_.show();
     QApplication::setActiveWindow(&window_);
   }
-  int Opened() const { return static_cast<int>(StandInDesktop::Recorded(record_, false).size()); }
+  // How many opens the opener recorded; waits (the opener runs on its own)
+  // until there are at least `expected`.
+  int Opened(int expected = 0) const {
+    QElapsedTimer clock;
+    clock.start();
+    int count = 0;
+    while ((count = static_cast<int>(StandInDesktop::Recorded(record_, false).size())) < expected &&
+           clock.elapsed() < 5000) {
+      QTest::qWait(10);
+    }
+    return count;
+  }
 
   StandInDesktop desktop_;
   QString record_ = desktop_.Path("opened.args");
@@ -34,17 +46,17 @@ TEST_F(HyperLinkTest, OpensOnButtonUpByDefaultAndOnButtonDownWithFlag8) {
   QTest::mousePress(link_, Qt::LeftButton);
   EXPECT_EQ(Opened(), 0);
   QTest::mouseRelease(link_, Qt::LeftButton);
-  EXPECT_EQ(Opened(), 1);
+  EXPECT_EQ(Opened(1), 1);
   EXPECT_TRUE(link_->GetVisited());
 
   ASSERT_TRUE(link_->ModifyFlags(0, CHyperLink::kOpenOnButtonDown));
   QTest::mousePress(link_, Qt::LeftButton);
-  EXPECT_EQ(Opened(), 2);
+  EXPECT_EQ(Opened(2), 2);
   QTest::mouseRelease(link_, Qt::LeftButton);
   EXPECT_EQ(Opened(), 2);  // button up does nothing more
 
   QTest::keyClick(link_, Qt::Key_Space);
-  EXPECT_EQ(Opened(), 3);
+  EXPECT_EQ(Opened(3), 3);
   EXPECT_EQ(StandInDesktop::Recorded(record_, false).value(0), "https://example.org/");
 }
 
@@ -96,13 +108,17 @@ TEST_F(HyperLinkTest, ColourFollowsHoverFocusAndVisited) {
 TEST_F(HyperLinkTest, FailedOpenExplainsTheCodeAndStaysUnvisited) {
   desktop_.Recorder("xdg-open", record_, 3);  // no program for the address
   QString shown;
-  QTimer::singleShot(50, [&] {
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       shown = box->text();
       box->accept();
     }
   });
+  answer.start(20);
   link_->OpenAddress();
+  // The opener's failure comes when it ends; the window is not held meanwhile.
+  for (int waited = 0; shown.isEmpty() && waited < 5000; waited += 10) QTest::qWait(10);
   EXPECT_EQ(shown, "Can't open link:\n\nThere is no application associated\nwith the given filename extension.");
   EXPECT_FALSE(link_->GetVisited());
 }
