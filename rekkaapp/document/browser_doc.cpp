@@ -37,6 +37,8 @@ void CBrowserDoc::ClearContents() {
     database_.Reset();
   }
   path_.clear();
+  read_only_ = false;
+  damage_ = {};
 }
 
 bool CBrowserDoc::OpenDocument(const std::string& path, bool create) {
@@ -52,7 +54,8 @@ bool CBrowserDoc::OpenDocument(const std::string& path, bool create) {
       ShowMessage("Error creating database: " + path);
       return false;
     }
-  } else if (FAILED(db->Open(path.empty() ? nullptr : wide.c_str(), 0))) {
+  } else if (FAILED(OpenChecked(db.Get(), path, &read_only_, &damage_))) {
+    read_only_ = false;
     ShowMessage("Error opening database: " + path);
     return false;
   }
@@ -68,6 +71,10 @@ QString CBrowserDoc::FileTitle() const {
 }
 
 bool CBrowserDoc::DeleteDisc(uint32_t disc) {
+  if (read_only_) {
+    ShowMessage(ReadOnlyRefusal());
+    return false;
+  }
   if (!database_ || FAILED(database_->DeleteRecord(kRecordKindDisc, disc))) {
     ShowMessage("Error deleting record.");
     return false;

@@ -20,6 +20,7 @@
 #include "rekkaapp/app/user_message.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/band_container.h"
+#include "rekkaapp/frame/damaged_bar.h"
 #include "rekkaapp/frame/options_general_page.h"
 #include "rekkaapp/plugins/plugin_host.h"
 #include "rekkaapp/tree/content_tree.h"
@@ -69,6 +70,8 @@ CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent),
   client_->installEventFilter(this);
   setCentralWidget(client_);
   view_ = new CContentView(doc_, client_);
+  damaged_bar_ = new CDamagedBar(doc_, client_);
+  connect(damaged_bar_, &CDamagedBar::heightChanged, this, &CMainFrame::LayOut);
   MakeActions();
   MakeMenus();
   MakeToolBar();
@@ -90,7 +93,9 @@ CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent),
   connect(doc_, &CBrowserDoc::catalogueOpened, this, [this] {
     if (tree()) tree()->Build();
     view_->CatalogueOpened();
+    damaged_bar_->Update();
     UpdateTitle();
+    UpdateCommands();
   });
   connect(doc_, &CBrowserDoc::changedOutside, this, [this] {
     if (tree()) tree()->CatalogueChanged();
@@ -283,7 +288,12 @@ void CMainFrame::LayOut() {
   } else if (band_) {
     band_->hide();
   }
-  view_->setGeometry(left, 0, area.width() - left, area.height());
+  // A damaged catalogue's bar sits over the page view.
+  const int bar = damaged_bar_->isVisible()
+                      ? std::max(damaged_bar_->sizeHint().height(), damaged_bar_->heightForWidth(area.width() - left))
+                      : 0;
+  if (bar > 0) damaged_bar_->setGeometry(left, 0, area.width() - left, bar);
+  view_->setGeometry(left, bar, area.width() - left, area.height() - bar);
 }
 
 void CMainFrame::ShowContentBand(bool show) {
@@ -339,7 +349,9 @@ void CMainFrame::UpdateCommands() {
   action("Back")->setEnabled(view_->back_available());
   action("Forward")->setEnabled(view_->forward_available());
   action("Copy")->setEnabled(view_->CanCopy());
-  action("Delete")->setEnabled(tree_focus && tree()->SelectionIsDisc());
+  action("Delete")->setEnabled(tree_focus && tree()->SelectionIsDisc() && !doc_->read_only());
+  action("Import")->setEnabled(!doc_->read_only());
+  if (doc_->read_only()) action("AddEntry")->setEnabled(false);
   action("Properties")->setEnabled(tree_focus ? tree()->SelectionIsDisc() : view_->CanShowProperties());
   action("Toolbar")->setChecked(toolbar_ && !toolbar_->isHidden());
   action("Labels")->setChecked(button_labels_);
