@@ -103,7 +103,9 @@ QString RepairedCopyText(const QString& target, const DamageSummary& summary) {
                    "groups of discs that could not be read at all");
   }
   if (summary.attachments_lost > 0) lost << Plural(summary.attachments_lost, "attachment", "attachments");
-  if (lost.isEmpty()) return text + QStringLiteral("\nNothing that could be read was lost.");
+  // A damaged directory hides how much hung below it.
+  if (lost.isEmpty() && !summary.damage.isEmpty()) lost << QStringLiteral("what the damaged parts of the file held");
+  if (lost.isEmpty()) return text + QStringLiteral("\nNothing was lost.");
   return text + QStringLiteral("\nLost: ") + lost.join(QStringLiteral("; ")) + QStringLiteral(".");
 }
 
