@@ -105,8 +105,9 @@ QString RepairedCopyText(const QString& target, const DamageSummary& summary) {
   if (summary.attachments_lost > 0) lost << Plural(summary.attachments_lost, "attachment", "attachments");
   // A damaged directory hides how much hung below it.
   if (lost.isEmpty() && !summary.damage.isEmpty()) lost << QStringLiteral("what the damaged parts of the file held");
-  if (lost.isEmpty()) return text + QStringLiteral("\nNothing was lost.");
-  return text + QStringLiteral("\nLost: ") + lost.join(QStringLiteral("; ")) + QStringLiteral(".");
+  const QString open = QStringLiteral("\nOpen the copy (File, Open) to go on working with its discs.");
+  if (lost.isEmpty()) return text + QStringLiteral("\nNothing was lost.") + open;
+  return text + QStringLiteral("\nLost: ") + lost.join(QStringLiteral("; ")) + QStringLiteral(".") + open;
 }
 
 }  // namespace rekkaapp
