@@ -290,7 +290,7 @@ void CMainFrame::LayOut() {
   }
   // A damaged catalogue's bar sits over the page view.
   const int wrapped = damaged_bar_->heightForWidth(area.width() - left);
-  const int bar = !damaged_bar_->isVisible() ? 0 : wrapped > 0 ? wrapped : damaged_bar_->sizeHint().height();
+  const int bar = damaged_bar_->isHidden() ? 0 : wrapped > 0 ? wrapped : damaged_bar_->sizeHint().height();
   if (bar > 0) damaged_bar_->setGeometry(left, 0, area.width() - left, bar);
   view_->setGeometry(left, bar, area.width() - left, area.height() - bar);
 }
