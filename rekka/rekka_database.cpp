@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/com/task_memory.h"
 #include "platform/debug/debug_output.h"
 #include "platform/text/utf.h"
+#include "rekka/catalogue_check.h"
 #include "rekka/catalogue_compactor.h"
+#include "rekka/catalogue_salvage.h"
 #include "rekka/catalogue_record.h"
 #include "rekka/disc_listing.h"
 #include "rekka/lookup_builder.h"
@@ -55,6 +58,12 @@ HRESULT CRekkaDatabase::Create(const OLECHAR* path) {
 }
 
 HRESULT CRekkaDatabase::Open(const OLECHAR* path, uint32_t /*reserved*/) {
+  return OpenAttached(path, false);
+}
+
+HRESULT CRekkaDatabase::OpenReadOnly(const OLECHAR* path) { return OpenAttached(path, true); }
+
+HRESULT CRekkaDatabase::OpenAttached(const OLECHAR* path, bool read_only) {
   return Guarded([&] {
     if (!path) return E_INVALIDARG;
     if (attached()) return E_FAIL;
@@ -65,6 +74,7 @@ HRESULT CRekkaDatabase::Open(const OLECHAR* path, uint32_t /*reserved*/) {
       mutex_.reset();
       return STG_E_FILENOTFOUND;
     }
+    read_only_ = read_only;
     hr = LockPath();
     // The unlock rewrites "root" (and completes an interrupted write): when
     // that fails the file is not usable either, and the object stays free.
@@ -72,6 +82,7 @@ HRESULT CRekkaDatabase::Open(const OLECHAR* path, uint32_t /*reserved*/) {
     if (SUCCEEDED(hr)) return S_OK;
     path_.clear();
     mutex_.reset();
+    read_only_ = false;
     return hr;
   });
 }
@@ -83,6 +94,7 @@ HRESULT CRekkaDatabase::Close() {
   if (depth_ > 0) FinalUnlock();
   path_.clear();
   mutex_.reset();
+  read_only_ = false;
   return S_OK;
 }
 
@@ -101,7 +113,8 @@ HRESULT CRekkaDatabase::LockPath() {
   if (FAILED(hr)) return hr;
   bool stamp_missing = false;
   // Held twice by this thread: another object of this thread has the file.
-  hr = OpenCatalogueWaiting(path_, mutex_->Depth() == 1, &file_, &stamp_missing);
+  // Read only: an interrupted write stays as it is, like everything else.
+  hr = OpenCatalogueWaiting(path_, mutex_->Depth() == 1, &file_, &stamp_missing, !read_only_);
   if (FAILED(hr)) {
     file_.reset();
     mutex_->Unlock();
@@ -129,7 +142,9 @@ HRESULT CRekkaDatabase::Unlock() {
 HRESULT CRekkaDatabase::FinalUnlock() {
   depth_ = 0;
   HRESULT hr = S_OK;
-  if (file_) {
+  if (file_ && read_only_) {
+    file_.reset();
+  } else if (file_) {
     // The changes of the whole access go to the file together here.
     hr = FlushWithLookupTables();
     if (SUCCEEDED(hr)) CompactIfSparse();
@@ -220,6 +235,7 @@ HRESULT CRekkaDatabase::DeleteRecord(uint32_t kind, uint32_t key) {
   return Guarded([&]() -> HRESULT {
     if (kind != kRecordKindDisc || !IsDiscKey(key)) return E_INVALIDARG;
     if (!attached()) return E_UNEXPECTED;
+    if (read_only_) return E_CATALOGUE_READONLY;
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
     return lock.Finish(file_->DeleteDisc(key));
@@ -229,6 +245,7 @@ HRESULT CRekkaDatabase::DeleteRecord(uint32_t kind, uint32_t key) {
 HRESULT CRekkaDatabase::StoreRecord(uint32_t kind, uint32_t key, const FieldList& fields) {
   return Guarded([&]() -> HRESULT {
     if (!attached()) return E_UNEXPECTED;
+    if (read_only_) return E_CATALOGUE_READONLY;
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
     return lock.Finish(kind == kRecordKindGlobal ? file_->WriteGlobal(fields)
@@ -239,6 +256,7 @@ HRESULT CRekkaDatabase::StoreRecord(uint32_t kind, uint32_t key, const FieldList
 HRESULT CRekkaDatabase::PutAttachment(uint32_t key, std::u16string_view name, const void* data,
                                       uint32_t count) {
   return Guarded([&]() -> HRESULT {
+    if (read_only_) return E_CATALOGUE_READONLY;
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
     return lock.Finish(file_->PutAttachment(key, name, data, count));
@@ -256,6 +274,7 @@ HRESULT CRekkaDatabase::GetAttachment(uint32_t key, std::u16string_view name, st
 
 HRESULT CRekkaDatabase::DeleteAttachment(uint32_t key, std::u16string_view name) {
   return Guarded([&]() -> HRESULT {
+    if (read_only_) return E_CATALOGUE_READONLY;
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
     return lock.Finish(file_->DeleteAttachment(key, name));
@@ -269,12 +288,81 @@ HRESULT CRekkaDatabase::EnumKeys(uint32_t kind, uint32_t capacity, uint32_t* key
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
     std::vector<uint32_t> all;
-    HRESULT hr = file_->ListKeys(&all);
+    HRESULT hr = S_OK;
+    if (read_only_) {
+      ReadableDiscIds(file_.get(), &all);
+    } else {
+      hr = file_->ListKeys(&all);
+    }
     if (FAILED(hr)) return hr;
     size_t n = std::min<size_t>(capacity, all.size());
     std::copy(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), keys);
     *total = static_cast<uint32_t>(all.size());
     return S_OK;
+  });
+}
+
+namespace {
+
+// The file at `path` opened for inspection, under the access mutex: an
+// interrupted write is left as it is.
+struct InspectedFile {
+  std::unique_ptr<vantrel::sync::NamedMutex> mutex;
+  bool locked = false;
+  std::unique_ptr<CatalogueFile> file;
+  bool stamp_missing = false;
+
+  HRESULT Open(const std::string& path) {
+    HRESULT hr = vantrel::sync::NamedMutex::Open(kAccessMutexName, &mutex);
+    if (SUCCEEDED(hr)) hr = mutex->Lock();
+    if (FAILED(hr)) return hr;
+    locked = true;
+    return OpenCatalogueWaiting(path, mutex->Depth() == 1, &file, &stamp_missing, false);
+  }
+  ~InspectedFile() {
+    file.reset();
+    if (locked) mutex->Unlock();
+  }
+};
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) || a == b;
+}
+
+}  // namespace
+
+HRESULT CRekkaDatabase::CheckFile(const OLECHAR* path, uint32_t depth, CatalogueCheckReport* report) {
+  return Guarded([&]() -> HRESULT {
+    if (report) *report = CatalogueCheckReport{};
+    if (IsNullOrEmpty(path) || depth > kCatalogueCheckRecords) return E_INVALIDARG;
+    InspectedFile inspected;
+    HRESULT hr = inspected.Open(vantrel::text::Utf16ToUtf8(WideView(path)));
+    if (FAILED(hr)) return hr;
+    CheckFindings f;
+    CheckCatalogue(inspected.file.get(), inspected.stamp_missing,
+                   depth == kCatalogueCheckRecords ? CheckDepth::kRecords : CheckDepth::kStructure, &f);
+    FillCheckReport(f, report);
+    for (const std::string& d : f.damage) Printf("Rekka: Damage: %s.\n", d.c_str());
+    return f.sound() ? S_OK : S_FALSE;
+  });
+}
+
+HRESULT CRekkaDatabase::SaveRepairedCopy(const OLECHAR* target, ICatalogueProgress* progress,
+                                         CatalogueCheckReport* report) {
+  return Guarded([&]() -> HRESULT {
+    if (report) *report = CatalogueCheckReport{};
+    if (!attached()) return E_UNEXPECTED;
+    if (IsNullOrEmpty(target)) return E_INVALIDARG;
+    const std::string to = vantrel::text::Utf16ToUtf8(WideView(target));
+    if (SameFile(to, path_)) return E_INVALIDARG;
+    InspectedFile inspected;
+    HRESULT hr = inspected.Open(path_);
+    if (FAILED(hr)) return hr;
+    CheckFindings f;
+    hr = WriteRepairedCopy(inspected.file.get(), inspected.stamp_missing, to, progress, &f);
+    FillCheckReport(f, report);
+    return hr;
   });
 }
 
@@ -362,9 +450,29 @@ HRESULT CRekkaDatabase::GetLookup(uint32_t kind, uint32_t flags, uint32_t count,
     Printf("PROFILE: 0 ms.\n");
     ScopedLock lock(this);
     if (FAILED(lock.result())) return lock.result();
-    std::vector<std::u16string> stale;
     for (uint32_t i = 0; i < count; ++i) {
       if (IsNullOrEmpty(names[i])) return E_INVALIDARG;
+    }
+    if (read_only_) {
+      // Made in memory from what can be read; the stored tables may name
+      // discs that are lost.
+      std::vector<std::u16string> wanted;
+      for (uint32_t i = 0; i < count; ++i) wanted.emplace_back(WideView(names[i]));
+      std::vector<std::string> tables;
+      BuildReadableLookupTables(file_.get(), wanted, &tables);
+      Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Lookup tables built");
+      size_t next = 0;
+      HRESULT hr = LoadLookups(count, names, counts, values, key_lists,
+                               [&](const std::u16string&, std::string* bytes) {
+                                 *bytes = std::move(tables[next++]);
+                                 return S_OK;
+                               });
+      if (FAILED(hr)) return hr;
+      Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Lookup tables loaded!");
+      return S_OK;
+    }
+    std::vector<std::u16string> stale;
+    for (uint32_t i = 0; i < count; ++i) {
       std::u16string name(WideView(names[i]));
       if (std::find(stale.begin(), stale.end(), name) != stale.end()) continue;
       if (!StampedStreamIsCurrent(kLookupPrefix + name)) {
@@ -381,7 +489,12 @@ HRESULT CRekkaDatabase::GetLookup(uint32_t kind, uint32_t flags, uint32_t count,
       if (FAILED(hr)) return hr;
     }
     Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Lookup tables built");
-    HRESULT hr = LoadLookups(count, names, counts, values, key_lists);
+    HRESULT hr = LoadLookups(count, names, counts, values, key_lists,
+                             [&](const std::u16string& name, std::string* bytes) {
+                               vantrel::storage::StreamPtr stream;
+                               HRESULT opened = file_->root()->OpenStream(kLookupPrefix + name, &stream);
+                               return SUCCEEDED(opened) ? CatalogueFile::ReadAll(stream.get(), bytes) : opened;
+                             });
     if (FAILED(hr)) return hr;
     Printf("PROFILE: %d ms (%s)\n", static_cast<int>(TickMs() - start), "Lookup tables loaded!");
     return S_OK;
@@ -395,9 +508,10 @@ bool CRekkaDatabase::StampedStreamIsCurrent(const std::u16string& stream_name) {
          got == 4 && stamp == file_->time_stamp();
 }
 
-HRESULT CRekkaDatabase::LoadLookups(uint32_t count, const OLECHAR* const* names,
-                                    uint32_t* counts, VARIANT** values,
-                                    uint32_t*** key_lists) {
+HRESULT CRekkaDatabase::LoadLookups(
+    uint32_t count, const OLECHAR* const* names, uint32_t* counts, VARIANT** values,
+    uint32_t*** key_lists,
+    const std::function<HRESULT(const std::u16string& name, std::string* bytes)>& table) {
   auto free_done = [&](uint32_t done) {
     for (uint32_t i = 0; i < done; ++i) {
       FreeLookupResult(counts[i], values[i], key_lists ? key_lists[i] : nullptr);
@@ -409,9 +523,7 @@ HRESULT CRekkaDatabase::LoadLookups(uint32_t count, const OLECHAR* const* names,
   std::string bytes;
   std::vector<LookupGroupView> groups;
   for (uint32_t i = 0; i < count; ++i) {
-    vantrel::storage::StreamPtr stream;
-    HRESULT hr = file_->root()->OpenStream(kLookupPrefix + std::u16string(WideView(names[i])), &stream);
-    if (SUCCEEDED(hr)) hr = CatalogueFile::ReadAll(stream.get(), &bytes);
+    HRESULT hr = table(std::u16string(WideView(names[i])), &bytes);
     uint32_t stamp = 0;
     if (SUCCEEDED(hr) && !Ok(DecodeLookupTable(bytes, &stamp, &groups))) hr = E_FAIL;
     if (SUCCEEDED(hr)) hr = FillLookupResult(groups, &values[i], key_lists ? &key_lists[i] : nullptr);

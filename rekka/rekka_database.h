@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "include/catalogue.h"
+#include "include/catalogue_repair.h"
 #include "platform/com/component.h"
 #include "platform/sync/named_mutex.h"
 #include "rekka/catalogue_file.h"
@@ -19,7 +21,8 @@ namespace rekka {
 
 class CRekkaDatabase final
     : public vantrel::com::Object<CRekkaDatabase,
-                                  vantrel::com::Implements<ICatalogue, IID_ICatalogue>> {
+                                  vantrel::com::Implements<ICatalogue, IID_ICatalogue>,
+                                  vantrel::com::Implements<ICatalogueRepair, IID_ICatalogueRepair>> {
  public:
   CRekkaDatabase() = default;
   ~CRekkaDatabase() override;
@@ -39,6 +42,13 @@ class CRekkaDatabase final
                     uint32_t* counts, VARIANT** values, uint32_t*** key_lists) override;
   HRESULT GetInfo(uint32_t item, uint32_t size, void* buffer, uint32_t* written) override;
 
+  // ICatalogueRepair
+  HRESULT CheckFile(const OLECHAR* path, uint32_t depth, CatalogueCheckReport* report) override;
+  HRESULT OpenReadOnly(const OLECHAR* path) override;
+  HRESULT IsReadOnly() override { return read_only_ ? S_OK : S_FALSE; }
+  HRESULT SaveRepairedCopy(const OLECHAR* target, ICatalogueProgress* progress,
+                           CatalogueCheckReport* report) override;
+
   // For record objects. Each locks and unlocks around its work.
   HRESULT StoreRecord(uint32_t kind, uint32_t key, const FieldList& fields);
   HRESULT PutAttachment(uint32_t key, std::u16string_view name, const void* data, uint32_t count);
@@ -55,12 +65,16 @@ class CRekkaDatabase final
   // Whether a cache stream (a lookup table, the disc list) holds the current
   // time stamp in its first DWORD.
   bool StampedStreamIsCurrent(const std::u16string& stream_name);
+  // Fills the results from the encoded table of each name.
   HRESULT LoadLookups(uint32_t count, const OLECHAR* const* names, uint32_t* counts,
-                      VARIANT** values, uint32_t*** key_lists);
+                      VARIANT** values, uint32_t*** key_lists,
+                      const std::function<HRESULT(const std::u16string& name, std::string* bytes)>& table);
+  HRESULT OpenAttached(const OLECHAR* path, bool read_only);
 
   std::string path_;  // UTF-8; empty = not attached
   std::unique_ptr<vantrel::sync::NamedMutex> mutex_;
   int32_t depth_ = 0;
+  bool read_only_ = false;  // attached by OpenReadOnly: nothing is written
   uint32_t time_stamp_ = 0;
   std::unique_ptr<CatalogueFile> file_;  // while depth_ > 0
 };

@@ -129,6 +129,12 @@ class StorageHandle final : public Storage {
     return file_->List(element_.get(), out);
   }
 
+  HRESULT EnumerateReadable(std::vector<ElementInfo>* out) override {
+    if (HRESULT hr = CheckUsable(*file_, *element_); FAILED(hr)) return hr;
+    if (out == nullptr) return STG_E_INVALIDPOINTER;
+    return file_->ListReadable(element_.get(), out);
+  }
+
   HRESULT Commit() override {
     if (HRESULT hr = CheckUsable(*file_, *element_); FAILED(hr)) return hr;
     return file_->Sync();

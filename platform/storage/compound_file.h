@@ -114,6 +114,11 @@ class Storage {
   virtual HRESULT DestroyElement(const std::u16string& name) = 0;
   // The elements in name order.
   virtual HRESULT Enumerate(std::vector<ElementInfo>* out) = 0;
+  // The elements that can be reached, for reading what is left of a damaged
+  // file: where Enumerate fails on a damaged directory entry, this leaves
+  // out that entry and the ones below it in the sibling tree and returns
+  // S_FALSE. The elements listed can be opened as usual.
+  virtual HRESULT EnumerateReadable(std::vector<ElementInfo>* out) = 0;
   virtual HRESULT Commit() = 0;
   // Of the whole file this storage lives in (reads its tables once).
   virtual HRESULT Space(SpaceUsage* out) = 0;

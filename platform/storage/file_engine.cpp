@@ -248,6 +248,42 @@ HRESULT FileEngine::Find(Element* parent, const std::u16string& name, std::share
   return STG_E_FILENOTFOUND;
 }
 
+// The entries of `storage`'s sibling tree that can be reached without
+// passing a damaged one; the storage is not marked listed, so later lookups
+// still walk the tree (and meet the damage) for names not found here.
+HRESULT FileEngine::LoadReachableChildren(Element* storage) {
+  const uint32_t walk = StartWalk();
+  std::vector<uint32_t> stack{dir_.entry(storage->id).child};
+  bool skipped = false;
+  while (!stack.empty()) {
+    const uint32_t id = stack.back();
+    stack.pop_back();
+    if (id == kNoEntry) continue;
+    const cfb::DirEntry* e = nullptr;
+    std::shared_ptr<Element> element;
+    if (FAILED(Reach(storage->id, id, &e)) || Visited(id, walk) || FAILED(Adopt(storage, id, &element))) {
+      skipped = true;
+      continue;
+    }
+    stack.push_back(e->left);
+    stack.push_back(e->right);
+  }
+  return skipped ? S_FALSE : S_OK;
+}
+
+HRESULT FileEngine::ListReadable(Element* parent, std::vector<ElementInfo>* out) {
+  HRESULT hr = List(parent, out);
+  if (SUCCEEDED(hr)) return hr;
+  if (hr != STG_E_DOCFILECORRUPT) return hr;
+  hr = LoadReachableChildren(parent);
+  for (const auto& [name, child] : parent->children) {
+    const cfb::DirEntry& e = dir_.entry(child->id);
+    out->push_back({e.name, child->is_stream() ? ElementInfo::Type::Stream : ElementInfo::Type::Storage,
+                    child->is_stream() ? e.size : 0});
+  }
+  return hr;
+}
+
 HRESULT FileEngine::List(Element* parent, std::vector<ElementInfo>* out) {
   out->clear();
   if (HRESULT hr = LoadChildren(parent); FAILED(hr)) return hr;

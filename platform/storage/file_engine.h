@@ -58,6 +58,8 @@ class FileEngine {
                         std::shared_ptr<Element>* out);
   HRESULT Destroy(Element* parent, const std::u16string& name);
   HRESULT List(Element* parent, std::vector<ElementInfo>* out);
+  // List, leaving out damaged entries and what hangs below them (S_FALSE).
+  HRESULT ListReadable(Element* parent, std::vector<ElementInfo>* out);
 
   // Stream operations.
   uint64_t SizeOf(const Element* stream) const { return dir_.entry(stream->id).size; }
@@ -97,6 +99,7 @@ class FileEngine {
   HRESULT Reach(uint32_t storage, uint32_t id, const cfb::DirEntry** out);
   HRESULT Adopt(Element* parent, uint32_t id, std::shared_ptr<Element>* out);
   HRESULT LoadChildren(Element* storage);
+  HRESULT LoadReachableChildren(Element* storage);
   HRESULT MarkAllReachable();
   uint32_t StartWalk();
   bool Visited(uint32_t id, uint32_t walk);

@@ -1,13 +1,15 @@
 // Arbitrary bytes as a catalogue file: every read the database object makes
 // runs on it (open with journal recovery, global record, listing, every
-// disc, lookup rebuild and load, attachments). Damage must come back as
-// result codes.
+// disc, lookup rebuild and load, attachments), and the check at both depths
+// with what it hands out of a damaged file. Damage must come back as result
+// codes or findings.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz/scratch_file.h"
+#include "rekka/catalogue_check.h"
 #include "rekka/catalogue_file.h"
 #include "rekka/lookup_builder.h"
 #include "rekka/lookup_form.h"
@@ -49,6 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<rekka::CatalogueFile> file;
     bool stamp_missing = false;
     if (SUCCEEDED(rekka::CatalogueFile::Open(path, {}, &file, &stamp_missing, recover))) {
+      if (!recover) {
+        size_t parts = 0;
+        rekka::ReadableParts readable;
+        readable.disc = [&parts](uint32_t, std::string_view form) { parts += form.size(); };
+        readable.attachment = [&parts](const std::u16string&, std::string_view bytes) { parts += bytes.size(); };
+        for (auto depth : {rekka::CheckDepth::kStructure, rekka::CheckDepth::kRecords}) {
+          rekka::CheckFindings findings;
+          rekka::CheckCatalogue(file.get(), stamp_missing, depth, &findings, readable);
+        }
+      }
       ReadEverything(file.get());
       file->WriteRoot();
     }

@@ -7,6 +7,7 @@
 #include "platform/storage/compound_file.h"
 #include "rekka/bucket_form.h"
 #include "rekka/byte_io.h"
+#include "rekka/catalogue_check.h"
 #include "rekka/catalogue_file.h"
 #include "rekka/disc_listing.h"
 #include "rekka/field_hash.h"
@@ -39,6 +40,7 @@ void SortUnique(std::vector<uint32_t>* ids) {
 }  // namespace
 
 std::shared_ptr<const CDiscList> DiscListReader::Read() {
+  if (read_only_) return ReadWhatCanBeRead();
   if (auto list = ReadFromStoredList()) return list;
   if (auto list = ReadFromArtistTable()) return list;
   std::vector<ListedDisc> discs;
@@ -51,6 +53,24 @@ std::shared_ptr<const CDiscList> DiscListReader::Read() {
     table_made_ = true;
     EncodeDiscList(file_->time_stamp(), discs, &list_);
   }
+  return std::make_shared<const CDiscList>(file_->time_stamp(), std::move(discs), std::move(texts));
+}
+
+// The discs whose records the check reads, each as a bucket of its own.
+std::shared_ptr<const CDiscList> DiscListReader::ReadWhatCanBeRead() {
+  std::vector<ListedDisc> discs;
+  TextArena texts;
+  CheckFindings findings;
+  ReadableParts parts;
+  parts.disc = [&](uint32_t id, std::string_view form) {
+    bucket_.clear();
+    ByteWriter w(&bucket_);
+    for (uint32_t v : {kBucketMagic, 1u, id, 1u, 0u, 0u}) w.PutU32(v);
+    w.PutBytes(form);
+    AppendBucketDiscs(bucket_, &texts, &discs);
+  };
+  CheckCatalogue(file_, false, CheckDepth::kRecords, &findings, parts);
+  stored_list_loaded_ = true;  // none is used
   return std::make_shared<const CDiscList>(file_->time_stamp(), std::move(discs), std::move(texts));
 }
 

@@ -22,8 +22,12 @@ namespace rekka::pages {
 
 class DiscListReader final : public LetterSource {
  public:
-  // `file` is open and locked for as long as the reader is used.
-  explicit DiscListReader(CatalogueFile* file) : file_(file) {}
+  // `file` is open and locked for as long as the reader is used. A reader
+  // for a catalogue opened read only takes no cache stream (they may list
+  // discs that are lost), reads every bucket that can be read and stores
+  // nothing.
+  explicit DiscListReader(CatalogueFile* file, bool read_only = false)
+      : file_(file), read_only_(read_only) {}
 
   // The list of the file as it is now; a bucket that cannot be read leaves
   // the discs read before it.
@@ -46,7 +50,10 @@ class DiscListReader final : public LetterSource {
   void ReadBuckets(const std::vector<uint32_t>& ids, const DiscChoice& choice, TextArena* texts,
                    std::vector<ListedDisc>* out);
 
+  std::shared_ptr<const CDiscList> ReadWhatCanBeRead();
+
   CatalogueFile* file_;
+  bool read_only_;
   std::string bucket_;  // bytes of the bucket being read
   bool table_made_ = false;
   std::vector<LookupGroup> table_;

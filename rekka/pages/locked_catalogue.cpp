@@ -5,14 +5,14 @@
 
 namespace rekka::pages {
 
-HRESULT LockedCatalogue::Lock(const std::string& path) {
+HRESULT LockedCatalogue::Lock(const std::string& path, bool read_only) {
   HRESULT hr = vantrel::sync::NamedMutex::Open("Rekka_Access_Mutex", &mutex_);
   if (FAILED(hr)) return hr;
   hr = mutex_->Lock();
   if (FAILED(hr)) return hr;
   owned_ = true;
   bool stamp_missing = false;
-  hr = OpenCatalogueWaiting(path, mutex_->Depth() == 1, &file_, &stamp_missing);
+  hr = OpenCatalogueWaiting(path, mutex_->Depth() == 1, &file_, &stamp_missing, !read_only);
   if (FAILED(hr)) {
     file_.reset();
     return hr;

@@ -22,8 +22,9 @@ class LockedCatalogue {
   LockedCatalogue& operator=(const LockedCatalogue&) = delete;
 
   // Waits for the access mutex, then opens the file (completing an
-  // interrupted write, as every opener does). The open's error otherwise.
-  HRESULT Lock(const std::string& path);
+  // interrupted write, as every opener does, unless read_only). The open's
+  // error otherwise.
+  HRESULT Lock(const std::string& path, bool read_only = false);
   CatalogueFile* file() const { return file_.get(); }
 
  private:

@@ -57,8 +57,8 @@ class ListedFields final : public DiscFields {
 
 class CatalogueServices final : public PageServices {
  public:
-  CatalogueServices(std::string path, CatalogueFile* file, PagesRuntime* runtime)
-      : path_(std::move(path)), file_(file), runtime_(runtime), reader_(file) {}
+  CatalogueServices(std::string path, CatalogueFile* file, PagesRuntime* runtime, bool read_only)
+      : path_(std::move(path)), file_(file), runtime_(runtime), reader_(file, read_only) {}
 
   SharedDiscList DiscList() override {
     int64_t start = TickMs();
@@ -115,12 +115,16 @@ class RecordServices final : public PageServices {
 };
 
 HRESULT GenerateRecordPage(const PageAddress& address, FileTemplates* templates,
-                           PagesRuntime* runtime, std::string* page) {
+                           PagesRuntime* runtime, std::string* page, bool read_only) {
+  Ref<ICatalogueRepair> repair;
+  HRESULT hr = CRekkaDatabase::NewInstance(IID_ICatalogueRepair, repair.PutVoid());
+  if (FAILED(hr)) return INET_E_DATA_NOT_AVAILABLE;
   Ref<ICatalogue> db;
-  HRESULT hr = CRekkaDatabase::NewInstance(IID_ICatalogue, db.PutVoid());
+  hr = repair->QueryInterface(IID_ICatalogue, db.PutVoid());
   if (FAILED(hr)) return INET_E_DATA_NOT_AVAILABLE;
   std::u16string path = vantrel::text::Utf8ToUtf16(address.path);
-  if (FAILED(db->Open(path.c_str(), 0))) return INET_E_DATA_NOT_AVAILABLE;
+  hr = read_only ? repair->OpenReadOnly(path.c_str()) : db->Open(path.c_str(), 0);
+  if (FAILED(hr)) return INET_E_DATA_NOT_AVAILABLE;
   // One lock for the record and its cover: the file is opened once more, not
   // once per access.
   hr = db->Lock();
@@ -147,10 +151,10 @@ HRESULT GenerateRecordPage(const PageAddress& address, FileTemplates* templates,
 }
 
 HRESULT GenerateListPage(const PageAddress& address, FileTemplates* templates,
-                         PagesRuntime* runtime, std::string* page) {
+                         PagesRuntime* runtime, std::string* page, bool read_only) {
   LockedCatalogue catalogue;
-  if (FAILED(catalogue.Lock(address.path))) return INET_E_DATA_NOT_AVAILABLE;
-  CatalogueServices services(address.path, catalogue.file(), runtime);
+  if (FAILED(catalogue.Lock(address.path, read_only))) return INET_E_DATA_NOT_AVAILABLE;
+  CatalogueServices services(address.path, catalogue.file(), runtime, read_only);
   TemplateExpander expander(templates, &services, address.path);
   expander.set_filter(address.filter);
   *page = expander.Expand(address.filter == kFilterAll ? "allist" : "query", true);
@@ -161,12 +165,12 @@ HRESULT GenerateListPage(const PageAddress& address, FileTemplates* templates,
 }  // namespace
 
 HRESULT GeneratePage(const PageAddress& address, const std::string& template_dir,
-                     PagesRuntime* runtime, std::string* page) {
+                     PagesRuntime* runtime, std::string* page, bool read_only) {
   page->clear();
   FileTemplates templates(template_dir, &runtime->templates());
   bool record_page = address.kind == PageKind::kDisc || address.kind == PageKind::kTrack;
-  HRESULT hr = record_page ? GenerateRecordPage(address, &templates, runtime, page)
-                           : GenerateListPage(address, &templates, runtime, page);
+  HRESULT hr = record_page ? GenerateRecordPage(address, &templates, runtime, page, read_only)
+                           : GenerateListPage(address, &templates, runtime, page, read_only);
   if (FAILED(hr)) page->clear();
   return hr;
 }

@@ -15,8 +15,10 @@ namespace rekka::pages {
 // Writes the page into *page. S_OK; INET_E_DATA_NOT_AVAILABLE when there is
 // no page: the catalogue cannot be opened (or locked), or the disc is not in
 // it. A missing template still gives a page (the error text).
-// template_dir ends in a path separator.
+// template_dir ends in a path separator. With read_only nothing is written
+// to the catalogue (no time stamp, no cache stream) and what cannot be read
+// of a damaged one is left out.
 HRESULT GeneratePage(const PageAddress& address, const std::string& template_dir,
-                     PagesRuntime* runtime, std::string* page);
+                     PagesRuntime* runtime, std::string* page, bool read_only = false);
 
 }  // namespace rekka::pages

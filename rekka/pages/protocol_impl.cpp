@@ -80,7 +80,7 @@ HRESULT CProtocolImpl::Start(const OLECHAR* url, IInternetProtocolSink* sink,
       return S_OK;
     }
     std::string page;
-    GeneratePage(address, template_dir_, &PagesRuntime::Get(), &page);
+    GeneratePage(address, template_dir_, &PagesRuntime::Get(), &page, read_only_);
     size_t size = Publish(std::move(page));
     if (size == 0) return INET_E_DATA_NOT_AVAILABLE;
     ReportPage(sink, size);
@@ -96,7 +96,7 @@ void CProtocolImpl::StartListPage(const PageAddress& address, IInternetProtocolS
   PagesRuntime& runtime = PagesRuntime::Get();
   runtime.StartWorker([self, kept, address, &runtime]() {
     std::string page;
-    Guarded([&] { return GeneratePage(address, self->template_dir_, &runtime, &page); });
+    Guarded([&] { return GeneratePage(address, self->template_dir_, &runtime, &page, self->read_only_); });
     size_t size = self->Publish(std::move(page));
     ReportPage(kept.Get(), size);
   });

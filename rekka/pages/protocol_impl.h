@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "include/catalogue_repair.h"
 #include "include/class_ids.h"
 #include "include/protocol.h"
 #include "platform/com/component.h"
@@ -20,7 +21,8 @@ class CProtocolImpl final
     : public vantrel::com::Object<
           CProtocolImpl, vantrel::com::Implements<IInternetProtocol, IID_IInternetProtocol>,
           vantrel::com::AlsoAnswers<IInternetProtocolRoot, IID_IInternetProtocolRoot>,
-          vantrel::com::Implements<IInternetProtocolInfo, IID_IInternetProtocolInfo>> {
+          vantrel::com::Implements<IInternetProtocolInfo, IID_IInternetProtocolInfo>,
+          vantrel::com::Implements<IRekkaPageOptions, IID_IRekkaPageOptions>> {
  public:
   // Reads the template folder: the registry value "TemplateDir" of
   // HKEY_LOCAL_MACHINE\SOFTWARE\Vantrel\Rekka\Template, else the folder of
@@ -50,6 +52,12 @@ class CProtocolImpl final
   HRESULT QueryInfo(const OLECHAR* url, DWORD option, DWORD flags, void* buffer, DWORD size,
                     DWORD* written, DWORD reserved) override;
 
+  // IRekkaPageOptions
+  HRESULT SetReadOnly(uint32_t read_only) override {
+    read_only_ = read_only != 0;
+    return S_OK;
+  }
+
   const std::string& template_dir() const { return template_dir_; }
 
  private:
@@ -58,6 +66,7 @@ class CProtocolImpl final
   void StartListPage(const PageAddress& address, IInternetProtocolSink* sink);
 
   std::string template_dir_;
+  bool read_only_ = false;  // the catalogue is opened for reading only
   std::mutex mutex_;
   bool has_output_ = false;  // Start made the output (one page per object)
   bool ready_ = false;       // the page is complete

@@ -10,6 +10,7 @@
 #include "rekkaapp/app/recent_files.h"
 #include "rekkaapp/app/user_message.h"
 #include "rekkaapp/document/browser_doc.h"
+#include "rekkaapp/frame/damaged_bar.h"
 #include "rekkaapp/frame/main_frame.h"
 #include "rekkaapp/frame/options_general_page.h"
 #include "rekkaapp/properties/disc_prop_sheet.h"
@@ -114,6 +115,7 @@ bool CBrowserApp::OpenCatalogue(const std::string& path, bool create) {
   // The previous catalogue is closed: an empty tree and no page.
   if (frame_->tree()) frame_->tree()->Build();
   frame_->view()->RecreateBrowser();
+  frame_->damaged_bar()->Update();
   frame_->UpdateTitle();
   return false;
 }

@@ -38,6 +38,8 @@ void CBrowserDoc::ClearContents() {
     database_.Reset();
   }
   path_.clear();
+  read_only_ = false;
+  damage_ = {};
   // Kept records belong to the catalogue they came from.
   deleted_.Clear();
   if (was_open) {
@@ -59,7 +61,8 @@ bool CBrowserDoc::OpenDocument(const std::string& path, bool create) {
       ShowMessage("Error creating database: " + path);
       return false;
     }
-  } else if (FAILED(db->Open(path.empty() ? nullptr : wide.c_str(), 0))) {
+  } else if (FAILED(OpenChecked(db.Get(), path, &read_only_, &damage_))) {
+    read_only_ = false;
     ShowMessage("Error opening database: " + path);
     return false;
   }
@@ -75,6 +78,10 @@ QString CBrowserDoc::FileTitle() const {
 }
 
 bool CBrowserDoc::DeleteDisc(uint32_t disc) {
+  if (read_only_) {
+    ShowMessage(ReadOnlyRefusal());
+    return false;
+  }
   DeletedDisc kept;
   bool whole = false;
   HRESULT hr = E_UNEXPECTED;

@@ -16,6 +16,7 @@
 #include "platform/com/ref.h"
 #include "rekkaapp/document/catalogue_watch.h"
 #include "rekkaapp/document/deleted_discs.h"
+#include "rekkaapp/document/damaged_catalogue.h"
 
 namespace rekkaapp {
 
@@ -41,6 +42,15 @@ class CBrowserDoc : public QObject {
   bool is_open() const { return static_cast<bool>(database_); }
   ICatalogue* database() const { return database_.Get(); }
   const std::string& path() const { return path_; }
+  // A damaged catalogue is open for reading only: every change is refused.
+  bool read_only() const { return read_only_; }
+  const DamageSummary& damage() const { return damage_; }
+  // Writes what can be read of the open catalogue into a new one.
+  HRESULT SaveRepairedCopy(const std::string& target,
+                           const std::function<bool(uint32_t done, uint32_t total)>& progress,
+                           DamageSummary* summary) {
+    return database_ ? rekkaapp::SaveRepairedCopy(database_.Get(), target, progress, summary) : E_UNEXPECTED;
+  }
   // "default" of /home/me/default.rkc: the window title's first part.
   QString FileTitle() const;
 
@@ -86,6 +96,8 @@ class CBrowserDoc : public QObject {
   DatabaseFactory factory_;
   vantrel::com::Ref<ICatalogue> database_;
   std::string path_;
+  bool read_only_ = false;
+  DamageSummary damage_;
   SheetRunner sheet_runner_;
   CatalogueWatch watch_;
   DeletedDiscs deleted_;

@@ -24,6 +24,7 @@
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/band_container.h"
 #include "rekkaapp/frame/frame_geometry.h"
+#include "rekkaapp/frame/damaged_bar.h"
 #include "rekkaapp/frame/options_general_page.h"
 #include "rekkaapp/plugins/plugin_host.h"
 #include "rekkaapp/properties/add_entry.h"
@@ -77,6 +78,8 @@ CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent),
   client_->installEventFilter(this);
   setCentralWidget(client_);
   view_ = new CContentView(doc_, client_);
+  damaged_bar_ = new CDamagedBar(doc_, client_);
+  connect(damaged_bar_, &CDamagedBar::heightChanged, this, &CMainFrame::LayOut);
   MakeActions();
   MakeMenus();
   MakeToolBar();
@@ -102,6 +105,7 @@ CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent),
   connect(doc_, &CBrowserDoc::catalogueOpened, this, [this] {
     if (tree()) tree()->Build();
     view_->CatalogueOpened();
+    damaged_bar_->Update();
     UpdateTitle();
     UpdateCommands();
   });
@@ -315,7 +319,11 @@ void CMainFrame::LayOut() {
   } else if (band_) {
     band_->hide();
   }
-  view_->setGeometry(left, 0, area.width() - left, area.height());
+  // A damaged catalogue's bar sits over the page view.
+  const int wrapped = damaged_bar_->heightForWidth(area.width() - left);
+  const int bar = damaged_bar_->isHidden() ? 0 : wrapped > 0 ? wrapped : damaged_bar_->sizeHint().height();
+  if (bar > 0) damaged_bar_->setGeometry(left, 0, area.width() - left, bar);
+  view_->setGeometry(left, bar, area.width() - left, area.height() - bar);
 }
 
 void CMainFrame::ShowContentBand(bool show) {
@@ -369,19 +377,20 @@ void CMainFrame::RoutedProperties() {
 void CMainFrame::UpdateCommands() {
   const bool tree_focus = TreeHasFocus();
   action("Back")->setEnabled(view_->back_available());
-  action("AddEntry")->setEnabled(doc_->is_open());
+  // A damaged catalogue opened read-only takes no new or changed discs.
+  const bool writable = doc_->is_open() && !doc_->read_only();
+  action("AddEntry")->setEnabled(writable);
   action("Forward")->setEnabled(view_->forward_available());
   action("Copy")->setEnabled(view_->CanCopy());
-  action("Delete")->setEnabled(tree_focus && tree()->SelectionIsDisc());
+  action("Delete")->setEnabled(tree_focus && tree()->SelectionIsDisc() && writable);
   action("Properties")->setEnabled(tree_focus ? tree()->SelectionIsDisc() : view_->CanShowProperties());
   action("Toolbar")->setChecked(toolbar_ && !toolbar_->isHidden());
   action("Labels")->setChecked(button_labels_);
   action("StatusBar")->setChecked(status_shown_);
   action("Fullscreen")->setChecked(full_screen_);
   action("Content")->setChecked(content_shown_);
-  action("Undo")->setEnabled(doc_->CanUndoDelete());
-  // Import and export need a catalogue.
-  action("Import")->setEnabled(doc_->is_open());
+  action("Undo")->setEnabled(writable && doc_->CanUndoDelete());
+  action("Import")->setEnabled(writable);
   action("Export")->setEnabled(doc_->is_open());
 }
 

@@ -21,6 +21,7 @@ class CBrowserDoc;
 class CContentView;
 class CContentBand;
 class CContentTree;
+class CDamagedBar;
 
 // The layout values read at start and written at close.
 struct FrameLayout {
@@ -46,6 +47,7 @@ class CMainFrame : public QMainWindow {
 
   CContentView* view() const { return view_; }
   CContentBand* band() const { return band_; }
+  CDamagedBar* damaged_bar() const { return damaged_bar_; }
   CContentTree* tree() const;
   QAction* action(const QString& name) const { return actions_.value(name); }
 
@@ -105,6 +107,7 @@ class CMainFrame : public QMainWindow {
   CBrowserDoc* doc_;
   CContentView* view_ = nullptr;
   CContentBand* band_ = nullptr;
+  CDamagedBar* damaged_bar_ = nullptr;  // above the page view, read-only catalogues only
   QWidget* client_ = nullptr;
   QLabel* status_label_ = nullptr;
   QToolBar* toolbar_ = nullptr;

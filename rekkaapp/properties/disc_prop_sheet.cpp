@@ -96,6 +96,12 @@ CDiscPropSheet::CDiscPropSheet(CBrowserDoc* doc, ICatalogueRecord* record, uint3
     connect(tracks_, &QPushButton::clicked, this, &CDiscPropSheet::ShowTracks);
   }
   ShowApplyButton(false);
+  if (read_only()) {
+    // A damaged catalogue is shown, not changed.
+    QPushButton* ok = GetButtons()->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    ok->setToolTip(QString::fromStdString(ReadOnlyRefusal()));
+  }
   // Every page's tab and the whole caption in sight.
   setMinimumWidth(std::max(GetTabControl()->tabBar()->sizeHint().width() + 40,
                            CaptionWidth(*this, track, context_.track_count)));
@@ -146,14 +152,24 @@ bool CDiscPropSheet::ApplyPages() {
   return true;
 }
 
+bool CDiscPropSheet::read_only() const { return context_.doc && context_.doc->read_only(); }
+
 // Saved before it closes: when the save fails the sheet stays open with
 // everything typed, to be tried again or cancelled.
 void CDiscPropSheet::accept() {
+  if (read_only()) {
+    ShowMessage(ReadOnlyRefusal());
+    return;
+  }
   if (ApplyPages() && Save()) QDialog::accept();
 }
 
 bool CDiscPropSheet::Save() {
   if (!context_.record) return false;
+  if (read_only()) {
+    ShowMessage(ReadOnlyRefusal());
+    return false;
+  }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const HRESULT hr = context_.record->Save();
   if (FAILED(hr)) {
@@ -175,14 +191,15 @@ bool CDiscPropSheet::Save() {
 }
 
 void CDiscPropSheet::ShowTracks() {
-  if (ApplyPages() && Save()) done(kTracksResult);
+  // Read only: only looking, nothing to apply.
+  if (read_only() || (ApplyPages() && Save())) done(kTracksResult);
 }
 
 void CDiscPropSheet::StepTrack(int delta) {
-  if (!ApplyPages()) return;
+  if (!read_only() && !ApplyPages()) return;
   const int to = context_.track + delta;
   if (to < 0 || to > context_.track_count - 1) return;
-  if (!Save()) return;
+  if (!read_only() && !Save()) return;
   context_.track = to;
   UpdateCaption();
   for (int i = 0; i < GetPageCount(); ++i) {

@@ -46,6 +46,9 @@ class CDiscPropSheet : public CBkgndPropertySheet {
   void StepTrack(int delta);
 
   int track() const { return context_.track; }
+  // The catalogue is damaged and open read-only: OK is disabled, saving
+  // refuses with the reason.
+  bool read_only() const;
   QPushButton* tracks_button() const { return tracks_; }
   QPushButton* previous_button() const { return previous_; }
   QPushButton* next_button() const { return next_; }

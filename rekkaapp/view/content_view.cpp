@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <utility>
 
+#include "include/catalogue_repair.h"
 #include "include/class_ids.h"
 #include "rekkaapp/app/browser_settings.h"
 #include "rekkaapp/app/user_message.h"
@@ -27,9 +28,18 @@ namespace rekkaapp {
 
 namespace {
 
-HRESULT CreatePageHandler(IInternetProtocol** handler) {
-  return CreateRekkaObject(CLSID_RekkaProtocol, IID_IInternetProtocol,
-                           reinterpret_cast<void**>(handler));
+// The pages of a catalogue opened read-only are made without writing to it.
+HRESULT CreatePageHandler(const CBrowserDoc* doc, IInternetProtocol** handler) {
+  HRESULT hr = CreateRekkaObject(CLSID_RekkaProtocol, IID_IInternetProtocol,
+                                 reinterpret_cast<void**>(handler));
+  if (FAILED(hr) || !*handler || !doc->read_only()) return hr;
+  vantrel::com::Ref<IRekkaPageOptions> options;
+  if (FAILED((*handler)->QueryInterface(IID_IRekkaPageOptions, options.PutVoid()))) {
+    (*handler)->Release();
+    *handler = nullptr;
+    return E_NOINTERFACE;  // no page rather than one that writes
+  }
+  return options->SetReadOnly(1);
 }
 
 class WaitCursor {
@@ -42,7 +52,7 @@ class WaitCursor {
 
 CContentView::CContentView(CBrowserDoc* doc, QWidget* parent) : CInfoView(parent), doc_(doc) {
   set_zoom(GetProfileInt("Settings", "FontSize", 2));
-  Create(CreatePageHandler);
+  Create([doc](IInternetProtocol** handler) { return CreatePageHandler(doc, handler); });
   connect(this, &CInfoView::navigateComplete, this, &CContentView::commandsChanged);
   connect(this, &CInfoView::commandStateChanged, this, &CContentView::commandsChanged);
   connect(this, &CInfoView::navigateStarted, this, [this] { emit statusText({}); });

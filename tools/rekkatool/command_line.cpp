@@ -15,6 +15,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
       out->json = true;
     } else if (!options_done && a == "--int") {
       out->as_int = true;
+    } else if (!options_done && a == "--quick") {
+      out->quick = true;
     } else if (!options_done && a.size() > 2 && a.compare(0, 2, "--") == 0) {
       *error = "unknown option " + a;
       return false;
@@ -80,7 +82,8 @@ const char* Usage() {
          "  delete-field CATALOGUE ID FIELD\n"
          "  delete CATALOGUE ID            remove a disc record\n"
          "  lookup CATALOGUE FIELD...      distinct values of fields and their discs\n"
-         "  check CATALOGUE                read everything, report damage, change nothing\n"
+         "  check CATALOGUE [--quick]      read everything, report damage, change nothing\n"
+         "                                 (--quick: the structure only, as the browser's open)\n"
          "  export CATALOGUE               everything as JSON\n"
          "  compact CATALOGUE              rewrite it without free space, streams in one piece\n"
          "  page ADDRESS                   the page of a rekka: address (HTML)\n"

@@ -15,6 +15,7 @@ struct CommandLine {
   std::vector<std::string> arguments;  // after the catalogue, options removed
   bool json = false;
   bool as_int = false;
+  bool quick = false;  // check: the structure only, not every record
 };
 
 // False (and *error set) for a missing command or catalogue, or an unknown

@@ -18,6 +18,7 @@
 #include "platform/text/utf.h"
 #include "rekka/bucket_form.h"
 #include "rekka/bucket_journal.h"
+#include "rekka/catalogue_check.h"
 #include "rekka/byte_io.h"
 #include "rekka/disc_listing.h"
 #include "rekka/lookup_form.h"
@@ -442,178 +443,17 @@ int CmdLookup(const CommandLine& c) {
   return kOk;
 }
 
-// What check found.
-struct Findings {
-  std::vector<std::string> damage;
-  std::vector<std::string> notes;
-  size_t discs = 0, buckets = 0, attachments = 0, lookups = 0;
-};
-
-void CheckBucket(const std::u16string& name, std::string_view bytes, Findings* f) {
-  std::string label = "bucket " + vantrel::text::Utf16ToUtf8(name);
-  std::vector<rekka::DirectoryEntry> entries;
-  size_t offset = 0;
-  rekka::CodecStatus s = rekka::DecodeBucketDirectory(bytes, &entries, &offset);
-  if (!rekka::Ok(s)) {
-    f->damage.push_back(label + ": header or directory " + rekka::Describe(s));
-    return;
-  }
-  rekka::ByteReader r(bytes.substr(offset));
-  std::set<uint32_t> seen;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const rekka::DirectoryEntry& e = entries[i];
-    std::string which = label + ": record " + std::to_string(i) + " (" + Hex(e.id) + ")";
-    if (!e.IsPlain()) f->damage.push_back(which + ": directory entry not (id, 1, 0, 0)");
-    if (rekka::BucketName(e.id) != name) f->damage.push_back(which + ": id of another bucket");
-    if (!seen.insert(e.id).second) f->notes.push_back(which + ": stored twice (the first is used)");
-    s = rekka::SkipRecord(&r);
-    if (!rekka::Ok(s)) {
-      f->damage.push_back(which + ": record form " + rekka::Describe(s));
-      return;
-    }
-    ++f->discs;
-  }
-}
-
-// The writes a pending journal will make at the next open, by target (a
-// batch that was cut off is replayed as the open will); empty when there is
-// none. Notes what the next open will do.
-std::map<uint32_t, rekka::CatalogueFile::PendingTarget> PendingWrites(rekka::CatalogueFile* file,
-                                                                      Findings* f) {
-  std::map<uint32_t, rekka::CatalogueFile::PendingTarget> pending;
-  bool committed = false;
-  HRESULT hr = file->ReadPendingJournal(&committed, &pending);
-  if (FAILED(hr) || hr == S_FALSE || pending.empty()) {
-    pending.clear();
-    f->notes.push_back("an interrupted write is pending, incomplete: the next open drops it");
-    return pending;
-  }
-  for (const auto& [target, w] : pending) {
-    std::string what = target == rekka::kJournalTargetGlobal
-                           ? std::string("the global record")
-                           : "bucket " + vantrel::text::Utf16ToUtf8(rekka::BucketNameOfIndex(target));
-    f->notes.push_back("a repair is pending: the next open completes the write of " + what +
-                       " (checked as it will be)");
-  }
-  return pending;
-}
-
-// 0x7A0 for the bucket "7A0-"; no bucket index for another name.
-uint32_t BucketIndexOfName(const std::u16string& name) {
-  uint32_t index = 0;
-  for (size_t i = 0; i < 3 && i < name.size(); ++i) {
-    const char16_t ch = name[i];
-    const int digit = ch >= u'0' && ch <= u'9' ? ch - u'0' : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : -1;
-    if (digit < 0) return 0xFFFFFFFFu;
-    index = index * 16 + static_cast<uint32_t>(digit);
-  }
-  return index;
-}
-
-// A stream's bytes after the journal's write over them.
-std::string WithPendingWrite(std::string bytes, const rekka::CatalogueFile::PendingTarget& w) {
-  if (w.cut || bytes.size() <= w.content.size()) return std::string(w.content);
-  bytes.replace(0, w.content.size(), w.content);
-  return bytes;
-}
-
 int CmdCheck(const CommandLine& c) {
   int status = kOk;
   if (!NeedArguments(c, 0, "check CATALOGUE", &status)) return status;
   StoredCatalogue stored;
   HRESULT hr = stored.Open(c.catalogue, false);
-  Findings f;
+  rekka::CheckFindings f;
   if (FAILED(hr)) {
     f.damage.push_back("cannot open: " + DescribeResult(hr));
   } else {
-    rekka::CatalogueFile* file = stored.file();
-    if (stored.stamp_missing()) f.damage.push_back("root: time stamp missing");
-    // The file as the next Lock sees it: a complete journal's content stands
-    // in for what the interrupted write left half done.
-    std::map<uint32_t, rekka::CatalogueFile::PendingTarget> pending;
-    if (file->journal_pending()) pending = PendingWrites(file, &f);
-    auto global_write = pending.find(rekka::kJournalTargetGlobal);
-    if (global_write != pending.end()) {
-      vantrel::storage::StreamPtr stream;
-      std::string bytes;
-      if (SUCCEEDED(file->root()->OpenStream(u"global", &stream))) {
-        rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
-      }
-      bytes = WithPendingWrite(std::move(bytes), global_write->second);
-      rekka::ByteReader r(bytes);
-      rekka::FieldList global;
-      if (!rekka::Ok(rekka::DecodeRecord(&r, &global))) {
-        f.damage.push_back("global record (pending write): record form damaged");
-      }
-      pending.erase(global_write);
-    } else {
-      rekka::FieldList global;
-      hr = file->ReadGlobal(&global);
-      if (FAILED(hr)) f.damage.push_back("global record: " + DescribeResult(hr));
-    }
-    std::vector<vantrel::storage::ElementInfo> elements;
-    hr = file->records()->Enumerate(&elements);
-    if (FAILED(hr)) f.damage.push_back("cd_data: " + DescribeResult(hr));
-    for (const auto& e : elements) {
-      std::string name = vantrel::text::Utf16ToUtf8(e.name);
-      if (e.type != vantrel::storage::ElementInfo::Type::Stream) {
-        f.notes.push_back("cd_data/" + name + ": a storage (not used)");
-        continue;
-      }
-      vantrel::storage::StreamPtr stream;
-      std::string bytes;
-      hr = file->records()->OpenStream(e.name, &stream);
-      if (SUCCEEDED(hr)) hr = rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
-      const bool bucket = rekka::IsBucketName(e.name);
-      auto write = bucket ? pending.find(BucketIndexOfName(e.name)) : pending.end();
-      if (write != pending.end()) {
-        bytes = WithPendingWrite(SUCCEEDED(hr) ? std::move(bytes) : std::string(), write->second);
-        pending.erase(write);
-      } else if (FAILED(hr) || bytes.size() != e.size) {
-        f.damage.push_back("cd_data/" + name + ": unreadable: " + DescribeResult(FAILED(hr) ? hr : E_FAIL));
-        continue;
-      }
-      if (bucket) {
-        ++f.buckets;
-        CheckBucket(e.name, bytes, &f);
-      } else {
-        ++f.attachments;
-      }
-    }
-    // Buckets the pending write creates.
-    for (const auto& [target, w] : pending) {
-      ++f.buckets;
-      CheckBucket(rekka::BucketNameOfIndex(target), WithPendingWrite({}, w), &f);
-    }
-    std::vector<vantrel::storage::ElementInfo> top;
-    hr = file->root()->Enumerate(&top);
-    if (FAILED(hr)) f.damage.push_back("top level: " + DescribeResult(hr));
-    for (const auto& e : top) {
-      std::string name = vantrel::text::Utf16ToUtf8(e.name);
-      const bool list = e.name == rekka::kDiscListStream;
-      if ((!list && name.rfind("lookup_", 0) != 0) || e.type != vantrel::storage::ElementInfo::Type::Stream)
-        continue;
-      if (!list) ++f.lookups;
-      vantrel::storage::StreamPtr stream;
-      std::string bytes;
-      hr = file->root()->OpenStream(e.name, &stream);
-      if (SUCCEEDED(hr)) hr = rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
-      uint32_t stamp = 0;
-      std::vector<rekka::LookupGroupView> groups;
-      rekka::CodecStatus s = rekka::CodecStatus::kTruncated;
-      if (SUCCEEDED(hr) && list) {
-        rekka::DiscListTimeStamp(bytes, &stamp);
-        s = rekka::VisitDiscList(bytes, [](const rekka::ListedDisc&) {});
-      } else if (SUCCEEDED(hr)) {
-        s = rekka::DecodeLookupTable(bytes, &stamp, &groups);
-      }
-      bool current = bytes.size() >= 4 && stamp == file->time_stamp();
-      if (!rekka::Ok(s) && current) {
-        f.damage.push_back(name + (list ? ": current list " : ": current table ") + rekka::Describe(s));
-      } else if (!current) {
-        f.notes.push_back(name + ": stale, rebuilt at its next use");
-      }
-    }
+    rekka::CheckCatalogue(stored.file(), stored.stamp_missing(),
+                          c.quick ? rekka::CheckDepth::kStructure : rekka::CheckDepth::kRecords, &f);
   }
   if (c.json) {
     auto list = [](const std::vector<std::string>& items) {

@@ -352,6 +352,38 @@ TEST_F(LazyDamage, DamagedEntriesAreRefusedWhereTheyAreMet) {
   }
 }
 
+// What is left of a storage with a damaged entry: everything that can be
+// reached without passing it, each of it usable; the damaged entry and the
+// subtree below it are left out.
+TEST_F(LazyDamage, EnumerateReadableListsWhatTheDamageLeaves) {
+  uint32_t pivot = Entry(IdOf(u"big")).child;
+  while (Entry(pivot).left == cfb::kNoEntry) pivot = Entry(pivot).right;
+  const uint32_t left = Entry(pivot).left;
+  const std::u16string left_name = Entry(left).name;
+  const std::u16string right_name = Entry(Entry(pivot).right).name;
+  StoragePtr root = OpenDamaged([&](Bytes& b) { b[offsets_[left] + 66] = 7; });
+  ASSERT_TRUE(root);
+  StoragePtr big, other;
+  ASSERT_EQ(root->OpenStorage(u"big", &big), S_OK);
+  std::vector<ElementInfo> items;
+  EXPECT_EQ(big->EnumerateReadable(&items), S_FALSE);
+  EXPECT_GT(items.size(), 100u);
+  EXPECT_LT(items.size(), 200u);
+  bool right_listed = false;
+  for (const ElementInfo& e : items) {
+    EXPECT_NE(e.name, left_name);
+    right_listed = right_listed || e.name == right_name;
+    EXPECT_EQ(Lookup(big.get(), e.name), S_OK);
+  }
+  EXPECT_TRUE(right_listed);
+  // An undamaged storage lists as Enumerate lists it.
+  ASSERT_EQ(root->OpenStorage(u"other", &other), S_OK);
+  std::vector<ElementInfo> all;
+  EXPECT_EQ(other->Enumerate(&all), S_OK);
+  EXPECT_EQ(other->EnumerateReadable(&items), S_OK);
+  EXPECT_EQ(items.size(), all.size());
+}
+
 TEST_F(LazyDamage, EnumerationFindsDamageNoLookupMeets) {
   const uint32_t big = IdOf(u"big");
   const uint32_t top_of_big = Entry(big).child;

@@ -114,6 +114,27 @@ TEST_F(RekkatoolTest, CheckReportsDamageWithoutChangingAnything) {
   EXPECT_EQ(StreamBytes(PathOf("my.rkc"), u"root"), before);
 }
 
+// --quick looks at the structure only (what the browser's open looks at):
+// a bucket cut inside its directory is damage to it, a record form that
+// ends early is not.
+TEST_F(RekkatoolTest, QuickCheckSeesTheStructureNotTheRecords) {
+  Ok({"create", "my.rkc"});
+  Ok({"put", "my.rkc", "7a000001", "Artist", "A"});
+  Ok({"put", "my.rkc", "7a000002", "Artist", "B"});
+  const std::string bucket = StreamBytes(PathOf("my.rkc"), u"cd_data/7A0-");
+  struct Case {
+    size_t keep;
+    int quick_status;
+  } const cases[] = {{bucket.size() - 2, 0}, {20, 1}};
+  for (const Case& c : cases) {
+    ReplaceStream(PathOf("my.rkc"), u"cd_data/7A0-", bucket.substr(0, c.keep));
+    auto quick = Tool({"check", "my.rkc", "--quick"});
+    EXPECT_EQ(quick.exit_code, c.quick_status) << c.keep << ": " << quick.output;
+    EXPECT_EQ(Tool({"check", "my.rkc"}).exit_code, 1) << c.keep;
+  }
+  EXPECT_THAT(Tool({"check", "my.rkc", "--quick"}).output, HasSubstr("bucket 7A0-: header or directory"));
+}
+
 // The caches the pages leave (the artist table, the disc list) are checked
 // too: a stale one is only a note, a current one cut short is damage.
 TEST_F(RekkatoolTest, CheckTellsStaleCachesFromDamagedOnes) {
