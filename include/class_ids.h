@@ -15,3 +15,5 @@ inline constexpr IID IID_ICatalogue =
     vantrel::com::GuidLiteral("{483AF850-4C0D-11D3-8BDA-0080ADB8683C}");
 inline constexpr IID IID_ICatalogueRecord =
     vantrel::com::GuidLiteral("{483AF851-4C0D-11D3-8BDA-0080ADB8683C}");
+inline constexpr IID IID_ICatalogueChanges =
+    vantrel::com::GuidLiteral("{FAB21F1E-4A2E-4F42-B8B8-258484208BFC}");

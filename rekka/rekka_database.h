@@ -19,7 +19,8 @@ namespace rekka {
 
 class CRekkaDatabase final
     : public vantrel::com::Object<CRekkaDatabase,
-                                  vantrel::com::Implements<ICatalogue, IID_ICatalogue>> {
+                                  vantrel::com::Implements<ICatalogue, IID_ICatalogue>,
+                                  vantrel::com::Implements<ICatalogueChanges, IID_ICatalogueChanges>> {
  public:
   CRekkaDatabase() = default;
   ~CRekkaDatabase() override;
@@ -38,6 +39,9 @@ class CRekkaDatabase final
   HRESULT GetLookup(uint32_t kind, uint32_t flags, uint32_t count, const OLECHAR* const* names,
                     uint32_t* counts, VARIANT** values, uint32_t*** key_lists) override;
   HRESULT GetInfo(uint32_t item, uint32_t size, void* buffer, uint32_t* written) override;
+
+  // ICatalogueChanges
+  HRESULT GetTimeStamp(uint32_t* stamp) override;
 
   // For record objects. Each locks and unlocks around its work.
   HRESULT StoreRecord(uint32_t kind, uint32_t key, const FieldList& fields);

@@ -51,6 +51,7 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
       return false;
   }
   SetMessageHandler([this](const std::string& text) {
+    BusyGate::Scope busy(doc_ ? doc_->busy() : nullptr);
     QMessageBox::information(frame_ && frame_->isVisible() ? frame_.get() : nullptr,
                              QStringLiteral("Rekka Browser"), QString::fromStdString(text));
   });
