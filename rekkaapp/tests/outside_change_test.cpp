@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "rekkaapp/tests/browser_fixture.h"
 #include "rekkaapp/tree/content_tree.h"
 #include "rekkaapp/view/content_view.h"
+#include "rekkaapp/view/page_address.h"
 
 namespace rekkaapp::testing {
 namespace {
@@ -293,6 +295,79 @@ TEST_F(OutsideChangeTest, ChangeWhileASheetIsOpenIsAppliedWhenItCloses) {
            PageText().contains("41 discs");
   }));
   EXPECT_EQ(notices_, 1);
+}
+
+// The page shown is made again when another program changes the catalogue:
+// a letter page in the same place, a disc page of a deleted disc gives way
+// to the start page as a delete in the browser does.
+TEST_F(OutsideChangeTest, PageShownFollowsOutsideChangesInItsPlace) {
+  Start(ImportCatalogue("pages.rkc", 400, [](int i) { return "Artist " + std::to_string(1000 + i); }));
+  CContentView* view = frame_->view();
+  QTextBrowser* browser = view->GetBrowser();
+  const QString letter = QString::fromStdString("rekka:" + doc_.path() + "?alpha=A");
+  int completed = 0;
+  QObject::connect(view, &CInfoView::navigateComplete, [&] { ++completed; });
+  view->Navigate(letter);
+  ASSERT_TRUE(WaitFor([&] { return completed > 0 && PageText().contains("Artist 1399"); }));
+  QScrollBar* bar = browser->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 1000);
+  bar->setValue(bar->maximum() / 2);
+  const int place = bar->value();
+
+  Put(GeneratedId(401), "Artist", "Artist 1200b");
+  ASSERT_TRUE(WaitFor([&] { return PageText().contains("Artist 1200b"); }));
+  EXPECT_EQ(view->LocationURL(), letter);
+  EXPECT_EQ(bar->value(), place);
+
+  // A disc page is read through a database object, which rewrites the file
+  // as every access does, reads by other programs too: none is a change.
+  const QString disc = QString::fromStdString(DiscPageAddress(doc_.path(), GeneratedId(7)));
+  view->Navigate(disc);
+  ASSERT_TRUE(WaitFor([&] { return view->LocationURL() == disc; }));
+  char id[16];
+  std::snprintf(id, sizeof id, "%08x", GeneratedId(7));
+  auto got = vantrel::testing::RunProcess({REKKATOOL_PATH, "get", doc_.path(), id, "Artist"});
+  ASSERT_EQ(got.exit_code, 0) << got.output;
+  const int notices = notices_;
+  QTest::qWait(200);
+  EXPECT_EQ(notices_, notices);
+  Put(GeneratedId(7), "Title", "Retitled");
+  ASSERT_TRUE(WaitFor([&] { return PageText().contains("Retitled"); }));
+  auto r = vantrel::testing::RunProcess({REKKATOOL_PATH, "delete", doc_.path(), id});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  ASSERT_TRUE(WaitFor([&] { return view->Shown().kind == ShownPage::Kind::kOther; }));
+  EXPECT_EQ(view->LocationURL().toStdString(), StartPageAddress(doc_.path()));
+  EXPECT_TRUE(WaitFor([&] { return PageText().contains("400 discs"); }));
+}
+
+// The catalogue deleted while it is shown, then put back; and replaced by a
+// compacted copy: nothing breaks, the tree and the page show each state,
+// and the browser writes nothing over what came back.
+TEST_F(OutsideChangeTest, CatalogueDeletedOrReplacedWhileShown) {
+  const std::string path =
+      ImportCatalogue("gone.rkc", 40, [](int i) { return "Band " + std::to_string(i % 4); });
+  Start(path);
+  ClickExpander(Group("Artist"));
+  const std::string aside = path + ".aside";
+  ASSERT_EQ(std::rename(path.c_str(), aside.c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return tree_model()->rowCount({}) == 0; }));
+  EXPECT_TRUE(WaitFor([&] { return PageText().contains("cannot be found"); }));
+
+  ASSERT_EQ(std::rename(aside.c_str(), path.c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return Group("Artist").isValid() && PageText().contains("40 discs"); }));
+
+  const int before = notices_;
+  auto r = vantrel::testing::RunProcess({REKKATOOL_PATH, "compact", path});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  Put(GeneratedId(41), "Artist", "Arrived");
+  ClickExpander(Group("Artist"));
+  ASSERT_TRUE(WaitFor([&] {
+    return tree_model()->ChildByText(Group("Artist"), "Arrived").isValid() &&
+           PageText().contains("41 discs");
+  }));
+  EXPECT_GT(notices_, before);
+  auto listed = vantrel::testing::RunProcess({REKKATOOL_PATH, "list", path});
+  EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 41);
 }
 
 }  // namespace
