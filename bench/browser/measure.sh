@@ -3,8 +3,10 @@
 # Xvfb: start to the first painted page, letter pages (first and cached), a
 # disc and one of its tracks, back and forward, expanding the artist group of
 # the content tree, and the resident memory after that (with a letter page
-# shown, the heaviest kind). The figures are the browser's own PROFILE
-# lines (REKKA_DEBUG=1), measured to the paint.
+# shown, the heaviest kind); then another program (rekkatool put) adds a
+# disc to the letter page shown and the open artist group, and the time from
+# its write to the tree and the page showing it. The figures are the
+# browser's own PROFILE lines (REKKA_DEBUG=1), measured to the paint.
 #
 #     bench/browser/measure.sh [BUILD_DIR] [DISCS] [CATALOGUE]
 #
@@ -52,8 +54,10 @@ xdotool key alt+Right; sleep 1.5; xdotool key alt+Left; sleep 2.5
 xdotool key alt+v c; sleep 1.5
 xdotool key Home Right; sleep 2
 grep VmRSS /proc/\$app/status >> "$work/app.log"
+"$build/bin/rekkatool" put "$catalogue" 7f7f7f01 Artist "Aaa Outside" > /dev/null
+sleep 8
 kill \$app
 SESSION
 chmod +x "$work/session.sh"
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$work/session.sh"
-grep -E "^PROFILE: [0-9]+ ms \((start|page|expanded)|^PROFILE: resident|^VmRSS" "$work/app.log"
+grep -E "^PROFILE: [0-9]+ ms \((start|page|expanded|outside)|^PROFILE: resident|^VmRSS" "$work/app.log"

@@ -76,6 +76,7 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
   });
   auto* profile = new PaintProfile(frame_.get());
   connect(frame_.get(), &CMainFrame::bandCreated, profile, &PaintProfile::WatchTree);
+  profile->WatchOutsideChanges(doc_.get());
   connect(frame_.get(), &CMainFrame::openRequested, this,
           [this](const QString& path, bool create) { OpenCatalogue(path.toStdString(), create); });
   const FrameLayout layout = FrameLayout::Read();

@@ -3,13 +3,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QEvent>
+#include <QFileInfo>
 #include <QTextBrowser>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/debug/debug_output.h"
+#include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/band_container.h"
 #include "rekkaapp/frame/main_frame.h"
 #include "rekkaapp/tree/content_tree.h"
@@ -60,6 +64,31 @@ PaintProfile::PaintProfile(CMainFrame* frame) : QObject(frame), frame_(frame) {
   });
 }
 
+void PaintProfile::WatchOutsideChanges(CBrowserDoc* doc) {
+  connect(doc, &CBrowserDoc::changedOutside, this, [this, doc] {
+    outside_written_ms_ =
+        QFileInfo(QString::fromStdString(doc->path())).lastModified().toMSecsSinceEpoch();
+    outside_tree_pending_ = frame_->tree() != nullptr;
+    outside_page_asked_ = true;
+    frame_->view()->GetBrowser()->viewport()->installEventFilter(this);
+  });
+  connect(frame_->view(), &CInfoView::navigateComplete, this, [this] {
+    if (std::exchange(outside_page_asked_, false)) outside_page_pending_ = true;
+  });
+}
+
+void PaintProfile::NoteOutsideChangeShown(QObject* painted) {
+  const bool tree = painted == tree_viewport_;
+  bool* pending = tree ? &outside_tree_pending_
+                  : painted == frame_->view()->GetBrowser()->viewport() ? &outside_page_pending_
+                                                                        : nullptr;
+  if (!pending || !std::exchange(*pending, false)) return;
+  vantrel::debug::Printf(
+      "PROFILE: %lld ms (outside change shown in the %s)\n",
+      static_cast<long long>(QDateTime::currentMSecsSinceEpoch() - outside_written_ms_),
+      tree ? "tree" : "page");
+}
+
 void PaintProfile::WatchTree() {
   CContentTree* tree = frame_->tree();
   if (!tree || tree_viewport_ == tree->viewport()) return;
@@ -79,6 +108,7 @@ bool PaintProfile::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::KeyPress) clock_.restart();
     return false;
   }
+  if (type == QEvent::Paint) NoteOutsideChangeShown(watched);
   if (watched == tree_viewport_) {
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) clock_.restart();
     if (type == QEvent::Paint && !tree_pending_.isEmpty()) {

@@ -1,7 +1,9 @@
 // Speed figures in the debug output (REKKA_DEBUG=1), measured to the paint
 // a person sees: "PROFILE: <ms> ms (<what>)" for the first page after the
 // process started, every later page from the moment it was asked for, and
-// every tree expansion from the click or key that asked for it.
+// every tree expansion from the click or key that asked for it, and the
+// tree and the page showing another program's change from the moment that
+// program last wrote the catalogue file.
 #pragma once
 
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 
 namespace rekkaapp {
 
+class CBrowserDoc;
 class CMainFrame;
 
 class PaintProfile : public QObject {
@@ -19,11 +22,14 @@ class PaintProfile : public QObject {
   explicit PaintProfile(CMainFrame* frame);
   // Follows the content tree once the band exists.
   void WatchTree();
+  // Times the showing of each change another program made.
+  void WatchOutsideChanges(CBrowserDoc* doc);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void NoteOutsideChangeShown(QObject* painted);
   CMainFrame* frame_;
   QElapsedTimer clock_;
   bool first_page_ = true;
@@ -31,6 +37,10 @@ class PaintProfile : public QObject {
   QString page_asked_;
   QString tree_pending_;
   QObject* tree_viewport_ = nullptr;
+  qint64 outside_written_ms_ = 0;  // when the change shown next was written
+  bool outside_tree_pending_ = false;
+  bool outside_page_asked_ = false;
+  bool outside_page_pending_ = false;
 };
 
 // Milliseconds since this process started.
