@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QEvent>
-#include <QFileInfo>
 #include <QTextBrowser>
 #include <fstream>
 #include <sstream>
@@ -65,15 +64,15 @@ PaintProfile::PaintProfile(CMainFrame* frame) : QObject(frame), frame_(frame) {
 }
 
 void PaintProfile::WatchOutsideChanges(CBrowserDoc* doc) {
-  connect(doc, &CBrowserDoc::changedOutside, this, [this, doc] {
-    outside_written_ms_ =
-        QFileInfo(QString::fromStdString(doc->path())).lastModified().toMSecsSinceEpoch();
+  connect(doc, &CBrowserDoc::changedOutside, this, [this] {
     outside_tree_pending_ = frame_->tree() != nullptr;
     outside_page_asked_ = true;
     frame_->view()->GetBrowser()->viewport()->installEventFilter(this);
   });
   connect(frame_->view(), &CInfoView::navigateComplete, this, [this] {
-    if (std::exchange(outside_page_asked_, false)) outside_page_pending_ = true;
+    if (!std::exchange(outside_page_asked_, false)) return;
+    outside_page_pending_ = true;
+    page_pending_.clear();  // no page asked for by the user
   });
 }
 
@@ -83,10 +82,10 @@ void PaintProfile::NoteOutsideChangeShown(QObject* painted) {
                   : painted == frame_->view()->GetBrowser()->viewport() ? &outside_page_pending_
                                                                         : nullptr;
   if (!pending || !std::exchange(*pending, false)) return;
-  vantrel::debug::Printf(
-      "PROFILE: %lld ms (outside change shown in the %s)\n",
-      static_cast<long long>(QDateTime::currentMSecsSinceEpoch() - outside_written_ms_),
-      tree ? "tree" : "page");
+  // The other program's clock is the wall clock: the time is given as one.
+  vantrel::debug::Printf("PROFILE: outside change shown in the %s at %lld ms of the epoch\n",
+                         tree ? "tree" : "page",
+                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
 }
 
 void PaintProfile::WatchTree() {

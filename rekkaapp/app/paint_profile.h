@@ -1,9 +1,8 @@
 // Speed figures in the debug output (REKKA_DEBUG=1), measured to the paint
 // a person sees: "PROFILE: <ms> ms (<what>)" for the first page after the
 // process started, every later page from the moment it was asked for, and
-// every tree expansion from the click or key that asked for it, and the
-// tree and the page showing another program's change from the moment that
-// program last wrote the catalogue file.
+// every tree expansion from the click or key that asked for it; and when
+// the tree and the page showed another program's change (wall clock).
 #pragma once
 
 #include <QElapsedTimer>
@@ -37,7 +36,6 @@ class PaintProfile : public QObject {
   QString page_asked_;
   QString tree_pending_;
   QObject* tree_viewport_ = nullptr;
-  qint64 outside_written_ms_ = 0;  // when the change shown next was written
   bool outside_tree_pending_ = false;
   bool outside_page_asked_ = false;
   bool outside_page_pending_ = false;
