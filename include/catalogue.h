@@ -92,3 +92,17 @@ struct ICatalogue : IUnknown {
  protected:
   ~ICatalogue() = default;
 };
+
+// A second interface of the database object, for clients that watch the file
+// for other programs' changes: every access rewrites the file (the closing
+// rewrite of "root"), so its modification time changes on mere reads, while
+// the catalogue's time stamp changes only when disc records do.
+struct ICatalogueChanges : IUnknown {
+  // *stamp receives the time stamp, read without writing the file.
+  // E_INVALIDARG for a null stamp, E_UNEXPECTED when not attached, else the
+  // error of opening the file (missing, held elsewhere, damaged).
+  virtual HRESULT GetTimeStamp(uint32_t* stamp) = 0;
+
+ protected:
+  ~ICatalogueChanges() = default;
+};

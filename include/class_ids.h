@@ -17,3 +17,5 @@ inline constexpr IID IID_ICatalogueRecord =
     vantrel::com::GuidLiteral("{483AF851-4C0D-11D3-8BDA-0080ADB8683C}");
 inline constexpr IID IID_ICatalogueRecordFields =
     vantrel::com::GuidLiteral("{F1860194-3275-45A6-A143-13A3B6BA1EE4}");
+inline constexpr IID IID_ICatalogueChanges =
+    vantrel::com::GuidLiteral("{FAB21F1E-4A2E-4F42-B8B8-258484208BFC}");

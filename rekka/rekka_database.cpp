@@ -376,6 +376,28 @@ HRESULT CRekkaDatabase::GetInfo(uint32_t item, uint32_t size, void* buffer, uint
   return S_OK;
 }
 
+HRESULT CRekkaDatabase::GetTimeStamp(uint32_t* stamp) {
+  if (!stamp) return E_INVALIDARG;
+  if (!attached()) return E_UNEXPECTED;
+  return Guarded([&]() -> HRESULT {
+    if (depth_ > 0) {
+      *stamp = file_->time_stamp();
+      return S_OK;
+    }
+    // Opened and closed as a page is read: without the closing rewrite of
+    // "root", so that asking is no change a watcher of the file would see.
+    HRESULT hr = mutex_->Lock();
+    if (FAILED(hr)) return hr;
+    std::unique_ptr<CatalogueFile> file;
+    bool stamp_missing = false;
+    hr = OpenCatalogueWaiting(path_, mutex_->Depth() == 1, &file, &stamp_missing);
+    if (SUCCEEDED(hr)) *stamp = file->time_stamp();
+    file.reset();
+    mutex_->Unlock();
+    return hr;
+  });
+}
+
 namespace {
 
 // The caller-owned results of GetLookup for one name, freed again when a

@@ -22,7 +22,8 @@ namespace rekka {
 class CRekkaDatabase final
     : public vantrel::com::Object<CRekkaDatabase,
                                   vantrel::com::Implements<ICatalogue, IID_ICatalogue>,
-                                  vantrel::com::Implements<ICatalogueRepair, IID_ICatalogueRepair>> {
+                                  vantrel::com::Implements<ICatalogueRepair, IID_ICatalogueRepair>,
+                                  vantrel::com::Implements<ICatalogueChanges, IID_ICatalogueChanges>> {
  public:
   CRekkaDatabase() = default;
   ~CRekkaDatabase() override;
@@ -48,6 +49,9 @@ class CRekkaDatabase final
   HRESULT IsReadOnly() override { return read_only_ ? S_OK : S_FALSE; }
   HRESULT SaveRepairedCopy(const OLECHAR* target, ICatalogueProgress* progress,
                            CatalogueCheckReport* report) override;
+
+  // ICatalogueChanges
+  HRESULT GetTimeStamp(uint32_t* stamp) override;
 
   // For record objects. Each locks and unlocks around its work.
   HRESULT StoreRecord(uint32_t kind, uint32_t key, const FieldList& fields);

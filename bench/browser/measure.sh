@@ -3,8 +3,10 @@
 # Xvfb: start to the first painted page, letter pages (first and cached), a
 # disc and one of its tracks, back and forward, expanding the artist group of
 # the content tree, and the resident memory after that (with a letter page
-# shown, the heaviest kind). The figures are the browser's own PROFILE
-# lines (REKKA_DEBUG=1), measured to the paint.
+# shown, the heaviest kind); then another program (rekkatool put) adds a
+# disc to the letter page shown and the open artist group, and the time from
+# its write to the tree and the page showing it. The figures are the
+# browser's own PROFILE lines (REKKA_DEBUG=1), measured to the paint.
 #
 #     bench/browser/measure.sh [BUILD_DIR] [DISCS] [CATALOGUE]
 #
@@ -52,8 +54,16 @@ xdotool key alt+Right; sleep 1.5; xdotool key alt+Left; sleep 2.5
 xdotool key alt+v c; sleep 1.5
 xdotool key Home Right; sleep 2
 grep VmRSS /proc/\$app/status >> "$work/app.log"
+"$build/bin/rekkatool" put "$catalogue" 7f7f7f01 Artist "Aaa Outside" > /dev/null
+date +%s%3N > "$work/put.ms"
+sleep 8
 kill \$app
 SESSION
 chmod +x "$work/session.sh"
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$work/session.sh"
 grep -E "^PROFILE: [0-9]+ ms \((start|page|expanded)|^PROFILE: resident|^VmRSS" "$work/app.log"
+# From the end of the other program's write to the paint (the watch looks
+# once a second and waits for the file to hold still for one look).
+awk -v put="$(cat "$work/put.ms")" '/^PROFILE: outside change shown/ && $9 >= put && !seen[$7]++ {
+  printf "PROFILE: %d ms (outside change shown in the %s)\n", $9 - put, $7 }' \
+  "$work/app.log"

@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "platform/com/task_memory.h"
 #include "platform/debug/debug_output.h"
@@ -370,6 +373,44 @@ TEST_F(RecordTest, GetInfo) {
   EXPECT_EQ(buffer[0], 11u);
   EXPECT_EQ(written, 4u);
   EXPECT_EQ(db->GetInfo(1, 4, buffer, nullptr), S_OK);
+}
+
+// The change counter for watchers of the file: it moves with record writes,
+// and asking for it leaves the file as it was (any access else rewrites it).
+TEST_F(RecordTest, TimeStampMovesWithWritesAndIsReadWithoutWriting) {
+  Ref<ICatalogueChanges> changes;
+  ASSERT_EQ(NewDatabase().As(IID_ICatalogueChanges, &changes), S_OK);
+  uint32_t stamp = 0;
+  EXPECT_EQ(changes->GetTimeStamp(&stamp), E_UNEXPECTED);
+
+  Ref<ICatalogue> db = NewCatalogue();
+  ASSERT_EQ(db.As(IID_ICatalogueChanges, &changes), S_OK);
+  EXPECT_EQ(changes->GetTimeStamp(nullptr), E_INVALIDARG);
+  ASSERT_EQ(changes->GetTimeStamp(&stamp), S_OK);
+  const uint32_t first = stamp;
+  Ref<ICatalogueRecord> disc;
+  ASSERT_EQ(db->CreateRecord(kRecordKindDisc, 0x0a000001, disc.Put()), S_OK);
+  VARIANT v = vantrel::com::MakeUtf8Variant("Band");
+  ASSERT_EQ(disc->PutField(u"Artist", &v), S_OK);
+  VariantClear(&v);
+  ASSERT_EQ(disc->Save(), S_OK);
+  ASSERT_EQ(changes->GetTimeStamp(&stamp), S_OK);
+  EXPECT_GT(stamp, first);
+
+  const auto written = std::filesystem::last_write_time(PathOf("test.rkc"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  uint32_t again = 0;
+  ASSERT_EQ(changes->GetTimeStamp(&again), S_OK);
+  EXPECT_EQ(again, stamp);
+  EXPECT_EQ(std::filesystem::last_write_time(PathOf("test.rkc")), written);
+  // Inside a lock it is the open file's.
+  ASSERT_EQ(db->Lock(), S_OK);
+  EXPECT_EQ(changes->GetTimeStamp(&again), S_OK);
+  EXPECT_EQ(again, stamp);
+  EXPECT_EQ(db->Unlock(), S_OK);
+  // A file that is gone has no time stamp.
+  std::filesystem::rename(PathOf("test.rkc"), PathOf("aside.rkc"));
+  EXPECT_TRUE(FAILED(changes->GetTimeStamp(&again)));
 }
 
 // Damage as the file rules describe it, each in one bucket: that bucket

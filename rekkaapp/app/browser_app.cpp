@@ -52,6 +52,7 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
       return false;
   }
   SetMessageHandler([this](const std::string& text) {
+    BusyGate::Scope busy(doc_ ? doc_->busy() : nullptr);
     QMessageBox::information(frame_ && frame_->isVisible() ? frame_.get() : nullptr,
                              QStringLiteral("Rekka Browser"), QString::fromStdString(text));
   });
@@ -76,6 +77,7 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
   });
   auto* profile = new PaintProfile(frame_.get());
   connect(frame_.get(), &CMainFrame::bandCreated, profile, &PaintProfile::WatchTree);
+  profile->WatchOutsideChanges(doc_.get());
   connect(frame_.get(), &CMainFrame::openRequested, this,
           [this](const QString& path, bool create) { OpenCatalogue(path.toStdString(), create); });
   const FrameLayout layout = FrameLayout::Read();

@@ -3,13 +3,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QEvent>
 #include <QTextBrowser>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/debug/debug_output.h"
+#include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/band_container.h"
 #include "rekkaapp/frame/main_frame.h"
 #include "rekkaapp/tree/content_tree.h"
@@ -61,6 +64,31 @@ PaintProfile::PaintProfile(CMainFrame* frame)
   });
 }
 
+void PaintProfile::WatchOutsideChanges(CBrowserDoc* doc) {
+  connect(doc, &CBrowserDoc::changedOutside, this, [this] {
+    outside_tree_pending_ = frame_->tree() != nullptr;
+    outside_page_asked_ = true;
+    frame_->view()->GetBrowser()->viewport()->installEventFilter(this);
+  });
+  connect(frame_->view(), &CInfoView::navigateComplete, this, [this] {
+    if (!std::exchange(outside_page_asked_, false)) return;
+    outside_page_pending_ = true;
+    page_pending_.clear();  // no page asked for by the user
+  });
+}
+
+void PaintProfile::NoteOutsideChangeShown(QObject* painted) {
+  const bool tree = painted == tree_viewport_;
+  bool* pending = tree ? &outside_tree_pending_
+                  : painted == frame_->view()->GetBrowser()->viewport() ? &outside_page_pending_
+                                                                        : nullptr;
+  if (!pending || !std::exchange(*pending, false)) return;
+  // The other program's clock is the wall clock: the time is given as one.
+  vantrel::debug::Printf("PROFILE: outside change shown in the %s at %lld ms of the epoch\n",
+                         tree ? "tree" : "page",
+                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+}
+
 void PaintProfile::WatchTree() {
   CContentTree* tree = frame_->tree();
   if (!tree || tree_viewport_ == tree->viewport()) return;
@@ -83,6 +111,7 @@ bool PaintProfile::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::KeyPress) clock_.restart();
     return false;
   }
+  if (type == QEvent::Paint) NoteOutsideChangeShown(watched);
   if (watched == tree_viewport_) {
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) clock_.restart();
     if (type == QEvent::Paint && !tree_pending_.isEmpty()) {

@@ -1,7 +1,8 @@
 // Speed figures in the debug output (REKKA_DEBUG=1), measured to the paint
 // a person sees: "PROFILE: <ms> ms (<what>)" for the first page after the
 // process started, every later page from the moment it was asked for, and
-// every tree expansion from the click or key that asked for it.
+// every tree expansion from the click or key that asked for it; and when
+// the tree and the page showed another program's change (wall clock).
 #pragma once
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 namespace rekkaapp {
 
 class CContentView;
+class CBrowserDoc;
 class CMainFrame;
 
 class PaintProfile : public QObject {
@@ -21,11 +23,14 @@ class PaintProfile : public QObject {
   explicit PaintProfile(CMainFrame* frame);
   // Follows the content tree once the band exists.
   void WatchTree();
+  // Times the showing of each change another program made.
+  void WatchOutsideChanges(CBrowserDoc* doc);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void NoteOutsideChangeShown(QObject* painted);
   CMainFrame* frame_;
   // What the filter compares with: the frame itself is half destroyed when
   // its last events come (closing it deactivates the window).
@@ -37,6 +42,9 @@ class PaintProfile : public QObject {
   QString page_asked_;
   QString tree_pending_;
   QObject* tree_viewport_ = nullptr;
+  bool outside_tree_pending_ = false;
+  bool outside_page_asked_ = false;
+  bool outside_page_pending_ = false;
 };
 
 // Milliseconds since this process started.

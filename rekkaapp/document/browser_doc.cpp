@@ -25,7 +25,9 @@ CBrowserDoc::CBrowserDoc(QObject* parent) : CBrowserDoc(CreateDatabase, parent) 
 
 CBrowserDoc::CBrowserDoc(DatabaseFactory factory, QObject* parent)
     : QObject(parent), factory_(std::move(factory)) {
-  connect(&watch_, &CatalogueWatch::changedOutside, this, &CBrowserDoc::changedOutside);
+  watch_.set_stamp_reader([this](uint32_t* stamp) { return ReadTimeStamp(stamp); });
+  connect(&watch_, &CatalogueWatch::changedOutside, &busy_, &BusyGate::Notice);
+  connect(&busy_, &BusyGate::changedOutside, this, &CBrowserDoc::changedOutside);
 }
 
 CBrowserDoc::~CBrowserDoc() { ClearContents(); }
@@ -33,6 +35,7 @@ CBrowserDoc::~CBrowserDoc() { ClearContents(); }
 void CBrowserDoc::ClearContents() {
   watch_.Watch({});
   const bool was_open = static_cast<bool>(database_);
+  busy_.ForgetHeld();
   if (database_) {
     database_->Close();
     database_.Reset();
@@ -71,6 +74,12 @@ bool CBrowserDoc::OpenDocument(const std::string& path, bool create) {
   watch_.Watch(QString::fromStdString(path));
   emit catalogueOpened();
   return true;
+}
+
+HRESULT CBrowserDoc::ReadTimeStamp(uint32_t* stamp) const {
+  Ref<ICatalogueChanges> changes;
+  if (!database_ || FAILED(database_.As(IID_ICatalogueChanges, &changes))) return E_NOINTERFACE;
+  return changes->GetTimeStamp(stamp);
 }
 
 QString CBrowserDoc::FileTitle() const {
@@ -129,6 +138,7 @@ void CBrowserDoc::RunSheet(uint32_t disc, int track) {
   if (!database_) return;
   Ref<ICatalogueRecord> record;
   if (FAILED(database_->OpenRecord(kRecordKindDisc, disc, 0, record.Put())) || !record) return;
+  BusyGate::Scope busy(&busy_);
   if (sheet_runner_) sheet_runner_(record.Get(), disc, track);
 }
 

@@ -14,6 +14,7 @@
 
 #include "include/catalogue.h"
 #include "platform/com/ref.h"
+#include "rekkaapp/document/busy_gate.h"
 #include "rekkaapp/document/catalogue_watch.h"
 #include "rekkaapp/document/deleted_discs.h"
 #include "rekkaapp/document/damaged_catalogue.h"
@@ -77,6 +78,9 @@ class CBrowserDoc : public QObject {
   // The browser wrote to the catalogue itself (a sheet saved a record).
   void NoteOwnWrite() { watch_.Rebase(); }
   CatalogueWatch* watch() { return &watch_; }
+  // Operations that let events run hold this, so that another program's
+  // changes are applied only after them (changedOutside comes then).
+  BusyGate* busy() { return &busy_; }
 
  signals:
   void catalogueOpened();
@@ -86,12 +90,13 @@ class CBrowserDoc : public QObject {
   void undoChanged();
   // The catalogue was closed (before another opens, or a failed open).
   void catalogueClosed();
-  // Another program changed the catalogue file.
+  // Another program changed the catalogue file; never while busy() is held.
   void changedOutside();
   void statusText(const QString& text);
 
  private:
   void RunSheet(uint32_t disc, int track);
+  HRESULT ReadTimeStamp(uint32_t* stamp) const;
 
   DatabaseFactory factory_;
   vantrel::com::Ref<ICatalogue> database_;
@@ -99,6 +104,7 @@ class CBrowserDoc : public QObject {
   bool read_only_ = false;
   DamageSummary damage_;
   SheetRunner sheet_runner_;
+  BusyGate busy_;
   CatalogueWatch watch_;
   DeletedDiscs deleted_;
 };

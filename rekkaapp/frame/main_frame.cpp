@@ -111,6 +111,7 @@ CMainFrame::CMainFrame(CBrowserDoc* doc, QWidget* parent) : QMainWindow(parent),
   });
   connect(doc_, &CBrowserDoc::changedOutside, this, [this] {
     if (tree()) tree()->CatalogueChanged();
+    view_->CatalogueChangedOutside();
   });
   connect(doc_, &CBrowserDoc::discRestored, this, [this](quint32 disc) {
     if (tree()) tree()->DiscRestored(disc);
@@ -218,6 +219,7 @@ void CMainFrame::MakeActions() {
   connect(action("Import"), &QAction::triggered, plugins, [plugins] { plugins->Run(PluginMode::kImport); });
   connect(action("Export"), &QAction::triggered, plugins, [plugins] { plugins->Run(PluginMode::kExport); });
   connect(plugins, &CPluginHost::importFinished, this, [this] {
+    doc_->busy()->ForgetHeld();  // the page and the tree are read afresh here
     view_->ImportFinished();
     if (tree()) tree()->Rebuild();
   });
@@ -511,6 +513,7 @@ void CMainFrame::RunPlayer() {
 }
 
 void CMainFrame::ShowOptions() {
+  BusyGate::Scope busy(doc_->busy());
   CBkgndPropertySheet sheet(QStringLiteral("Options"), this);
   sheet.ShowApplyButton(false);
   auto* general = new COptionsGeneralPage;

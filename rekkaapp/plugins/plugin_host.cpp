@@ -16,6 +16,7 @@ CPluginHost::CPluginHost(CBrowserDoc* doc, QWidget* window)
 
 void CPluginHost::Run(PluginMode mode) {
   if (!doc_->is_open()) return;
+  BusyGate::Scope busy(doc_->busy());
   std::optional<PluginEntry> entry;
   {
     CPluginChoiceDlg choice(mode, window_);
@@ -27,6 +28,9 @@ void CPluginHost::Run(PluginMode mode) {
 
 HRESULT CPluginHost::RunChosen(const PluginEntry& entry, PluginMode mode) {
   const bool import = mode == PluginMode::kImport;
+  // The progress window and the questions let events run while the plug-in
+  // holds the catalogue: another program's changes wait for the end.
+  BusyGate::Scope busy(doc_->busy());
   outcome_ = PluginOutcome{};
   HRESULT hr;
   {

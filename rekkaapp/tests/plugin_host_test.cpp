@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -307,7 +308,9 @@ TEST_F(PluginHostTest, TheSummaryShowsSkippedDiscsAndWhatAnExportWrote) {
       collision->apply_box()->setChecked(true);
       collision->findChild<QPushButton*>("skip")->click();
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-      files->selectFile(QString::fromStdString(folder));
+      // The whole path typed, not selectFile: that one goes by the folder
+      // listing, which a busy machine may not have filled in yet.
+      files->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(folder));
       QMetaObject::invokeMethod(files, "accept");
     } else if (auto* result = qobject_cast<CResultDlg*>(modal)) {
       labels = result->labels();

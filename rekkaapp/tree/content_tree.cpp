@@ -63,6 +63,7 @@ CContentTree::CContentTree(CBrowserDoc* doc, QWidget* parent) : QTreeView(parent
                      s->standardIcon(QStyle::SP_MessageBoxWarning)});
   model_.set_show_tooltips(GetProfileInt("Settings", "ShowToolTips", 1) != 0);
   model_.set_checkpoint([this](const QString& progress) { return Checkpoint(progress); });
+  model_.set_busy_gate(doc_->busy());
   setModel(&model_);
   connect(&model_, &ContentTreeModel::statusText, this, &CContentTree::statusText);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -88,8 +89,6 @@ void CContentTree::Build() {
   setUpdatesEnabled(false);
   last_progress_ms_ = QDateTime::currentMSecsSinceEpoch();
   model_.Build(doc_->database());
-  // Reading the tables may have written them: that is no change of ours to notice.
-  doc_->NoteOwnWrite();
   setUpdatesEnabled(true);
   emit commandsChanged();
 }
@@ -134,7 +133,6 @@ void CContentTree::CatalogueChanged() {
     Rebuild();
   } else {
     model_.RetitleShownDiscs();
-    doc_->NoteOwnWrite();
   }
 }
 
@@ -207,6 +205,7 @@ void CContentTree::contextMenuEvent(QContextMenuEvent* event) {
       menu.addAction(QStringLiteral("&Properties...\tAlt+Enter"), this, &CContentTree::ShowProperties);
   for (QAction* a : {view, del, tracks, props}) a->setEnabled(disc);
   menu.setDefaultAction(props_default ? props : view);
+  BusyGate::Scope busy(doc_->busy());
   menu.exec(event->globalPos());
 }
 

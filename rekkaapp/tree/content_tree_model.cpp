@@ -141,6 +141,8 @@ void ContentTreeModel::Clear() {
   beginResetModel();
   root_ = std::make_unique<TreeNode>();
   db_.Reset();
+  built_digest_ = 0;
+  ++generation_;
   endResetModel();
 }
 
@@ -230,10 +232,13 @@ QString ContentTreeModel::DiscText(uint32_t disc, bool* failed) const {
 
 void ContentTreeModel::ExpandValue(TreeNode* value, std::vector<std::unique_ptr<TreeNode>>* made) {
   IdList ids = std::move(value->ids);
-  if (!ids.ids || !db_) return;
+  // Its own reference: the reads go on and end with the same object even
+  // if the tree is made afresh meanwhile.
+  Ref<ICatalogue> db = db_;
+  if (!ids.ids || !db) return;
   int count = 0;
   while (ids.ids[count] != 0) ++count;
-  db_->Lock();
+  db->Lock();
   const bool hide_unnamed = GetProfileInt("Settings", "HideUnnamedItems", 1) != 0;
   for (int i = 0; i < count; ++i) {
     if (AbortRequested(i, count)) {
@@ -242,7 +247,7 @@ void ContentTreeModel::ExpandValue(TreeNode* value, std::vector<std::unique_ptr<
     }
     const uint32_t disc = ids.ids[i];
     Ref<ICatalogueRecord> record;
-    if (FAILED(db_->OpenRecord(kRecordKindDisc, disc, 0, record.Put())) || !record) {
+    if (FAILED(db->OpenRecord(kRecordKindDisc, disc, 0, record.Put())) || !record) {
       auto failed = NewNode(TreeKind::kDisc, QStringLiteral("Error reading entry"));
       failed->disc = disc;
       failed->read_failed = true;
@@ -264,16 +269,25 @@ void ContentTreeModel::ExpandValue(TreeNode* value, std::vector<std::unique_ptr<
     item->disc = disc;
     made->push_back(std::move(item));
   }
-  db_->Unlock();
+  db->Unlock();
 }
 
 void ContentTreeModel::fetchMore(const QModelIndex& parent) {
   TreeNode* node = NodeOf(parent);
   if (!node || node->expanded_once || !node->has_children) return;
+  // The progress checks let events run; another program's changes wait
+  // until the children are in.
+  BusyGate::Scope busy(busy_gate_);
   node->expanded_once = true;
+  const uint64_t generation = generation_;
   std::vector<std::unique_ptr<TreeNode>> made;
   if (node->kind == TreeKind::kGroup && node->group) ExpandGroup(node, &made);
   if (node->kind == TreeKind::kValue) ExpandValue(node, &made);
+  if (generation != generation_) {
+    // The tree was made afresh meanwhile all the same: the item is gone.
+    emit statusText({});
+    return;
+  }
   std::unique_ptr<TreeNode> last;
   if (!made.empty() && made.back()->kind == TreeKind::kNote) {
     last = std::move(made.back());

@@ -14,6 +14,7 @@
 
 #include "include/catalogue.h"
 #include "platform/com/ref.h"
+#include "rekkaapp/document/busy_gate.h"
 #include "rekkaapp/tree/tree_node.h"
 
 namespace rekkaapp {
@@ -37,6 +38,8 @@ class ContentTreeModel : public QAbstractItemModel {
   void Clear();
 
   void set_checkpoint(Checkpoint checkpoint) { checkpoint_ = std::move(checkpoint); }
+  // Held while an expansion reads, since its checkpoints let events run.
+  void set_busy_gate(BusyGate* gate) { busy_gate_ = gate; }
   // Pictures by TreeImage; group and value items use the open folder when
   // selected.
   void set_images(QVector<QIcon> images);
@@ -89,6 +92,8 @@ class ContentTreeModel : public QAbstractItemModel {
   vantrel::com::Ref<ICatalogue> db_;
   std::unique_ptr<TreeNode> root_;
   Checkpoint checkpoint_;
+  BusyGate* busy_gate_ = nullptr;
+  uint64_t generation_ = 0;  // counts the times every item was deleted
   QVector<QIcon> images_;
   QIcon folder_icon_;
   bool show_tooltips_ = true;

@@ -28,6 +28,8 @@ namespace rekkaapp {
 
 namespace {
 
+using vantrel::com::Ref;
+
 // The pages of a catalogue opened read-only are made without writing to it.
 HRESULT CreatePageHandler(const CBrowserDoc* doc, IInternetProtocol** handler) {
   HRESULT hr = CreateRekkaObject(CLSID_RekkaProtocol, IID_IInternetProtocol,
@@ -174,6 +176,7 @@ bool CContentView::OnPageContextMenu(const QPoint& screen, const QString& addres
   QAction* properties = menu.addAction(QStringLiteral("&Properties..."));
   properties->setEnabled(context_disc_ != -1 || CanShowProperties());
   connect(properties, &QAction::triggered, this, &CContentView::ShowContextProperties);
+  BusyGate::Scope busy(doc_->busy());
   menu.exec(screen);
   return true;
 }
@@ -233,6 +236,30 @@ void CContentView::DiscRestored(uint32_t disc) {
   const bool other_disc =
       (page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack) && page.disc != disc;
   if (!other_disc) Refresh();
+}
+
+bool CContentView::DiscIsGone(uint32_t disc) const {
+  ICatalogue* db = doc_->database();
+  // A catalogue that cannot be read now (deleted, being replaced) keeps the
+  // page: it shows why, and the disc again once the catalogue is back.
+  if (!db || FAILED(db->Lock())) return false;
+  Ref<ICatalogueRecord> record;
+  const bool gone = FAILED(db->OpenRecord(kRecordKindDisc, disc, 0, record.Put()));
+  record.Reset();
+  db->Unlock();
+  return gone;
+}
+
+void CContentView::CatalogueChangedOutside() {
+  ShownPage page = Shown();
+  const bool disc_page =
+      page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack;
+  if (disc_page && DiscIsGone(page.disc)) {
+    WaitCursor wait;
+    ShowStartPage();
+    return;
+  }
+  Refresh();
 }
 
 void CContentView::DiscSaved(uint32_t disc, bool changed) {

@@ -66,6 +66,9 @@ class CContentView : public CInfoView {
   void DiscRestored(uint32_t disc);
   void DiscSaved(uint32_t disc, bool changed);
   void ImportFinished() { Refresh(); }
+  // Another program changed the catalogue: the page shown is made again in
+  // its place; a page of a disc that is gone gives way to the start page.
+  void CatalogueChangedOutside();
   void SettingsChanged();
 
  signals:
@@ -78,6 +81,7 @@ class CContentView : public CInfoView {
 
  private:
   void OpenSheetFor(const ShownPage& page);
+  bool DiscIsGone(uint32_t disc) const;
   QPrinter* Printer();
 
   CBrowserDoc* doc_;

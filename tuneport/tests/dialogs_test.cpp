@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "platform/registry/registry.h"
 #include "tuneport/qt/cddb_filter_dlg.h"
 #include "tuneport/qt/cddb_import_file_dlg.h"
 #include "tuneport/tests/plugin_fixture.h"
@@ -43,6 +44,14 @@ W* Child(QWidget* parent, const char* name) {
   return child;
 }
 
+// Types the file's whole path into the dialog's name box, as a person may.
+// selectFile would take the name relative to the folder listing, which the
+// dialog fills in on a thread of its own: on a busy machine it can still be
+// the previous folder, and the dialog then refuses the name and stays open.
+void TypeFile(QFileDialog* dialog, const std::string& file) {
+  if (auto* name = Child<QLineEdit>(dialog, "fileNameEdit")) name->setText(QString::fromStdString(file));
+}
+
 class DialogsTest : public PluginTest {};
 
 TEST_F(DialogsTest, FileDialogHasTheOptionsArea) {
@@ -64,7 +73,7 @@ TEST_F(DialogsTest, ConfirmingWithoutACategoryAsksAndStaysOpen) {
   std::string file = WriteFile("a.xmcd", "");
   CCddbImportFileDlg dialog(nullptr, {});
   dialog.show();
-  dialog.selectFile(QString::fromStdString(file));
+  TypeFile(&dialog, file);
   QString asked;
   WhenModal<QMessageBox>([&](QMessageBox* box) {
     asked = box->text();
@@ -121,7 +130,7 @@ TEST_F(DialogsTest, PluginImportsWhatTheDialogChoseAndCancelAborts) {
 
   WhenModal<QFileDialog>([&](QFileDialog* dialog) {
     owner = dialog->parentWidget();
-    dialog->selectFile(QString::fromStdString(file));
+    TypeFile(dialog, file);
     Child<QComboBox>(dialog, "category")->setCurrentText("country");
     QMetaObject::invokeMethod(dialog, "accept");
   });
@@ -135,6 +144,9 @@ TEST_F(DialogsTest, PluginImportsWhatTheDialogChoseAndCancelAborts) {
 // also by another plug-in object (it is the user's setting, not the
 // object's); until a first import none is offered.
 TEST_F(DialogsTest, TheLastCategoryIsOfferedAtTheNextImport) {
+  // The registry folder is the process's: forget what earlier tests chose.
+  vantrel::registry::DeleteKey(vantrel::registry::Hive::CurrentUser,
+                               "Software\\Vantrel\\Rekka\\CDDB Import");
   const std::string files[] = {
       WriteFile("c.xmcd", "# xmcd\nDISCID=0000c0c0\nDTITLE=Cy / One\nTTITLE0=x\n"),
       WriteFile("d.xmcd", "# xmcd\nDISCID=0000d0d0\nDTITLE=Di / Two\nTTITLE0=x\n")};
@@ -145,7 +157,7 @@ TEST_F(DialogsTest, TheLastCategoryIsOfferedAtTheNextImport) {
       auto* category = Child<QComboBox>(dialog, "category");
       offered << category->currentText();
       if (category->currentIndex() < 0) category->setCurrentText("newage");
-      dialog->selectFile(QString::fromStdString(file));
+      TypeFile(dialog, file);
       QMetaObject::invokeMethod(dialog, "accept");
     });
     EXPECT_EQ(importer->Import(db_.Get(), nullptr, 0, nullptr), S_OK);
