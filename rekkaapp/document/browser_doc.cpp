@@ -39,8 +39,19 @@ void CBrowserDoc::ClearContents() {
   path_.clear();
 }
 
+bool CBrowserDoc::Holds(const std::string& path) const {
+  if (!database_ || path.empty()) return false;
+  const QFileInfo asked(QString::fromStdString(path));
+  const QFileInfo held(QString::fromStdString(path_));
+  const QString canonical = asked.canonicalFilePath();
+  return canonical.isEmpty() ? asked.absoluteFilePath() == held.absoluteFilePath()
+                             : canonical == held.canonicalFilePath();
+}
+
 bool CBrowserDoc::OpenDocument(const std::string& path, bool create) {
-  ClearContents();
+  // A catalogue opens exclusively: the same file is let go before it opens
+  // again.
+  if (!create && Holds(path)) ClearContents();
   Ref<ICatalogue> db;
   if (FAILED(factory_(&db)) || !db) {
     ShowMessage("Error creating database manager object.");
@@ -56,6 +67,7 @@ bool CBrowserDoc::OpenDocument(const std::string& path, bool create) {
     ShowMessage("Error opening database: " + path);
     return false;
   }
+  ClearContents();
   database_ = std::move(db);
   path_ = path;
   watch_.Watch(QString::fromStdString(path));
