@@ -36,6 +36,8 @@ CBrowserApp::CBrowserApp() : doc_(std::make_unique<CBrowserDoc>()) {
 
 CBrowserApp::~CBrowserApp() {
   instance_.SetReady(false);
+  // Its filters would see the frame's children go after the frame itself.
+  delete profile_;
   frame_.reset();
   doc_.reset();
   SetMessageHandler({});
@@ -82,8 +84,8 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
       if (frame_->tree()) frame_->tree()->tree_model()->RetitleDisc(saved, changed);
     });
   });
-  auto* profile = new PaintProfile(frame_.get());
-  connect(frame_.get(), &CMainFrame::bandCreated, profile, &PaintProfile::WatchTree);
+  profile_ = new PaintProfile(frame_.get());
+  connect(frame_.get(), &CMainFrame::bandCreated, profile_, &PaintProfile::WatchTree);
   connect(frame_.get(), &CMainFrame::openRequested, this,
           [this](const QString& path, bool create) { OpenCatalogue(path.toStdString(), create); });
   const FrameLayout layout = FrameLayout::Read();

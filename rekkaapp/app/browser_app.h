@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@ namespace rekkaapp {
 
 class CBrowserDoc;
 class CMainFrame;
+class PaintProfile;
 
 class CBrowserApp : public QObject {
   Q_OBJECT
@@ -50,6 +52,7 @@ class CBrowserApp : public QObject {
   BrowserInstance instance_;
   std::unique_ptr<CBrowserDoc> doc_;
   std::unique_ptr<CMainFrame> frame_;
+  QPointer<PaintProfile> profile_;  // a child of the frame
   uint32_t entry_ = 0;
   QString first_page_;
   int exit_code_ = 0;

@@ -18,6 +18,7 @@
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/main_frame.h"
 #include "rekkaapp/tests/browser_fixture.h"
+#include "rekkaapp/tests/private_runtime_dir.h"
 #include "rekkaapp/view/content_view.h"
 #include "rekkaapp/view/page_address.h"
 
@@ -96,6 +97,7 @@ class HandOverTest : public BrowserTest {
     return QString::fromStdString(DiscPageAddress(catalogue, disc));
   }
 
+  testing::PrivateRuntimeDir runtime_;
   std::string a_, b_;
   std::unique_ptr<CBrowserApp> app_;
   std::vector<std::unique_ptr<QProcess>> seconds_;

@@ -1,12 +1,16 @@
 // One browser per session: a second start of the real program hands its
 // catalogue, disc or page over to the first and ends; the socket between
 // them takes nothing but well-formed requests.
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 
 #include "rekkaapp/app/browser_instance.h"
 #include "rekkaapp/tests/browser_fixture.h"
+#include "rekkaapp/tests/private_runtime_dir.h"
 
 namespace rekkaapp {
 namespace {
@@ -22,6 +26,7 @@ class BrowserInstanceTest : public BrowserTest {
     first_.SetReady(true);
   }
 
+  testing::PrivateRuntimeDir runtime_;
   BrowserInstance first_;
   std::vector<HandOverRequest> requests_;
 };
@@ -57,7 +62,35 @@ TEST_F(BrowserInstanceTest, SecondStartHandsItsRequestToTheFirstAndEnds) {
   }
 }
 
-TEST_F(BrowserInstanceTest, MalformedOrOversizedRequestsAreDroppedWithoutAnAnswer) {
+TEST_F(BrowserInstanceTest, RequestsWaitForTheWindowAndAreThenAppliedInTheOrderTheyCame) {
+  first_.SetReady(false);
+  std::vector<std::unique_ptr<QProcess>> seconds;
+  for (int i = 1; i <= 3; ++i) {
+    seconds.push_back(std::make_unique<QProcess>());
+    seconds.back()->start(REKKAAPP_PATH, {QStringLiteral("/entry:%1").arg(i)});
+    ASSERT_TRUE(WaitFor([&] { return first_.pending() == i; }));
+  }
+  // Held, not lost: the second starts wait for their answer.
+  EXPECT_TRUE(requests_.empty());
+  for (auto& second : seconds) EXPECT_EQ(second->state(), QProcess::Running);
+  first_.SetReady(true);
+  ASSERT_EQ(requests_.size(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(requests_[i].entry, i + 1);
+  for (auto& second : seconds) {
+    ASSERT_TRUE(WaitFor([&] { return second->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second->exitCode(), 0);
+  }
+}
+
+TEST_F(BrowserInstanceTest, OnlyTheUserReachesTheSocketAndOnlyWellFormedRequestsAreTaken) {
+  // Only the user reaches the socket: it sits in the private lock folder
+  // and opens to no one else.
+  const QString path = BrowserInstance::SocketPath();
+  EXPECT_EQ(QFileInfo(path).path(), qEnvironmentVariable("XDG_RUNTIME_DIR") + "/vantrel");
+  struct stat st {};
+  ASSERT_EQ(stat(path.toLocal8Bit().constData(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 077, 0u);
   const QByteArray cases[] = {
       QByteArray(kMaxHandOverLine + 100, 'x'),  // no line break within the limit
       "show " + QByteArray(kMaxHandOverLine, 'a') + "\n",
