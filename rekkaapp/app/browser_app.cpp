@@ -126,7 +126,9 @@ CBrowserApp::Start CBrowserApp::ClaimOrHandOver(const BrowserCommandLine& line) 
     request.entry = line.entry;
     request.page = QString::fromStdString(line.page);
     // The running browser has a working folder of its own.
-    if (request.page.isEmpty()) request.file = QFileInfo(QString::fromStdString(line.file)).absoluteFilePath();
+    if (request.page.isEmpty()) {
+      request.file = QFileInfo(QString::fromStdString(line.file)).absoluteFilePath();
+    }
   } else if (line.shell == ShellCommand::kNew) {
     request.entry = line.entry;
   }

@@ -28,8 +28,9 @@ constexpr int kFreeWatchMs = 100;
 // write to.
 QString PrivateFolder() {
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  const QByteArray folder = runtime.startsWith('/') ? runtime + "/vantrel"
-                                                    : "/tmp/vantrel-" + QByteArray::number(::geteuid());
+  const QByteArray folder = runtime.startsWith('/')
+                                ? runtime + "/vantrel"
+                                : "/tmp/vantrel-" + QByteArray::number(::geteuid());
   ::mkdir(folder.constData(), 0700);
   struct stat st {};
   const bool safe = ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
@@ -150,7 +151,8 @@ void BrowserInstance::AcceptConnections() {
     idle->setSingleShot(true);
     connect(idle, &QTimer::timeout, socket, [socket] { Refuse(socket); });
     idle->start(kIdleConnectionMs);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] { ReadRequest(socket, idle); });
+    connect(socket, &QLocalSocket::readyRead, this,
+            [this, socket, idle] { ReadRequest(socket, idle); });
     if (socket->bytesAvailable() > 0) ReadRequest(socket, idle);
   }
 }

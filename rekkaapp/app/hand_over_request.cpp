@@ -6,7 +6,9 @@ namespace rekkaapp {
 
 namespace {
 
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // What toPercentEncoding leaves: unreserved characters and whole %XX escapes.
 bool IsPercentEncoded(const QByteArray& field) {
@@ -35,8 +37,9 @@ bool ParseEntry(const QByteArray& digits, uint32_t* entry) {
 }  // namespace
 
 QByteArray EncodeHandOver(const HandOverRequest& request) {
-  return "show " + QByteArray::number(request.entry, 16) + ' ' + request.file.toUtf8().toPercentEncoding() +
-         ' ' + request.page.toUtf8().toPercentEncoding() + '\n';
+  return "show " + QByteArray::number(request.entry, 16) + ' ' +
+         request.file.toUtf8().toPercentEncoding() + ' ' +
+         request.page.toUtf8().toPercentEncoding() + '\n';
 }
 
 bool DecodeHandOver(const QByteArray& line, HandOverRequest* request) {

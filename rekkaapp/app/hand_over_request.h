@@ -12,9 +12,9 @@
 namespace rekkaapp {
 
 struct HandOverRequest {
-  QString file;       // absolute path of a catalogue to show, or empty
+  QString file;        // absolute path of a catalogue to show, or empty
   uint32_t entry = 0;  // disc to show, 0 when none
-  QString page;       // a "rekka:" page address to show, or empty
+  QString page;        // a "rekka:" page address to show, or empty
   // Nothing named: the running browser only comes forward.
   bool only_forward() const { return file.isEmpty() && entry == 0 && page.isEmpty(); }
 };

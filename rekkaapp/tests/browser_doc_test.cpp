@@ -59,12 +59,14 @@ TEST_F(BrowserDocTest, AFailedOpenKeepsTheCatalogueThatWasOpen) {
   const std::string shown = MakeCatalogue("shown.rkc", {{0x05000001, "Amy", "B", "rock"}});
   const std::string other = MakeCatalogue("other.rkc", {{0x05000002, "Bob", "C", "jazz"}});
   const std::string picture = PathOf("cover.jpg");
-  std::ofstream(picture, std::ios::binary) << "\xff\xd8\xff\xe0\x00\x10JFIF\x00\xff\xd9";
+  const char jpeg[] = "\xff\xd8\xff\xe0\x00\x10JFIF\x00\xff\xd9";
+  std::ofstream(picture, std::ios::binary).write(jpeg, sizeof jpeg - 1);
   ASSERT_TRUE(doc_.OpenDocument(shown, false));
   struct Case {
     std::string path;
     bool create;
-  } const cases[] = {{picture, false}, {PathOf("missing.rkc"), false}, {other, true}, {shown, true}};
+  } const cases[] = {
+      {picture, false}, {PathOf("missing.rkc"), false}, {other, true}, {shown, true}};
   for (const Case& c : cases) {
     messages_.clear();
     EXPECT_FALSE(doc_.OpenDocument(c.path, c.create)) << c.path;

@@ -125,7 +125,8 @@ TEST_F(HandOverTest, SecondStartDuringTheFirstsStartUpMessageOpensItselfWhenTheF
   // The second start now runs the browser: it answers a further start only
   // once its window is up, and it opened the catalogue it was given.
   ASSERT_TRUE(WaitLong([&] {
-    return Ended(second) || BrowserInstance::HandOver({}) == BrowserInstance::HandOverResult::kTaken;
+    return Ended(second) ||
+           BrowserInstance::HandOver({}) == BrowserInstance::HandOverResult::kTaken;
   }));
   EXPECT_FALSE(Ended(second));
   EXPECT_EQ(RecentFiles::Read().value(0), QString::fromStdString(b_));
@@ -197,7 +198,8 @@ TEST_F(HandOverTest, HandedOverCatalogueDiscOrPageIsShownInTheRunningBrowser) {
 TEST_F(HandOverTest, TwentySecondStartsAtOnceAreEachShownAndTheWindowStaysUsable) {
   StartBrowser(a_);
   std::vector<std::string> opens;
-  QObject::connect(app_->doc(), &CBrowserDoc::catalogueOpened, [&] { opens.push_back(app_->doc()->path()); });
+  QObject::connect(app_->doc(), &CBrowserDoc::catalogueOpened,
+                   [&] { opens.push_back(app_->doc()->path()); });
   std::vector<QProcess*> burst;
   for (int i = 0; i < 20; ++i) {
     const std::string& catalogue = i % 2 ? b_ : a_;
@@ -228,7 +230,8 @@ TEST_F(HandOverTest, TwentySecondStartsAtOnceAreEachShownAndTheWindowStaysUsable
 TEST_F(HandOverTest, FileThatIsNoCatalogueLeavesTheOpenOneShown) {
   StartBrowser(a_);
   const std::string picture = PathOf("cover.jpg");
-  std::ofstream(picture, std::ios::binary) << "\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\xff\xd9";
+  const char jpeg[] = "\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\xff\xd9";
+  std::ofstream(picture, std::ios::binary).write(jpeg, sizeof jpeg - 1);
   const std::string missing = PathOf("missing.rkc");
   const std::string tiny = PathOf("tiny.rkc");
   std::ofstream(tiny) << "";
@@ -239,7 +242,9 @@ TEST_F(HandOverTest, FileThatIsNoCatalogueLeavesTheOpenOneShown) {
         ASSERT_TRUE(WaitLong([&] { return Ended(second); }));
         EXPECT_EQ(second->exitCode(), 0);
       },
-      [&](const std::string& path) { emit app_->frame()->openRequested(QString::fromStdString(path), false); },
+      [&](const std::string& path) {
+        emit app_->frame()->openRequested(QString::fromStdString(path), false);
+      },
   };
   for (const auto& open : ways) {
     for (const std::string& path : {picture, missing, tiny}) {

@@ -1,6 +1,8 @@
 // One browser per session: a second start of the real program hands its
 // catalogue, disc or page over to the first and ends; the socket between
 // them takes nothing but well-formed requests.
+#include "rekkaapp/app/browser_instance.h"
+
 #include <sys/stat.h>
 
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QLocalSocket>
 #include <QProcess>
 
-#include "rekkaapp/app/browser_instance.h"
 #include "rekkaapp/tests/browser_fixture.h"
 #include "rekkaapp/tests/private_runtime_dir.h"
 
@@ -53,7 +54,8 @@ TEST_F(BrowserInstanceTest, SecondStartHandsItsRequestToTheFirstAndEnds) {
     QProcess second;
     second.setWorkingDirectory(here);
     second.start(REKKAAPP_PATH, c.args);
-    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; })) << c.args.join(' ').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }))
+        << c.args.join(' ').toStdString();
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_EQ(requests_.size(), 1u) << c.args.join(' ').toStdString();
     EXPECT_EQ(requests_[0].file, c.file);
