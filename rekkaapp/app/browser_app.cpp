@@ -22,11 +22,23 @@
 
 namespace rekkaapp {
 
+namespace {
+
+// A first browser that ends without a window gives the request back; the
+// second start then tries to become the browser itself, this many times.
+constexpr int kClaimRounds = 10;
+
+}  // namespace
+
 CBrowserApp::CBrowserApp() : doc_(std::make_unique<CBrowserDoc>()) {
-  connect(&instance_, &BrowserInstance::requestReceived, this, &CBrowserApp::Request);
+  instance_.set_request_handler([this](const HandOverRequest& request) { Request(request); });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { instance_.SetReady(false); });
 }
 
 CBrowserApp::~CBrowserApp() {
+  instance_.SetReady(false);
+  // Its filters would see the frame's children go after the frame itself.
+  delete profile_;
   frame_.reset();
   doc_.reset();
   SetMessageHandler({});
@@ -40,22 +52,21 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
   InstallDialogHook(true);
   SetSkinEnabled(false);
   BrowserCommandLine line = ParseBrowserCommandLine(args);
-  switch (instance_.Claim()) {
-    case BrowserInstance::Role::kFirst:
-      break;
-    case BrowserInstance::Role::kSecond:
-      BrowserInstance::HandOver(line.entry, QString::fromStdString(line.page));
-      exit_code_ = 0;
-      return false;
-    case BrowserInstance::Role::kFailed:
-      exit_code_ = 1;
-      return false;
-  }
   SetMessageHandler([this](const std::string& text) {
     BusyGate::Scope busy(doc_ ? doc_->busy() : nullptr);
     QMessageBox::information(frame_ && frame_->isVisible() ? frame_.get() : nullptr,
                              QStringLiteral("Rekka Browser"), QString::fromStdString(text));
   });
+  switch (ClaimOrHandOver(line)) {
+    case Start::kFirst:
+      break;
+    case Start::kHandedOver:
+      exit_code_ = 0;
+      return false;
+    case Start::kFailed:
+      exit_code_ = 1;
+      return false;
+  }
   ApplyDefaultDatabase(&line, DefaultDatabasePath());
   if (line.shell == ShellCommand::kUnsupported) {
     ShowMessage("Unsupported command line options were used.\nApplication will close.");
@@ -75,9 +86,9 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
       if (frame_->tree()) frame_->tree()->tree_model()->RetitleDisc(saved, changed);
     });
   });
-  auto* profile = new PaintProfile(frame_.get());
-  connect(frame_.get(), &CMainFrame::bandCreated, profile, &PaintProfile::WatchTree);
-  profile->WatchOutsideChanges(doc_.get());
+  profile_ = new PaintProfile(frame_.get());
+  connect(frame_.get(), &CMainFrame::bandCreated, profile_, &PaintProfile::WatchTree);
+  profile_->WatchOutsideChanges(doc_.get());
   connect(frame_.get(), &CMainFrame::openRequested, this,
           [this](const QString& path, bool create) { OpenCatalogue(path.toStdString(), create); });
   const FrameLayout layout = FrameLayout::Read();
@@ -105,7 +116,36 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
   }
   frame_->show();
   if (layout.show_content) frame_->ShowContentBand(true);
+  // Second starts that came during start-up are shown now.
+  instance_.SetReady(true);
   return true;
+}
+
+CBrowserApp::Start CBrowserApp::ClaimOrHandOver(const BrowserCommandLine& line) {
+  HandOverRequest request;
+  // A print or other shell request is not carried over: it only brings the
+  // running browser forward.
+  if (line.shell == ShellCommand::kOpen) {
+    request.entry = line.entry;
+    request.page = QString::fromStdString(line.page);
+    // The running browser has a working folder of its own.
+    if (request.page.isEmpty()) {
+      request.file = QFileInfo(QString::fromStdString(line.file)).absoluteFilePath();
+    }
+  } else if (line.shell == ShellCommand::kNew) {
+    request.entry = line.entry;
+  }
+  BrowserInstance::HandOverResult handed = BrowserInstance::HandOverResult::kNotTaken;
+  for (int round = 0; round < kClaimRounds && handed == BrowserInstance::HandOverResult::kNotTaken;
+       ++round) {
+    const BrowserInstance::Role role = instance_.Claim();
+    if (role == BrowserInstance::Role::kFirst) return Start::kFirst;
+    if (role == BrowserInstance::Role::kFailed) return Start::kFailed;
+    handed = BrowserInstance::HandOver(request);
+  }
+  if (handed == BrowserInstance::HandOverResult::kTaken) return Start::kHandedOver;
+  ShowMessage("The running Rekka Browser does not answer.\nApplication will close.");
+  return Start::kFailed;
 }
 
 bool CBrowserApp::OpenCatalogue(const std::string& path, bool create) {
@@ -114,7 +154,8 @@ bool CBrowserApp::OpenCatalogue(const std::string& path, bool create) {
     frame_->ShowRecentFiles(RecentFiles::Add(full));
     return true;
   }
-  // The previous catalogue is closed: an empty tree and no page.
+  // The catalogue shown stays; only a failed reopen of it leaves none.
+  if (doc_->is_open()) return false;
   if (frame_->tree()) frame_->tree()->Build();
   frame_->view()->RecreateBrowser();
   frame_->damaged_bar()->Update();
@@ -138,19 +179,37 @@ void CBrowserApp::BringForward() {
   frame_->activateWindow();
 }
 
-void CBrowserApp::Request(quint32 entry, const QString& page) {
+void CBrowserApp::Request(const HandOverRequest& request) {
   BringForward();
-  if (!page.isEmpty()) {
-    std::string path = CataloguePathOfPage(page.toStdString());
-    if (doc_->is_open() && path == doc_->path()) {
-      frame_->view()->Navigate(page);
-    } else {
-      first_page_ = page;
-      OpenCatalogue(path, false);
-    }
-  } else if (entry != 0 && doc_->is_open()) {
-    frame_->view()->ShowDisc(entry);
+  if (!request.page.isEmpty()) {
+    ShowPageOf(request.page);
+  } else if (!request.file.isEmpty()) {
+    ShowCatalogue(request.file, request.entry);
+  } else if (request.entry != 0 && doc_->is_open()) {
+    frame_->view()->ShowDisc(request.entry);
   }
+}
+
+// Nothing is asked before another catalogue opens: records are saved one
+// by one as their sheets apply, so nothing of the open one is unsaved.
+void CBrowserApp::ShowPageOf(const QString& page) {
+  const std::string path = CataloguePathOfPage(page.toStdString());
+  if (doc_->Holds(path)) {
+    frame_->view()->Navigate(page);
+    return;
+  }
+  first_page_ = page;
+  if (!OpenCatalogue(path, false)) first_page_.clear();
+}
+
+void CBrowserApp::ShowCatalogue(const QString& file, uint32_t entry) {
+  const std::string path = file.toStdString();
+  if (doc_->Holds(path)) {
+    if (entry != 0) frame_->view()->ShowDisc(entry);
+    return;
+  }
+  entry_ = entry;
+  if (!OpenCatalogue(path, false)) entry_ = 0;
 }
 
 }  // namespace rekkaapp

@@ -1,11 +1,13 @@
 // CBrowserApp: the browser's start-up and life. In order: one instance
-// (a second start hands over and ends), the command line (catalogue path,
-// /nodefault, /entry:), the default catalogue, opening or creating the
-// catalogue, the main window with its remembered layout, and the content
-// band when it was shown at the last close.
+// (a second start hands its catalogue, disc or page over and ends; the
+// running browser shows it once its window is up), the command line
+// (catalogue path, /nodefault, /entry:), the default catalogue, opening or
+// creating the catalogue, the main window with its remembered layout, and
+// the content band when it was shown at the last close.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -19,6 +21,7 @@ namespace rekkaapp {
 
 class CBrowserDoc;
 class CMainFrame;
+class PaintProfile;
 
 class CBrowserApp : public QObject {
   Q_OBJECT
@@ -34,16 +37,22 @@ class CBrowserApp : public QObject {
   CBrowserDoc* doc() const { return doc_.get(); }
   CMainFrame* frame() const { return frame_.get(); }
   uint32_t entry() const { return entry_; }
+  const BrowserInstance& instance() const { return instance_; }
 
  private:
+  enum class Start { kFirst, kHandedOver, kFailed };
+  Start ClaimOrHandOver(const BrowserCommandLine& line);
   bool OpenCatalogue(const std::string& path, bool create);
   QString TakeFirstPage();
-  void Request(quint32 entry, const QString& page);
+  void Request(const HandOverRequest& request);
+  void ShowPageOf(const QString& page);
+  void ShowCatalogue(const QString& file, uint32_t entry);
   void BringForward();
 
   BrowserInstance instance_;
   std::unique_ptr<CBrowserDoc> doc_;
   std::unique_ptr<CMainFrame> frame_;
+  QPointer<PaintProfile> profile_;  // a child of the frame
   uint32_t entry_ = 0;
   QString first_page_;
   int exit_code_ = 0;

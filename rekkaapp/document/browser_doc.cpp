@@ -51,26 +51,43 @@ void CBrowserDoc::ClearContents() {
   }
 }
 
+bool CBrowserDoc::Holds(const std::string& path) const {
+  if (!database_ || path.empty()) return false;
+  const QFileInfo asked(QString::fromStdString(path));
+  const QFileInfo held(QString::fromStdString(path_));
+  const QString canonical = asked.canonicalFilePath();
+  return canonical.isEmpty() ? asked.absoluteFilePath() == held.absoluteFilePath()
+                             : canonical == held.canonicalFilePath();
+}
+
 bool CBrowserDoc::OpenDocument(const std::string& path, bool create) {
-  ClearContents();
+  // A catalogue opens exclusively: the same file is let go before it opens
+  // again.
+  if (!create && Holds(path)) ClearContents();
   Ref<ICatalogue> db;
   if (FAILED(factory_(&db)) || !db) {
     ShowMessage("Error creating database manager object.");
     return false;
   }
   std::u16string wide = vantrel::text::Utf8ToUtf16(path);
+  // What the new file is like is known only once it opened; until then the
+  // catalogue shown keeps its own state.
+  bool read_only = false;
+  DamageSummary damage;
   if (create) {
     if (FAILED(db->Create(wide.c_str()))) {
       ShowMessage("Error creating database: " + path);
       return false;
     }
-  } else if (FAILED(OpenChecked(db.Get(), path, &read_only_, &damage_))) {
-    read_only_ = false;
+  } else if (FAILED(OpenChecked(db.Get(), path, &read_only, &damage))) {
     ShowMessage("Error opening database: " + path);
     return false;
   }
+  ClearContents();
   database_ = std::move(db);
   path_ = path;
+  read_only_ = read_only;
+  damage_ = damage;
   watch_.Watch(QString::fromStdString(path));
   emit catalogueOpened();
   return true;

@@ -33,10 +33,13 @@ class CBrowserDoc : public QObject {
   CBrowserDoc(DatabaseFactory factory, QObject* parent);
   ~CBrowserDoc() override;
 
-  // Closes what is open, then opens (create false) or creates (true) the
-  // catalogue at path. On failure a message names the path and the document
-  // is left without a catalogue.
+  // Opens (create false) or creates (true) the catalogue at path, then
+  // closes the one that was open. On failure a message names the path and
+  // the open catalogue stays; only a failed reopen of that same file leaves
+  // the document without one.
   bool OpenDocument(const std::string& path, bool create);
+  // The open catalogue is the file at path, however the path is spelt.
+  bool Holds(const std::string& path) const;
   // Closes and releases the catalogue, if one is open.
   void ClearContents();
 

@@ -56,6 +56,42 @@ TEST_F(BrowserDocTest, OpenAndCreateFailuresNameThePathAndLeaveNoCatalogue) {
   EXPECT_EQ(doc_.FillFromLookup("Artist"), QStringList{"A"});
 }
 
+TEST_F(BrowserDocTest, AFailedOpenKeepsTheCatalogueThatWasOpen) {
+  const std::string shown = MakeCatalogue("shown.rkc", {{0x05000001, "Amy", "B", "rock"}});
+  const std::string other = MakeCatalogue("other.rkc", {{0x05000002, "Bob", "C", "jazz"}});
+  const std::string picture = PathOf("cover.jpg");
+  const char jpeg[] = "\xff\xd8\xff\xe0\x00\x10JFIF\x00\xff\xd9";
+  std::ofstream(picture, std::ios::binary).write(jpeg, sizeof jpeg - 1);
+  ASSERT_TRUE(doc_.OpenDocument(shown, false));
+  struct Case {
+    std::string path;
+    bool create;
+  } const cases[] = {
+      {picture, false}, {PathOf("missing.rkc"), false}, {other, true}, {shown, true}};
+  for (const Case& c : cases) {
+    messages_.clear();
+    EXPECT_FALSE(doc_.OpenDocument(c.path, c.create)) << c.path;
+    EXPECT_EQ(messages_.size(), 1u);
+    ASSERT_TRUE(doc_.is_open()) << c.path;
+    EXPECT_EQ(doc_.path(), shown);
+    EXPECT_EQ(doc_.FillFromLookup("Artist"), QStringList{"Amy"});
+  }
+  // The same file under another spelling is let go and opened again.
+  messages_.clear();
+  const std::string spelt = dir_ + "/./shown.rkc";
+  EXPECT_TRUE(doc_.Holds(spelt));
+  ASSERT_TRUE(doc_.OpenDocument(spelt, false));
+  EXPECT_EQ(doc_.FillFromLookup("Artist"), QStringList{"Amy"});
+  // Another catalogue replaces it, and the first is free again.
+  ASSERT_TRUE(doc_.OpenDocument(other, false));
+  EXPECT_EQ(doc_.FillFromLookup("Artist"), QStringList{"Bob"});
+  Ref<ICatalogue> again = NewDatabase();
+  const std::u16string wide = vantrel::text::Utf8ToUtf16(shown);
+  EXPECT_EQ(again->Open(wide.c_str(), 0), S_OK);
+  again->Close();
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(BrowserDocTest, MissingServerSaysSoAndCreateMakesAFreshCatalogue) {
   CBrowserDoc broken([](Ref<ICatalogue>*) { return static_cast<HRESULT>(REGDB_E_CLASSNOTREG); },
                      nullptr);

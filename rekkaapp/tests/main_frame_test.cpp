@@ -340,8 +340,9 @@ TEST_F(MainFrameTest, FirstWindowFitsTheScreenAndCommandsWithNothingToActOnAreOf
   EXPECT_FALSE(frame->action("Export")->isEnabled());
   ASSERT_TRUE(doc_.OpenDocument(MakeCatalogue("e.rkc", {{0x26000001, "Err", "Page", "rock"}}), false));
   EXPECT_TRUE(frame->action("Import")->isEnabled());
+  // A failed open keeps the catalogue that was open, and its commands.
   EXPECT_FALSE(doc_.OpenDocument(PathOf("missing.rkc"), false));
-  EXPECT_FALSE(frame->action("Export")->isEnabled());
+  EXPECT_TRUE(frame->action("Export")->isEnabled());
   ASSERT_TRUE(doc_.OpenDocument(PathOf("e.rkc"), false));
 
   // Properties is off on the error page of a disc that is not there.
