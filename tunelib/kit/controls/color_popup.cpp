@@ -1,5 +1,7 @@
 #include "tunelib/kit/controls/color_popup.h"
 
+#include <QAccessible>
+
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -11,6 +13,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <algorithm>
+
+#include "tunelib/kit/controls/color_popup_accessible.h"
 
 namespace {
 
@@ -37,6 +41,7 @@ void ShadeRange(int column, int* strongest, int* weakest) {
 }  // namespace
 
 CColorPopup::CColorPopup() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
+  InstallColorPopupAccessible();
   setAttribute(Qt::WA_DeleteOnClose);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -129,6 +134,53 @@ void CColorPopup::SetHovered(Cell cell) {
   if (cell == hovered_) return;
   hovered_ = cell;
   update();
+  // A screen reader follows the arrow keys from cell to cell.
+  if (hovered_.valid() && hasFocus() && QAccessible::isActive()) {
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(HoveredPlace());
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+QRect CColorPopup::PlaceRect(int place) const {
+  if (place == kMorePlace) return ButtonRect(Button::kMore);
+  if (place == kDefaultPlace) return ButtonRect(Button::kDefault);
+  if (place < 0 || place >= kCellPlaces) return {};
+  return CellRect({place % kColumns, place / kColumns - 1});
+}
+
+QColor CColorPopup::PlaceColor(int place) {
+  if (place < 0 || place >= kCellPlaces) return {};
+  return CellColor(place % kColumns, place / kColumns - 1);
+}
+
+int CColorPopup::PlaceAt(QPoint point) const {
+  Cell cell = CellAt(point);
+  if (cell.valid()) return (cell.row + 1) * kColumns + cell.column;
+  switch (ButtonAt(point)) {
+    case Button::kMore: return kMorePlace;
+    case Button::kDefault: return kDefaultPlace;
+    case Button::kNone: return -1;
+  }
+  return -1;
+}
+
+int CColorPopup::HoveredPlace() const {
+  return hovered_.valid() ? (hovered_.row + 1) * kColumns + hovered_.column : -1;
+}
+
+void CColorPopup::PressPlace(int place) {
+  if (place < 0 || place >= kPlaces) return;
+  // Queued on the pop-up itself: dropped if it is gone by then.
+  QMetaObject::invokeMethod(
+      this,
+      [this, place] {
+        if (place == kMorePlace) return Finish(kMore);
+        if (place == kDefaultPlace) return Finish(kDefault);
+        hovered_ = {place % kColumns, place / kColumns - 1};
+        Finish(kColorChosen);
+      },
+      Qt::QueuedConnection);
 }
 
 void CColorPopup::paintEvent(QPaintEvent*) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -43,9 +46,34 @@ TEST_F(HyperLinkTest, OpensOnButtonUpByDefaultAndOnButtonDownWithFlag8) {
   QTest::mouseRelease(link_, Qt::LeftButton);
   EXPECT_EQ(Opened(), 2);  // button up does nothing more
 
-  QTest::keyClick(link_, Qt::Key_Space);
-  EXPECT_EQ(Opened(), 3);
   EXPECT_EQ(StandInDesktop::Recorded(record_, false).value(0), "https://example.org/");
+}
+
+TEST_F(HyperLinkTest, SpaceAndBothEnterKeysOpenOtherKeysDoNot) {
+  link_->setFocus();
+  int opened = 0;
+  for (auto [key, opens] : {std::pair{Qt::Key_Space, true}, {Qt::Key_Return, true}, {Qt::Key_Enter, true},
+                            {Qt::Key_A, false}, {Qt::Key_Tab, false}}) {
+    QTest::keyClick(link_, key);
+    opened += opens ? 1 : 0;
+    EXPECT_EQ(Opened(), opened) << key;
+  }
+}
+
+TEST(HyperLink, EnterOnTheLinkDoesNotPressTheDialogsDefaultButton) {
+  StandInDesktop desktop;
+  desktop.Recorder("xdg-open", desktop.Path("opened.args"), 0);
+  QDialog dialog;
+  auto* link = new CHyperLink("Home page", "https://example.org/", &dialog);
+  auto* ok = new QPushButton("OK", &dialog);
+  ok->setDefault(true);
+  QSignalSpy accepted(&dialog, &QDialog::accepted);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  dialog.show();
+  link->setFocus();
+  QTest::keyClick(link, Qt::Key_Return);
+  EXPECT_EQ(accepted.size(), 0);
+  EXPECT_EQ(StandInDesktop::Recorded(desktop.Path("opened.args"), false).size(), 1);
 }
 
 TEST_F(HyperLinkTest, TakesTheFocusOnClickOnlyWithFlag16) {
