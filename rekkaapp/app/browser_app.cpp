@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "rekkaapp/app/browser_settings.h"
+#include "rekkaapp/app/message_window.h"
 #include "rekkaapp/app/paint_profile.h"
 #include "rekkaapp/app/recent_files.h"
 #include "rekkaapp/app/user_message.h"
@@ -28,7 +28,7 @@ CBrowserApp::CBrowserApp() : doc_(std::make_unique<CBrowserDoc>()) {
 CBrowserApp::~CBrowserApp() {
   frame_.reset();
   doc_.reset();
-  SetMessageHandler({});
+  SetMessageHandler(MessageHandler());
   InstallDialogHook(false);
 }
 
@@ -50,13 +50,12 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
       exit_code_ = 1;
       return false;
   }
-  SetMessageHandler([this](const std::string& text) {
-    QMessageBox::information(frame_ && frame_->isVisible() ? frame_.get() : nullptr,
-                             QStringLiteral("Rekka Browser"), QString::fromStdString(text));
+  SetMessageHandler([this](const std::string& text, MessageKind kind) {
+    ShowMessageWindow(frame_ && frame_->isVisible() ? frame_.get() : nullptr, text, kind);
   });
   ApplyDefaultDatabase(&line, DefaultDatabasePath());
   if (line.shell == ShellCommand::kUnsupported) {
-    ShowMessage("Unsupported command line options were used.\nApplication will close.");
+    ShowMessage("Unsupported command line options were used.\nApplication will close.", MessageKind::kError);
     exit_code_ = 1;
     return false;
   }

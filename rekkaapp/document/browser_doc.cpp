@@ -43,17 +43,17 @@ bool CBrowserDoc::OpenDocument(const std::string& path, bool create) {
   ClearContents();
   Ref<ICatalogue> db;
   if (FAILED(factory_(&db)) || !db) {
-    ShowMessage("Error creating database manager object.");
+    ShowMessage("Error creating database manager object.", MessageKind::kError);
     return false;
   }
   std::u16string wide = vantrel::text::Utf8ToUtf16(path);
   if (create) {
     if (FAILED(db->Create(wide.c_str()))) {
-      ShowMessage("Error creating database: " + path);
+      ShowMessage("Error creating database: " + path, MessageKind::kError);
       return false;
     }
   } else if (FAILED(db->Open(path.empty() ? nullptr : wide.c_str(), 0))) {
-    ShowMessage("Error opening database: " + path);
+    ShowMessage("Error opening database: " + path, MessageKind::kError);
     return false;
   }
   database_ = std::move(db);
@@ -69,7 +69,7 @@ QString CBrowserDoc::FileTitle() const {
 
 bool CBrowserDoc::DeleteDisc(uint32_t disc) {
   if (!database_ || FAILED(database_->DeleteRecord(kRecordKindDisc, disc))) {
-    ShowMessage("Error deleting record.");
+    ShowMessage("Error deleting record.", MessageKind::kError);
     return false;
   }
   watch_.Rebase();

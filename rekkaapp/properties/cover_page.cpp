@@ -66,13 +66,13 @@ void CCoverPage::ChooseFile() {
 bool CCoverPage::LoadFile(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix != "jpg" && suffix != "jpeg") {
-    ShowMessage("This format is not supported.");
+    ShowMessage("This format is not supported.", MessageKind::kWarning);
     return false;
   }
   QImage picture;
   if (QFileInfo(path).size() <= kMostFileBytes) picture = CPictureLibrary().DecodeJpegFile(path);
   if (picture.isNull()) {
-    ShowMessage(kCannotRead);
+    ShowMessage(kCannotRead, MessageKind::kWarning);
     return false;
   }
   Show(picture);

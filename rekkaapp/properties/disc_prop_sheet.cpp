@@ -136,7 +136,7 @@ bool CDiscPropSheet::Save() {
   const HRESULT hr = context_.record->Save();
   if (FAILED(hr)) {
     QApplication::restoreOverrideCursor();
-    ShowMessage("There was an error saving the database entry.");
+    ShowMessage("There was an error saving the database entry.", MessageKind::kError);
     return false;
   }
   if (context_.doc) context_.doc->NoteOwnWrite();

@@ -172,7 +172,7 @@ void CContentView::CreateShortcut() {
   QString program = program_path_.isEmpty() ? QApplication::applicationFilePath() : program_path_;
   if (!WriteDesktopShortcut(path, DesktopEntryText(title.toStdString(), address.toStdString(),
                                                    program.toStdString()))) {
-    ShowMessage("Error creating file:\n" + path);
+    ShowMessage("Error creating file:\n" + path, MessageKind::kError);
     return;
   }
   ShowMessage("Shortcut to the current page was put to your desktop.");

@@ -75,7 +75,7 @@ QAccessibleInterface* ColorPopupFactory(const QString& class_name, QObject* obje
 }  // namespace
 
 CColorPopupAccessible::CColorPopupAccessible(CColorPopup* popup)
-    : QAccessibleWidget(popup, QAccessible::Window), children_(CColorPopup::kPlaces, 0) {}
+    : QAccessibleWidget(popup, QAccessible::Dialog), children_(CColorPopup::kPlaces, 0) {}
 
 CColorPopupAccessible::~CColorPopupAccessible() {
   for (QAccessible::Id id : children_) {

@@ -1,8 +1,10 @@
-// What assistive technology sees of a CColorPopup: a window "Colors" whose
+// What assistive technology sees of a CColorPopup: a dialog "Colors" whose
 // children are buttons, one for each cell (the grey row first, then the
 // grid row by row), named by their colour, then "More..." and "Default".
 // The cell of the current colour is checked, the hovered one has the focus,
-// and each button's Press action does what a click on it does.
+// and each button's Press action does what a click on it does. Qt leaves
+// pop-up windows out of the application's children: a screen reader meets
+// the pop-up as the window that takes the focus.
 #pragma once
 
 #include <QAccessibleWidget>

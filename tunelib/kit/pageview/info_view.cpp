@@ -281,6 +281,8 @@ void CInfoView::ShowInPlace(const QByteArray& page) {
 
 void CInfoView::ShowInPlace(const QByteArray& page, int scroll) {
   SetPageHtml(browser_, page);
+  // A screen reader names the page view after the page shown.
+  browser_->setAccessibleName(browser_->documentTitle());
   browser_->verticalScrollBar()->setValue(scroll);
   // A long page leaves much memory free: give it back to the system.
   malloc_trim(0);

@@ -75,7 +75,7 @@ class ColorPopupAccessibleTest : public ::testing::Test {
 };
 
 TEST_F(ColorPopupAccessibleTest, CellsAreButtonsNamedByColourThenMoreAndDefault) {
-  EXPECT_EQ(iface_->role(), QAccessible::Window);
+  EXPECT_EQ(iface_->role(), QAccessible::Dialog);
   EXPECT_EQ(iface_->text(QAccessible::Name), "Colors");
   ASSERT_EQ(iface_->childCount(), 24 * 25 + 2);
   struct Case {
