@@ -31,6 +31,7 @@ QImage DecodeBytes(const QByteArray& bytes) {
 CCoverPage::CCoverPage(const SheetContext* context, QWidget* parent)
     : CRecordPage("Cover", context, parent), ui_(std::make_unique<Ui::CoverPage>()) {
   ui_->setupUi(this);
+  ui_->picture->setAccessibleName(QStringLiteral("Cover"));
   connect(ui_->load, &QPushButton::clicked, this, &CCoverPage::ChooseFile);
   connect(ui_->clear, &QPushButton::clicked, this, &CCoverPage::Clear);
 }

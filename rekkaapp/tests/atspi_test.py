@@ -5,9 +5,10 @@ Starts a virtual display, a private session bus and the accessibility bus,
 then the built browser on a small real catalogue, and reads its accessible
 tree through AT-SPI (pyatspi) as assistive technology does: the content
 band and its tree, the About box's links (Press opens the address, Enter on a
-focused link too, a link that cannot be opened raises an alert), and the
-Options page (a named element list, a colour button that tells its colour,
-the colour pop-up's cells as buttons named by colour).
+focused link too, a link that cannot be opened raises an alert), the disc
+property sheet's pages and cover picture, and the Options page (a named
+element list, a colour button that tells its colour, the colour pop-up's
+cells as buttons named by colour).
 
 The desktop's opener is a stand-in that records the addresses it is given.
 Every process started here is ended when the test ends, also on failure or
@@ -61,22 +62,29 @@ def wait_for(what, probe, timeout=DEADLINE):
         time.sleep(0.1)
 
 
-def die_with_parent():
-    # Children end with the driver even when it is killed outright.
+def child_setup():
+    # Children end with the driver even when it is killed outright, and take
+    # SIGTERM again (the driver holds it back while it starts them).
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTERM})
 
 
 class Session:
     """The processes of one run: each in a process group of its own, so that
     what it starts (the accessibility bus's daemons) ends with it."""
 
-    def __init__(self, work):
-        self.work = work
+    def __init__(self):
         self.children = []
 
     def start(self, args, **kwargs):
-        child = subprocess.Popen(args, start_new_session=True, preexec_fn=die_with_parent, **kwargs)
-        self.children.append(child)
+        # A SIGTERM between the fork and the bookkeeping would leave a child
+        # unknown to stop(): hold it back until the child is on the list.
+        signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM})
+        try:
+            child = subprocess.Popen(args, start_new_session=True, preexec_fn=child_setup, **kwargs)
+            self.children.append(child)
+        finally:
+            signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTERM})
         return child
 
     def stop(self):
@@ -246,6 +254,9 @@ def has_state(pyatspi, node, state):
 
 def check_frame(pyatspi, app):
     frame = wait_for("the main window", lambda: top_window(app, "frame", "discs - Rekka Browser"))
+    wait_for("the page view to be named after the disc's page",
+             lambda: find(frame, "label", "The Examples: First Light"))
+    check(True, "the page view is named after the page shown")
     band = wait_for("the content band", lambda: find(frame, "panel", "Content"))
     check(find(band, "push button", "Hide Content") is not None, "the band's hide button is named")
     check(find(band, "tree", "Content") is not None, "the content tree is named after its band")
@@ -281,6 +292,7 @@ def check_about_links(pyatspi, app, frame, opener, xdotool):
     wait_for("the CDDB link to take the focus", lambda: has_state(pyatspi, cddb, pyatspi.STATE_FOCUSED))
     subprocess.run([xdotool, "key", "Return"], check=True)
     wait_for("Enter to open the CDDB page", lambda: opener.opened()[-1:] == [cddb.description])
+    check(True, "Enter on the focused link opened %s" % cddb.description)
     check(top_window(app, "dialog", "About Tunebay") is not None, "Enter on the link left the About box open")
 
     # A link the desktop cannot open: an alert explains it, the link stays unvisited.
@@ -297,6 +309,17 @@ def check_about_links(pyatspi, app, frame, opener, xdotool):
     opener.answer(0)
     do(pyatspi, find(about, "push button", "OK"), "Press")
     wait_for("the About box to close", lambda: top_window(app, "dialog", "About Tunebay") is None)
+
+
+def check_disc_sheet(pyatspi, app, frame):
+    do(pyatspi, find(frame, "push button", "Properties"), "Press", answers=False)
+    sheet = wait_for("the disc's property sheet", lambda: top_window(app, "dialog", "CD Properties"))
+    pages = [n.name for n in walk(sheet) if n.getRoleName() == "panel" and n.parent.getRoleName() == "layered pane"]
+    check(pages == ["General", "Recording", "Comments", "Cover", "Status"], "the pages are panels named %s" % pages)
+    cover = find(sheet, "image", "Cover")
+    check(cover is not None and cover.description == "(no image)", "the cover is an image that says it has none")
+    do(pyatspi, find(sheet, "push button", "Cancel"), "Press")
+    wait_for("the sheet to close", lambda: top_window(app, "dialog", "CD Properties") is None)
 
 
 def check_options(pyatspi, app, frame):
@@ -330,8 +353,7 @@ def check_options(pyatspi, app, frame):
     wait_for("the Options sheet to close", lambda: top_window(app, "dialog", "Options") is None)
 
 
-def run(bin_dir, lib_dir, work):
-    session = Session(work)
+def run(bin_dir, lib_dir, work, session):
     try:
         start_display(session)
         home = os.path.join(work, "home")
@@ -351,7 +373,9 @@ def run(bin_dir, lib_dir, work):
         make_catalogue(bin_dir, lib_dir, catalogue)
         opener = Opener(work)
         log = open(os.path.join(work, "browser.log"), "w")
-        browser = session.start([os.path.join(bin_dir, "rekkaapp"), catalogue], stdout=log, stderr=log)
+        # Started on a disc's page, as the player asks for one.
+        page = "rekka:%s?disc=1502fb03" % catalogue
+        browser = session.start([os.path.join(bin_dir, "rekkaapp"), page], stdout=log, stderr=log)
 
         import pyatspi  # after the buses are there: it connects on import
         app = wait_for("the browser on the accessibility bus",
@@ -359,6 +383,7 @@ def run(bin_dir, lib_dir, work):
                                      if a is not None and a.name == "Rekka"), None))
         frame = check_frame(pyatspi, app)
         check_about_links(pyatspi, app, frame, opener, shutil.which("xdotool"))
+        check_disc_sheet(pyatspi, app, frame)
         check_options(pyatspi, app, frame)
         check(browser.poll() is None, "the browser is still running")
         return 0
@@ -369,7 +394,18 @@ def run(bin_dir, lib_dir, work):
             sys.stdout.write(open(log_path).read())
         return 1
     finally:
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
         session.stop()
+
+
+def remove_folder(path):
+    # A bus going away may still take its socket out of the runtime folder.
+    for _ in range(50):
+        shutil.rmtree(path, ignore_errors=True)
+        if not os.path.exists(path):
+            return
+        time.sleep(0.1)
+    print("note: could not remove", path)
 
 
 def main():
@@ -384,11 +420,23 @@ def main():
     if importlib.util.find_spec("pyatspi") is None:
         skip("python3-pyatspi is not installed")
     work = tempfile.mkdtemp(prefix="rekkaapp-atspi-")
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))  # ctest's timeout: clean up as on failure
+    session = Session()
+
+    def ended_from_outside(*_):
+        # ctest's timeout. Cleaned up here and now: an exception raised from
+        # a handler that runs inside the accessibility library's wait would
+        # end the interpreter without its finally blocks.
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        session.stop()
+        remove_folder(work)
+        os._exit(1)
+
+    signal.signal(signal.SIGTERM, ended_from_outside)
     try:
-        return run(sys.argv[1], sys.argv[2], work)
+        return run(sys.argv[1], sys.argv[2], work, session)
     finally:
-        shutil.rmtree(work, ignore_errors=True)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)  # let nothing cut the cleaning short
+        remove_folder(work)
 
 
 if __name__ == "__main__":

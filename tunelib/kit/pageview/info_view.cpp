@@ -152,6 +152,7 @@ void CInfoView::MakeBrowser() {
   browser_ = new CPageBrowser(this);
   layout()->addWidget(browser_);
   connect(browser_, &QTextBrowser::anchorClicked, this, &CInfoView::LinkActivated);
+  connect(browser_, &QTextBrowser::sourceChanged, this, &CInfoView::NameAfterPage);
   connect(browser_, &QTextBrowser::backwardAvailable, this, [this](bool on) {
     back_available_ = on;
     emit commandStateChanged();
@@ -273,6 +274,13 @@ void CInfoView::LeavingPage(bool through_history) {
   }
 }
 
+// A screen reader names the page view after the page shown (its title, or
+// its address for a page without one).
+void CInfoView::NameAfterPage() {
+  const QString title = browser_->documentTitle();
+  browser_->setAccessibleName(title.isEmpty() ? AddressOf(browser_->source()) : title);
+}
+
 void CInfoView::ShowInPlace(const QByteArray& page) {
   // Refresh, the rest of a long page, or a page come back for back or
   // forward: the same place in the history and on the page.
@@ -281,8 +289,7 @@ void CInfoView::ShowInPlace(const QByteArray& page) {
 
 void CInfoView::ShowInPlace(const QByteArray& page, int scroll) {
   SetPageHtml(browser_, page);
-  // A screen reader names the page view after the page shown.
-  browser_->setAccessibleName(browser_->documentTitle());
+  NameAfterPage();
   browser_->verticalScrollBar()->setValue(scroll);
   // A long page leaves much memory free: give it back to the system.
   malloc_trim(0);
