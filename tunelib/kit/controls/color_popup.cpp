@@ -1,8 +1,7 @@
 #include "tunelib/kit/controls/color_popup.h"
 
-#include <QAccessible>
-
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -142,21 +141,26 @@ void CColorPopup::SetHovered(Cell cell) {
   }
 }
 
+CColorPopup::Cell CColorPopup::CellOfPlace(int place) { return {place % kColumns, place / kColumns - 1}; }
+
+int CColorPopup::PlaceOfCell(Cell cell) { return cell.valid() ? (cell.row + 1) * kColumns + cell.column : -1; }
+
 QRect CColorPopup::PlaceRect(int place) const {
   if (place == kMorePlace) return ButtonRect(Button::kMore);
   if (place == kDefaultPlace) return ButtonRect(Button::kDefault);
   if (place < 0 || place >= kCellPlaces) return {};
-  return CellRect({place % kColumns, place / kColumns - 1});
+  return CellRect(CellOfPlace(place));
 }
 
 QColor CColorPopup::PlaceColor(int place) {
   if (place < 0 || place >= kCellPlaces) return {};
-  return CellColor(place % kColumns, place / kColumns - 1);
+  Cell cell = CellOfPlace(place);
+  return CellColor(cell.column, cell.row);
 }
 
 int CColorPopup::PlaceAt(QPoint point) const {
   Cell cell = CellAt(point);
-  if (cell.valid()) return (cell.row + 1) * kColumns + cell.column;
+  if (cell.valid()) return PlaceOfCell(cell);
   switch (ButtonAt(point)) {
     case Button::kMore: return kMorePlace;
     case Button::kDefault: return kDefaultPlace;
@@ -165,9 +169,7 @@ int CColorPopup::PlaceAt(QPoint point) const {
   return -1;
 }
 
-int CColorPopup::HoveredPlace() const {
-  return hovered_.valid() ? (hovered_.row + 1) * kColumns + hovered_.column : -1;
-}
+int CColorPopup::HoveredPlace() const { return PlaceOfCell(hovered_); }
 
 void CColorPopup::PressPlace(int place) {
   if (place < 0 || place >= kPlaces) return;
@@ -177,7 +179,7 @@ void CColorPopup::PressPlace(int place) {
       [this, place] {
         if (place == kMorePlace) return Finish(kMore);
         if (place == kDefaultPlace) return Finish(kDefault);
-        hovered_ = {place % kColumns, place / kColumns - 1};
+        hovered_ = CellOfPlace(place);
         Finish(kColorChosen);
       },
       Qt::QueuedConnection);

@@ -67,6 +67,8 @@ class CColorPopup : public QWidget {
     bool operator==(const Cell&) const = default;
   };
 
+  static Cell CellOfPlace(int place);
+  static int PlaceOfCell(Cell cell);
   QRect CellRect(Cell cell) const;
   Cell CellAt(QPoint point) const;
   Cell CellOf(QColor color) const;
