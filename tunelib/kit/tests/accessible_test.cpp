@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +21,19 @@
 namespace {
 
 QAccessibleInterface* Of(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+
+// Runs the event loop (deleting what asked to be) until done() or five
+// seconds passed.
+template <class Done>
+bool WaitFor(Done done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return done();
+}
 
 void Press(QAccessibleInterface* iface) {
   ASSERT_NE(iface->actionInterface(), nullptr);
@@ -46,7 +60,7 @@ TEST(HyperLinkAccessible, IsALinkNamedByItsTextWhosePressOpensItsAddress) {
   Press(iface);
   // It opens once the caller has its answer.
   EXPECT_TRUE(StandInDesktop::Recorded(record, false).isEmpty());
-  QTRY_VERIFY(!StandInDesktop::Recorded(record, false).isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return !StandInDesktop::Recorded(record, false).isEmpty(); }));
   EXPECT_EQ(StandInDesktop::Recorded(record), QStringList{"https://example.org/"});
   EXPECT_TRUE(iface->state().traversed);  // a visited link
 }
@@ -118,7 +132,7 @@ TEST_F(ColorPopupAccessibleTest, TheCurrentColourIsCheckedAndTheHoveredCellHasTh
 TEST_F(ColorPopupAccessibleTest, PressOnACellChoosesItsColourAndOnTheButtonsReportsThem) {
   Press(iface_->child(24 + 4 * 24 + 12));
   EXPECT_TRUE(results_.empty());  // after the caller has its answer
-  QTRY_COMPARE(results_.size(), size_t{1});
+  ASSERT_TRUE(WaitFor([&] { return results_.size() == 1; }));
   EXPECT_EQ(results_[0], CColorPopup::kColorChosen);
   EXPECT_EQ(color_, QColor(255, 255, 0));
 }
@@ -130,9 +144,9 @@ TEST(ColorPopupAccessible, MoreAndDefaultReportTheirResults) {
     QSignalSpy closed(popup, &CColorPopup::Closed);
     popup->Create(nullptr);
     Press(Of(popup)->child(index));
-    QTRY_COMPARE(closed.size(), 1);
+    ASSERT_TRUE(WaitFor([&] { return closed.size() == 1; }));
     EXPECT_EQ(closed[0][0].toInt(), result);
-    QTRY_VERIFY(guard.isNull());  // and the children's interfaces went with it
+    EXPECT_TRUE(WaitFor([&] { return guard.isNull(); }));  // and the children's interfaces went with it
   }
 }
 
