@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "rekkaapp/app/browser_settings.h"
+#include "rekkaapp/app/message_window.h"
 #include "rekkaapp/app/paint_profile.h"
 #include "rekkaapp/app/recent_files.h"
 #include "rekkaapp/app/user_message.h"
@@ -41,7 +41,7 @@ CBrowserApp::~CBrowserApp() {
   delete profile_;
   frame_.reset();
   doc_.reset();
-  SetMessageHandler({});
+  SetMessageHandler(MessageHandler());
   InstallDialogHook(false);
 }
 
@@ -52,10 +52,9 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
   InstallDialogHook(true);
   SetSkinEnabled(false);
   BrowserCommandLine line = ParseBrowserCommandLine(args);
-  SetMessageHandler([this](const std::string& text) {
+  SetMessageHandler([this](const std::string& text, MessageKind kind) {
     BusyGate::Scope busy(doc_ ? doc_->busy() : nullptr);
-    QMessageBox::information(frame_ && frame_->isVisible() ? frame_.get() : nullptr,
-                             QStringLiteral("Rekka Browser"), QString::fromStdString(text));
+    ShowMessageWindow(frame_ && frame_->isVisible() ? frame_.get() : nullptr, text, kind);
   });
   switch (ClaimOrHandOver(line)) {
     case Start::kFirst:
@@ -69,7 +68,7 @@ bool CBrowserApp::InitInstance(const std::vector<std::string>& args) {
   }
   ApplyDefaultDatabase(&line, DefaultDatabasePath());
   if (line.shell == ShellCommand::kUnsupported) {
-    ShowMessage("Unsupported command line options were used.\nApplication will close.");
+    ShowMessage("Unsupported command line options were used.\nApplication will close.", MessageKind::kError);
     exit_code_ = 1;
     return false;
   }
@@ -144,7 +143,7 @@ CBrowserApp::Start CBrowserApp::ClaimOrHandOver(const BrowserCommandLine& line) 
     handed = BrowserInstance::HandOver(request);
   }
   if (handed == BrowserInstance::HandOverResult::kTaken) return Start::kHandedOver;
-  ShowMessage("The running Rekka Browser does not answer.\nApplication will close.");
+  ShowMessage("The running Rekka Browser does not answer.\nApplication will close.", MessageKind::kError);
   return Start::kFailed;
 }
 

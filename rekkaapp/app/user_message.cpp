@@ -18,9 +18,9 @@ MessageHandler SetMessageHandler(MessageHandler handler) {
   return std::exchange(Handler(), std::move(handler));
 }
 
-void ShowMessage(const std::string& text) {
+void ShowMessage(const std::string& text, MessageKind kind) {
   if (Handler()) {
-    Handler()(text);
+    Handler()(text, kind);
   } else {
     std::fprintf(stderr, "rekkaapp: %s\n", text.c_str());
   }

@@ -66,7 +66,7 @@ bool CBrowserDoc::OpenDocument(const std::string& path, bool create) {
   if (!create && Holds(path)) ClearContents();
   Ref<ICatalogue> db;
   if (FAILED(factory_(&db)) || !db) {
-    ShowMessage("Error creating database manager object.");
+    ShowMessage("Error creating database manager object.", MessageKind::kError);
     return false;
   }
   std::u16string wide = vantrel::text::Utf8ToUtf16(path);
@@ -76,11 +76,11 @@ bool CBrowserDoc::OpenDocument(const std::string& path, bool create) {
   DamageSummary damage;
   if (create) {
     if (FAILED(db->Create(wide.c_str()))) {
-      ShowMessage("Error creating database: " + path);
+      ShowMessage("Error creating database: " + path, MessageKind::kError);
       return false;
     }
   } else if (FAILED(OpenChecked(db.Get(), path, &read_only, &damage))) {
-    ShowMessage("Error opening database: " + path);
+    ShowMessage("Error opening database: " + path, MessageKind::kError);
     return false;
   }
   ClearContents();
@@ -105,7 +105,7 @@ QString CBrowserDoc::FileTitle() const {
 
 bool CBrowserDoc::DeleteDisc(uint32_t disc) {
   if (read_only_) {
-    ShowMessage(ReadOnlyRefusal());
+    ShowMessage(ReadOnlyRefusal(), MessageKind::kWarning);
     return false;
   }
   DeletedDisc kept;
@@ -118,7 +118,7 @@ bool CBrowserDoc::DeleteDisc(uint32_t disc) {
     database_->Unlock();
   }
   if (FAILED(hr)) {
-    ShowMessage("Error deleting record.");
+    ShowMessage("Error deleting record.", MessageKind::kError);
     return false;
   }
   watch_.Rebase();
@@ -137,11 +137,12 @@ bool CBrowserDoc::UndoDelete() {
     database_->Unlock();
   }
   if (hr == E_ACCESSDENIED) {
-    ShowMessage("The disc cannot be put back: the catalogue holds a disc with the same id again.");
+    ShowMessage("The disc cannot be put back: the catalogue holds a disc with the same id again.",
+                MessageKind::kWarning);
     return false;
   }
   if (FAILED(hr)) {
-    ShowMessage("Error restoring record.");
+    ShowMessage("Error restoring record.", MessageKind::kError);
     return false;
   }
   deleted_.DropLast();

@@ -8,10 +8,27 @@
 #include <QToolButton>
 
 #include "rekkaapp/tree/content_tree.h"
+#include "tunelib/kit/controls/role_accessible.h"
 
 namespace rekkaapp {
 
+namespace {
+
+// The band is a pane named by its title, as its caption strip shows.
+QString BandText(const QWidget* band, QAccessible::Text t) {
+  return t == QAccessible::Name ? band->windowTitle() : QString();
+}
+
+QAccessibleInterface* BandFactory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("rekkaapp::CBandContainerWnd")) return nullptr;
+  return new CRoleAccessible(static_cast<QWidget*>(object), QAccessible::Pane, BandText);
+}
+
+}  // namespace
+
 CBandContainerWnd::CBandContainerWnd(const QString& title, QWidget* parent) : QWidget(parent) {
+  static const bool installed = (QAccessible::installFactory(BandFactory), true);
+  (void)installed;
   setWindowTitle(title);
   setMouseTracking(true);
   connect(qApp, &QApplication::focusChanged, this, [this] { FocusMoved(); });
@@ -27,9 +44,11 @@ void CBandContainerWnd::CreateBand() {
   hide_button_->setAutoRaise(true);
   hide_button_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
   hide_button_->setToolTip(QStringLiteral("Hide %1").arg(windowTitle()));
+  hide_button_->setAccessibleName(hide_button_->toolTip());  // it shows only a picture
   connect(hide_button_, &QToolButton::clicked, this, &CBandContainerWnd::hideRequested);
   content_ = CreateContent();
   if (content_) {
+    if (content_->accessibleName().isEmpty()) content_->setAccessibleName(windowTitle());
     content_->setParent(this);
     content_->show();
   }

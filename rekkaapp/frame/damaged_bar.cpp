@@ -73,7 +73,8 @@ void CDamagedBar::SaveRepairedCopy() {
 
 bool CDamagedBar::SaveRepairedCopyTo(const QString& path) {
   if (SameFile(path, QString::fromStdString(doc_->path()))) {
-    ShowMessage("The repaired copy needs a name of its own: the damaged catalogue is never written to.");
+    ShowMessage("The repaired copy needs a name of its own: the damaged catalogue is never written to.",
+                MessageKind::kWarning);
     return false;
   }
   QProgressDialog progress(QStringLiteral("Saving the discs that can be read..."), QStringLiteral("Cancel"), 0, 0,
@@ -98,7 +99,8 @@ bool CDamagedBar::SaveRepairedCopyTo(const QString& path) {
     ShowMessage(QStringLiteral("The repaired copy could not be written to %1 (error 0x%2).")
                     .arg(path)
                     .arg(static_cast<unsigned>(hr), 8, 16, QLatin1Char('0'))
-                    .toStdString());
+                    .toStdString(),
+                MessageKind::kError);
     return false;
   }
   ShowMessage(RepairedCopyText(path, summary).toStdString());

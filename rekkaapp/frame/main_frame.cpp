@@ -508,7 +508,7 @@ void CMainFrame::RunPlayer() {
   QProcess process;
   process.setProgram(program.isEmpty() ? QStringLiteral("tunebay") : program);
   if (!process.startDetached()) {
-    ShowMessage("Could not run application.\n" + process.errorString().toStdString());
+    ShowMessage("Could not run application.\n" + process.errorString().toStdString(), MessageKind::kError);
   }
 }
 

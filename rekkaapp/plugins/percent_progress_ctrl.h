@@ -1,7 +1,8 @@
 // CPercentProgressCtrl: a progress bar that paints its own "%d %%" across
 // the filled part (highlight-text colour) and the rest (window-text colour).
 // It keeps its range and position itself; a span of 0 shows 0 %, and totals
-// beyond 16 bits are scaled (the range is held in full).
+// beyond 16 bits are scaled (the range is held in full). Assistive
+// technology sees a progress bar with the percentage as its value.
 #pragma once
 
 #include <QWidget>

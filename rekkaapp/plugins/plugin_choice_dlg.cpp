@@ -34,7 +34,8 @@ CPluginChoiceDlg::CPluginChoiceDlg(PluginMode mode, QWidget* parent)
 int CPluginChoiceDlg::exec() {
   if (entries_.empty()) {
     rekkaapp::ShowMessage(mode_ == PluginMode::kImport ? "No import plugins were found."
-                                                       : "No export plugins were found.");
+                                                       : "No export plugins were found.",
+                          rekkaapp::MessageKind::kWarning);
     return Rejected;
   }
   return QDialog::exec();

@@ -58,7 +58,8 @@ void CPluginHost::ShowOutcome(HRESULT hr, const PluginEntry& entry, PluginMode m
     if (!text.isEmpty()) {
       ShowMessage(QString(mode == PluginMode::kImport ? "Import error.\n%1" : "Export error.\n%1")
                       .arg(text)
-                      .toStdString());
+                      .toStdString(),
+                  MessageKind::kError);
     }
     return;
   }

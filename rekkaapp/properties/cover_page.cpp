@@ -36,6 +36,7 @@ CCoverPage::CCoverPage(const SheetContext* context, QWidget* parent)
     : CRecordPage("Cover", context, parent), ui_(std::make_unique<Ui::CoverPage>()) {
   ui_->setupUi(this);
   ui_->picture->SetFit(true);
+  ui_->picture->setAccessibleName(QStringLiteral("Cover"));
   connect(ui_->load, &QPushButton::clicked, this, &CCoverPage::ChooseFile);
   connect(ui_->clear, &QPushButton::clicked, this, &CCoverPage::Clear);
 }
@@ -71,7 +72,7 @@ void CCoverPage::ChooseFile() {
 bool CCoverPage::LoadFile(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix != "jpg" && suffix != "jpeg") {
-    ShowMessage("This format is not supported.");
+    ShowMessage("This format is not supported.", MessageKind::kWarning);
     return false;
   }
   CPictureLibrary::Problem problem = CPictureLibrary::Problem::kDamaged;
@@ -79,7 +80,8 @@ bool CCoverPage::LoadFile(const QString& path) {
   const QImage picture = CPictureLibrary().DecodeJpegFile(path, &problem);
   QApplication::restoreOverrideCursor();
   if (picture.isNull()) {
-    ShowMessage(problem == CPictureLibrary::Problem::kTooLarge ? kTooLarge : kCannotRead);
+    ShowMessage(problem == CPictureLibrary::Problem::kTooLarge ? kTooLarge : kCannotRead,
+                MessageKind::kWarning);
     return false;
   }
   Show(picture);

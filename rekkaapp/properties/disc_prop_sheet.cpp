@@ -158,7 +158,7 @@ bool CDiscPropSheet::read_only() const { return context_.doc && context_.doc->re
 // everything typed, to be tried again or cancelled.
 void CDiscPropSheet::accept() {
   if (read_only()) {
-    ShowMessage(ReadOnlyRefusal());
+    ShowMessage(ReadOnlyRefusal(), MessageKind::kWarning);
     return;
   }
   if (ApplyPages() && Save()) QDialog::accept();
@@ -167,7 +167,7 @@ void CDiscPropSheet::accept() {
 bool CDiscPropSheet::Save() {
   if (!context_.record) return false;
   if (read_only()) {
-    ShowMessage(ReadOnlyRefusal());
+    ShowMessage(ReadOnlyRefusal(), MessageKind::kWarning);
     return false;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -176,7 +176,7 @@ bool CDiscPropSheet::Save() {
     QApplication::restoreOverrideCursor();
     const std::string reason = SaveFailureReason(hr, context_.doc ? context_.doc->path() : "");
     ShowMessage("There was an error saving the database entry." +
-                (reason.empty() ? std::string() : "\n" + reason));
+                (reason.empty() ? std::string() : "\n" + reason), MessageKind::kError);
     return false;
   }
   if (context_.doc) context_.doc->NoteOwnWrite();

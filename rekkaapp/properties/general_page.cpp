@@ -74,12 +74,12 @@ QString CGeneralPage::ShownArtist() const {
 
 bool CGeneralPage::CheckValues() {
   if (ShownArtist().isEmpty()) {
-    ShowMessage("Empty Artist field is not allowed.");
+    ShowMessage("Empty Artist field is not allowed.", MessageKind::kWarning);
     ui_->artist->setFocus();
     return false;
   }
   if (ui_->title->text().isEmpty()) {
-    ShowMessage("Empty Title field is not allowed.");
+    ShowMessage("Empty Title field is not allowed.", MessageKind::kWarning);
     ui_->title->setFocus();
     return false;
   }

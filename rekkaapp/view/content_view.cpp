@@ -202,7 +202,7 @@ void CContentView::CreateShortcut() {
   const std::string contents = DesktopEntryText(title, address.toStdString(), program.toStdString());
   std::string path = FreeShortcutPath(desktop.toStdString(), title, contents);
   if (!WriteDesktopShortcut(path, contents)) {
-    ShowMessage("Error creating file:\n" + path);
+    ShowMessage("Error creating file:\n" + path, MessageKind::kError);
     return;
   }
   ShowMessage("Shortcut to the current page was put to your desktop.");

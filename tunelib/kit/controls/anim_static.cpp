@@ -2,7 +2,24 @@
 
 #include <QPainter>
 
+#include "tunelib/kit/controls/role_accessible.h"
+
+namespace {
+
+QString AnimationText(const QWidget*, QAccessible::Text t) {
+  return t == QAccessible::Name ? QStringLiteral("Animation") : QString();
+}
+
+QAccessibleInterface* AnimationFactory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("CAnimStatic")) return nullptr;
+  return new CRoleAccessible(static_cast<QWidget*>(object), QAccessible::Animation, AnimationText);
+}
+
+}  // namespace
+
 CAnimStatic::CAnimStatic(QWidget* parent) : QWidget(parent) {
+  static const bool installed = (QAccessible::installFactory(AnimationFactory), true);
+  (void)installed;
   setAttribute(Qt::WA_OpaquePaintEvent);
   connect(&timer_, &QTimer::timeout, this, &CAnimStatic::Advance);
   timer_.start(kTickMs);

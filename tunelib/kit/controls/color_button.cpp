@@ -1,5 +1,6 @@
 #include "tunelib/kit/controls/color_button.h"
 
+#include "tunelib/kit/controls/color_name.h"
 #include "tunelib/kit/controls/color_popup.h"
 
 #include <QPainter>
@@ -10,10 +11,12 @@ namespace {
 constexpr int kArrowWidth = 14;
 }
 
-CColorButton::CColorButton(QWidget* parent) : QPushButton(parent) {}
+// The swatch is painted, so the colour is told in words.
+CColorButton::CColorButton(QWidget* parent) : QPushButton(parent) { setAccessibleDescription(ColorName(color_)); }
 
 void CColorButton::SetColor(QColor color) {
   color_ = color;
+  setAccessibleDescription(ColorName(color));
   update();
 }
 

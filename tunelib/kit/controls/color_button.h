@@ -1,5 +1,6 @@
 // CColorButton: a push button that shows a colour swatch and a drop-down
 // arrow. Pressing it is for its owner to answer, usually with ShowPopup.
+// Its accessible description names the colour (ColorName).
 #pragma once
 
 #include <QColor>

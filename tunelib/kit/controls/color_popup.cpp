@@ -1,6 +1,7 @@
 #include "tunelib/kit/controls/color_popup.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,6 +12,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <algorithm>
+
+#include "tunelib/kit/controls/color_popup_accessible.h"
 
 namespace {
 
@@ -37,6 +40,7 @@ void ShadeRange(int column, int* strongest, int* weakest) {
 }  // namespace
 
 CColorPopup::CColorPopup() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
+  InstallColorPopupAccessible();
   setAttribute(Qt::WA_DeleteOnClose);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -129,6 +133,56 @@ void CColorPopup::SetHovered(Cell cell) {
   if (cell == hovered_) return;
   hovered_ = cell;
   update();
+  // A screen reader follows the arrow keys from cell to cell.
+  if (hovered_.valid() && hasFocus() && QAccessible::isActive()) {
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(HoveredPlace());
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+CColorPopup::Cell CColorPopup::CellOfPlace(int place) { return {place % kColumns, place / kColumns - 1}; }
+
+int CColorPopup::PlaceOfCell(Cell cell) { return cell.valid() ? (cell.row + 1) * kColumns + cell.column : -1; }
+
+QRect CColorPopup::PlaceRect(int place) const {
+  if (place == kMorePlace) return ButtonRect(Button::kMore);
+  if (place == kDefaultPlace) return ButtonRect(Button::kDefault);
+  if (place < 0 || place >= kCellPlaces) return {};
+  return CellRect(CellOfPlace(place));
+}
+
+QColor CColorPopup::PlaceColor(int place) {
+  if (place < 0 || place >= kCellPlaces) return {};
+  Cell cell = CellOfPlace(place);
+  return CellColor(cell.column, cell.row);
+}
+
+int CColorPopup::PlaceAt(QPoint point) const {
+  Cell cell = CellAt(point);
+  if (cell.valid()) return PlaceOfCell(cell);
+  switch (ButtonAt(point)) {
+    case Button::kMore: return kMorePlace;
+    case Button::kDefault: return kDefaultPlace;
+    case Button::kNone: return -1;
+  }
+  return -1;
+}
+
+int CColorPopup::HoveredPlace() const { return PlaceOfCell(hovered_); }
+
+void CColorPopup::PressPlace(int place) {
+  if (place < 0 || place >= kPlaces) return;
+  // Queued on the pop-up itself: dropped if it is gone by then.
+  QMetaObject::invokeMethod(
+      this,
+      [this, place] {
+        if (place == kMorePlace) return Finish(kMore);
+        if (place == kDefaultPlace) return Finish(kDefault);
+        hovered_ = CellOfPlace(place);
+        Finish(kColorChosen);
+      },
+      Qt::QueuedConnection);
 }
 
 void CColorPopup::paintEvent(QPaintEvent*) {

@@ -5,7 +5,8 @@
 // and Enter) picks a colour; Escape or a click outside cancels.
 //
 // When it closes it emits Closed once with the result: kCancelled,
-// kColorChosen (with the colour), kDefault or kMore.
+// kColorChosen (with the colour), kDefault or kMore. Assistive technology
+// sees its cells as buttons named by colour (color_popup_accessible.h).
 #pragma once
 
 #include <QColor>
@@ -19,6 +20,10 @@ class CColorPopup : public QWidget {
  public:
   enum Result { kCancelled = 0, kColorChosen = 1, kDefault = 2, kMore = 3 };
   static constexpr int kRows = 24, kColumns = 24, kCell = 12;
+  // Places for assistive technology: the cells (the grey row first, then
+  // the grid row by row), then "More..." and "Default".
+  static constexpr int kCellPlaces = kColumns * (kRows + 1);
+  static constexpr int kMorePlace = kCellPlaces, kDefaultPlace = kCellPlaces + 1, kPlaces = kCellPlaces + 2;
 
   CColorPopup();
   ~CColorPopup() override;
@@ -31,6 +36,17 @@ class CColorPopup : public QWidget {
 
   // The colour of a cell: row -1 is the grey row.
   static QColor CellColor(int column, int row);
+
+  // A place's rectangle, its colour (invalid for the buttons), the place
+  // under a point (-1 none) and the hovered one (-1 none), all in the
+  // pop-up's coordinates.
+  QRect PlaceRect(int place) const;
+  static QColor PlaceColor(int place);
+  int PlaceAt(QPoint point) const;
+  int HoveredPlace() const;
+  // Ends the pop-up as a click on the place does, once the caller has
+  // returned to the event loop (its answer may open a modal dialog).
+  void PressPlace(int place);
 
  signals:
   void Closed(int result, QColor color);
@@ -51,6 +67,8 @@ class CColorPopup : public QWidget {
     bool operator==(const Cell&) const = default;
   };
 
+  static Cell CellOfPlace(int place);
+  static int PlaceOfCell(Cell cell);
   QRect CellRect(Cell cell) const;
   Cell CellAt(QPoint point) const;
   Cell CellOf(QColor color) const;

@@ -4,12 +4,36 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-CPictureStatic::CPictureStatic(QWidget* parent) : QWidget(parent) {}
+#include "tunelib/kit/controls/role_accessible.h"
+
+namespace {
+
+QString PictureText(const QWidget* widget, QAccessible::Text t) {
+  const QImage& picture = static_cast<const CPictureStatic*>(widget)->GetBitmap();
+  if (t == QAccessible::Name) return QStringLiteral("Picture");
+  if (t != QAccessible::Description) return {};
+  if (picture.isNull()) return QStringLiteral("(no image)");
+  return QStringLiteral("%1 \u00d7 %2 pixels").arg(picture.width()).arg(picture.height());
+}
+
+QAccessibleInterface* PictureFactory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("CPictureStatic")) return nullptr;
+  return new CRoleAccessible(static_cast<QWidget*>(object), QAccessible::Graphic, PictureText);
+}
+
+}  // namespace
+
+CPictureStatic::CPictureStatic(QWidget* parent) : QWidget(parent) {
+  static const bool installed = (QAccessible::installFactory(PictureFactory), true);
+  (void)installed;
+}
 
 void CPictureStatic::SetBitmap(const QImage& picture) {
   picture_ = picture;
   scaled_ = QImage();
   update();
+  QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&event);
 }
 
 void CPictureStatic::SetFit(bool fit) {

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "tunelib/kit/controls/role_accessible.h"
+
 namespace {
 
 constexpr int kTickMs = 16;
@@ -19,9 +21,21 @@ qint64 SteadyNow() {
   return timer.elapsed();
 }
 
+// The logo window is named after the program it announces.
+QString SplashText(const QWidget*, QAccessible::Text t) {
+  return t == QAccessible::Name ? QGuiApplication::applicationDisplayName() : QString();
+}
+
+QAccessibleInterface* SplashFactory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("CSplashWnd")) return nullptr;
+  return new CRoleAccessible(static_cast<QWidget*>(object), QAccessible::Window, SplashText);
+}
+
 }  // namespace
 
 CSplashWnd::CSplashWnd(QWidget* owner) : QWidget(owner), clock_(SteadyNow) {
+  static const bool installed = (QAccessible::installFactory(SplashFactory), true);
+  (void)installed;
   ticker_.setInterval(kTickMs);
   connect(&ticker_, &QTimer::timeout, this, &CSplashWnd::Tick);
 }

@@ -1,5 +1,6 @@
 #include "tunelib/kit/links/hyper_link.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <optional>
 
+#include "tunelib/kit/links/hyper_link_accessible.h"
 #include "tunelib/kit/links/link_error.h"
 #include "tunelib/kit/links/open_link.h"
 
@@ -26,6 +28,7 @@ std::optional<QCursor>& LinkCursor() {
 }  // namespace
 
 CHyperLink::CHyperLink(QWidget* parent) : QLabel(parent) {
+  InstallHyperLinkAccessible();
   setMouseTracking(true);
   setFocusPolicy(Qt::TabFocus);
 }
@@ -108,7 +111,14 @@ bool CHyperLink::ModifyFlags(uint32_t remove, uint32_t add, bool redraw) {
 }
 
 void CHyperLink::SetVisited(bool visited) {
+  const bool changed = visited_ != visited;
   visited_ = visited;
+  if (changed) {
+    QAccessible::State traversed;
+    traversed.traversed = true;
+    QAccessibleStateChangeEvent event(this, traversed);
+    QAccessible::updateAccessibility(&event);
+  }
   update();
 }
 
@@ -201,7 +211,9 @@ void CHyperLink::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CHyperLink::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space) {
+  // Enter as well as the space bar, as links in a web browser open.
+  const int key = event->key();
+  if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
     OpenAddress();
     return;
   }

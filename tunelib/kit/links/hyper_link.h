@@ -1,7 +1,9 @@
 // CHyperLink: a text that behaves like a web link. It shows its address as
 // tooltip, changes colour under the mouse and with the focus, opens the
-// address (OpenLink) on a click or the space bar, and explains a failure in
-// the link error box; after a successful open it shows as visited.
+// address (OpenLink) on a click, Enter or the space bar, and explains a
+// failure in the link error box; after a successful open it shows as
+// visited. Assistive technology sees a link with a Press action
+// (hyper_link_accessible.h).
 #pragma once
 
 #include <QColor>

@@ -155,6 +155,7 @@ void CInfoView::MakeBrowser() {
   browser_ = new CPageBrowser(this);
   layout()->addWidget(browser_);
   connect(browser_, &QTextBrowser::anchorClicked, this, &CInfoView::LinkActivated);
+  connect(browser_, &QTextBrowser::sourceChanged, this, &CInfoView::NameAfterPage);
   connect(browser_, &QTextBrowser::backwardAvailable, this, [this](bool on) {
     back_available_ = on;
     emit commandStateChanged();
@@ -276,6 +277,13 @@ void CInfoView::LeavingPage(bool through_history) {
   }
 }
 
+// A screen reader names the page view after the page shown (its title, or
+// its address for a page without one).
+void CInfoView::NameAfterPage() {
+  const QString title = browser_->documentTitle();
+  browser_->setAccessibleName(title.isEmpty() ? AddressOf(browser_->source()) : title);
+}
+
 void CInfoView::ShowInPlace(const QByteArray& page) {
   // Refresh, the rest of a long page, or a page come back for back or
   // forward: the same place in the history and on the page.
@@ -284,6 +292,7 @@ void CInfoView::ShowInPlace(const QByteArray& page) {
 
 void CInfoView::ShowInPlace(const QByteArray& page, int scroll) {
   SetPageHtml(browser_, page);
+  NameAfterPage();
   browser_->verticalScrollBar()->setValue(scroll);
   // A long page leaves much memory free: give it back to the system.
   malloc_trim(0);

@@ -93,6 +93,7 @@ class CInfoView : public QWidget {
   QByteArray PageToShow(const QString& address);
   // The browser leaves the page shown for another one (back or forward).
   void LeavingPage(bool through_history);
+  void NameAfterPage();
   void ShowInPlace(const QByteArray& page);
   void ShowInPlace(const QByteArray& page, int scroll);
   void CompletePage();

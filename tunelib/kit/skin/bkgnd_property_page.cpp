@@ -2,11 +2,29 @@
 
 #include <QPainter>
 
+#include "tunelib/kit/controls/role_accessible.h"
 #include "tunelib/kit/skin/bkgnd_property_sheet.h"
 
-CBkgndPropertyPage::CBkgndPropertyPage(QWidget* parent) : QWidget(parent) {}
+namespace {
 
-CBkgndPropertyPage::CBkgndPropertyPage(const QString& title, QWidget* parent) : QWidget(parent) {
+// A page is a pane named by its title, as its tab shows.
+QString PageText(const QWidget* page, QAccessible::Text t) {
+  return t == QAccessible::Name ? page->windowTitle() : QString();
+}
+
+QAccessibleInterface* PageFactory(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("CBkgndPropertyPage")) return nullptr;
+  return new CRoleAccessible(static_cast<QWidget*>(object), QAccessible::Pane, PageText);
+}
+
+}  // namespace
+
+CBkgndPropertyPage::CBkgndPropertyPage(QWidget* parent) : QWidget(parent) {
+  static const bool installed = (QAccessible::installFactory(PageFactory), true);
+  (void)installed;
+}
+
+CBkgndPropertyPage::CBkgndPropertyPage(const QString& title, QWidget* parent) : CBkgndPropertyPage(parent) {
   setWindowTitle(title);
 }
 

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDialog>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -55,9 +58,36 @@ TEST_F(HyperLinkTest, OpensOnButtonUpByDefaultAndOnButtonDownWithFlag8) {
   QTest::mouseRelease(link_, Qt::LeftButton);
   EXPECT_EQ(Opened(), 2);  // button up does nothing more
 
-  QTest::keyClick(link_, Qt::Key_Space);
-  EXPECT_EQ(Opened(3), 3);
   EXPECT_EQ(StandInDesktop::Recorded(record_, false).value(0), "https://example.org/");
+}
+
+TEST_F(HyperLinkTest, SpaceAndBothEnterKeysOpenOtherKeysDoNot) {
+  link_->setFocus();
+  int opened = 0;
+  for (auto [key, opens] : {std::pair{Qt::Key_Space, true}, {Qt::Key_Return, true}, {Qt::Key_Enter, true},
+                            {Qt::Key_A, false}, {Qt::Key_Tab, false}}) {
+    QTest::keyClick(link_, key);
+    opened += opens ? 1 : 0;
+    EXPECT_EQ(Opened(opened), opened) << key;
+  }
+}
+
+TEST(HyperLink, EnterOnTheLinkDoesNotPressTheDialogsDefaultButton) {
+  StandInDesktop desktop;
+  desktop.Recorder("xdg-open", desktop.Path("opened.args"), 0);
+  QDialog dialog;
+  auto* link = new CHyperLink("Home page", "https://example.org/", &dialog);
+  auto* ok = new QPushButton("OK", &dialog);
+  ok->setDefault(true);
+  QSignalSpy accepted(&dialog, &QDialog::accepted);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  dialog.show();
+  link->setFocus();
+  QTest::keyClick(link, Qt::Key_Return);
+  EXPECT_EQ(accepted.size(), 0);
+  // The opener runs on its own; wait for it.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return StandInDesktop::Recorded(desktop.Path("opened.args"), false).size() == 1; }, 5000));
 }
 
 TEST_F(HyperLinkTest, TakesTheFocusOnClickOnlyWithFlag16) {
