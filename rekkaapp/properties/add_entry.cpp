@@ -18,6 +18,7 @@ bool DiscExists(ICatalogue* db, uint32_t id) {
 
 AddEntryResult AddEntry(CBrowserDoc* doc, QWidget* parent, uint32_t* disc) {
   if (!doc || !doc->is_open()) return AddEntryResult::kCancelled;
+  BusyGate::Scope busy(doc->busy());
   CAddEntryDlg dialog(parent);
   if (dialog.exec() != QDialog::Accepted) return AddEntryResult::kCancelled;
   const ManualDisc entry = dialog.disc();

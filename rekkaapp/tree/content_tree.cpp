@@ -155,6 +155,8 @@ void CContentTree::ShowTracks() {
 void CContentTree::DeleteSelected() {
   if (!SelectionIsDisc()) return;
   const uint32_t disc = SelectedDisc();
+  // The item asked about stays what it is until the question is answered.
+  BusyGate::Scope busy(doc_->busy());
   if (!ConfirmDiscDelete(this, currentIndex().data().toString())) return;
   QStringList path;
   for (QModelIndex at = currentIndex().parent(); at.isValid(); at = at.parent()) path.prepend(at.data().toString());
