@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -31,17 +31,21 @@ CDamagedBar::CDamagedBar(CBrowserDoc* doc, QWidget* parent) : QWidget(parent), d
   p.setColor(QPalette::Window, QColor(0xff, 0xf0, 0xc0));
   p.setColor(QPalette::WindowText, Qt::black);
   setPalette(p);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 4, 8, 4);
+  // The text has the bar's whole width and the button a line of its own,
+  // so that a narrow window (beside the content tree, at scale 2) still
+  // shows the page below.
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(8, 4, 8, 4);
   auto* icon = new QLabel(this);
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
   label_ = new QLabel(this);
   label_->setWordWrap(true);
   save_ = new QPushButton(QStringLiteral("Save Repaired Copy..."), this);
   save_->setObjectName("saveRepairedCopy");
-  row->addWidget(icon);
-  row->addWidget(label_, 1);
-  row->addWidget(save_);
+  grid->addWidget(icon, 0, 0, Qt::AlignTop);
+  grid->addWidget(label_, 0, 1);
+  grid->addWidget(save_, 1, 1, Qt::AlignRight);
+  grid->setColumnStretch(1, 1);
   connect(save_, &QPushButton::clicked, this, &CDamagedBar::SaveRepairedCopy);
   hide();
 }

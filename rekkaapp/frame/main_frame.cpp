@@ -323,7 +323,10 @@ void CMainFrame::LayOut() {
   }
   // A damaged catalogue's bar sits over the page view.
   const int wrapped = damaged_bar_->heightForWidth(area.width() - left);
-  const int bar = damaged_bar_->isHidden() ? 0 : wrapped > 0 ? wrapped : damaged_bar_->sizeHint().height();
+  // It never takes more than half the height: the page is what is read.
+  const int bar = damaged_bar_->isHidden()
+                      ? 0
+                      : std::min(wrapped > 0 ? wrapped : damaged_bar_->sizeHint().height(), area.height() / 2);
   if (bar > 0) damaged_bar_->setGeometry(left, 0, area.width() - left, bar);
   view_->setGeometry(left, bar, area.width() - left, area.height() - bar);
 }
