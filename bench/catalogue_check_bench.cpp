@@ -6,7 +6,6 @@
 // on a damaged file. Through the component interfaces, as the browser
 // reaches them; the files are built once (cached in the temporary folder).
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "bench/import_catalogue.h"
+#include "bench/private_server.h"
 #include "include/catalogue_repair.h"
 #include "platform/com/create.h"
 #include "platform/com/ref.h"
@@ -140,14 +140,7 @@ BENCHMARK_TEMPLATE(BM_OpenChecked, true)->Name("BM_OpenCheckedCut") SIZES;
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A registry of our own, with the server registered in it.
-  std::string config = CacheDir() + "/registry";
-  std::filesystem::create_directories(config);
-  setenv("VANTREL_CONFIG_DIR", config.c_str(), 1);
-  void* library = dlopen(REKKA_LIBRARY_PATH, RTLD_NOW);
-  if (!library) return 1;
-  auto reg = reinterpret_cast<DllRegisterServerFunction>(dlsym(library, "DllRegisterServer"));
-  if (!reg || FAILED(reg())) return 1;
+  if (!bench::RegisterServerPrivately(CacheDir(), REKKA_LIBRARY_PATH)) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

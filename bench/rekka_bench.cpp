@@ -8,7 +8,6 @@
 // fetch by id and the grouping by artist, and the rebuild of three lookup
 // tables against reading the file's bytes once.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "bench/import_catalogue.h"
+#include "bench/private_server.h"
 #include "include/catalogue.h"
 #include "platform/com/create.h"
 #include "platform/com/ref.h"
@@ -465,14 +465,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A registry of our own, with the server registered in it.
-  std::string config = CacheDir() + "/registry";
-  std::filesystem::create_directories(config);
-  setenv("VANTREL_CONFIG_DIR", config.c_str(), 1);
-  void* library = dlopen(REKKA_LIBRARY_PATH, RTLD_NOW);
-  if (!library) return 1;
-  auto reg = reinterpret_cast<DllRegisterServerFunction>(dlsym(library, "DllRegisterServer"));
-  if (!reg || FAILED(reg())) return 1;
+  if (!bench::RegisterServerPrivately(CacheDir(), REKKA_LIBRARY_PATH)) return 1;
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -14,6 +14,7 @@
 #include "include/catalogue_repair.h"
 #include "platform/com/component.h"
 #include "platform/com/task_memory.h"
+#include "platform/com/tests/file_state.h"
 #include "rekka/tests/catalogue_fixture.h"
 
 namespace rekka::testing {
@@ -21,21 +22,8 @@ namespace {
 
 constexpr int kDiscs = 3000;
 
-// The bytes and modification time of a file, to see that nothing wrote it.
-struct FileState {
-  std::string bytes;
-  int64_t mtime_ns = 0;
-  bool operator==(const FileState&) const = default;
-};
-
-FileState StateOf(const std::string& path) {
-  FileState s;
-  std::ifstream in(path, std::ios::binary);
-  s.bytes.assign(std::istreambuf_iterator<char>(in), {});
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) s.mtime_ns = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-  return s;
-}
+using vantrel::testing::FileState;
+using vantrel::testing::StateOf;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

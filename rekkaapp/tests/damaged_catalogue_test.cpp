@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/com/tests/file_state.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/damaged_bar.h"
 #include "rekkaapp/frame/main_frame.h"
@@ -28,20 +29,8 @@ namespace {
 using testing::BrowserTest;
 using vantrel::com::Ref;
 
-struct FileState {
-  std::string bytes;
-  int64_t mtime_ns = 0;
-  bool operator==(const FileState&) const = default;
-};
-
-FileState StateOf(const std::string& path) {
-  FileState s;
-  std::ifstream in(path, std::ios::binary);
-  s.bytes.assign(std::istreambuf_iterator<char>(in), {});
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) s.mtime_ns = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-  return s;
-}
+using vantrel::testing::FileState;
+using vantrel::testing::StateOf;
 
 void CutTo90Percent(std::string* bytes) { bytes->resize(bytes->size() * 9 / 10); }
 
