@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/debug/debug_output.h"
+#include "rekkaapp/app/counted.h"
 #include "rekkaapp/document/browser_doc.h"
 #include "rekkaapp/frame/band_container.h"
 #include "rekkaapp/frame/main_frame.h"
@@ -98,10 +99,8 @@ void PaintProfile::WatchTree() {
   tree->installEventFilter(this);
   connect(tree, &QTreeView::expanded, this, [this, tree](const QModelIndex& index) {
     const int children = tree->model()->rowCount(index);
-    tree_pending_ = QStringLiteral("expanded \"%1\", %2 %3")
-                        .arg(index.data().toString())
-                        .arg(children)
-                        .arg(children == 1 ? QStringLiteral("child") : QStringLiteral("children"));
+    tree_pending_ = QStringLiteral("expanded \"%1\", %2")
+                        .arg(index.data().toString(), Counted(children, "child", "children"));
   });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/com/component.h"
 #include "platform/com/ref.h"
 #include "platform/text/utf.h"
+#include "rekkaapp/app/counted.h"
 
 namespace rekkaapp {
 
@@ -37,10 +38,6 @@ class ProgressSink final
  private:
   std::function<bool(uint32_t, uint32_t)> f_;
 };
-
-QString Plural(uint32_t n, const char* one, const char* many) {
-  return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
-}
 
 }  // namespace
 
@@ -82,7 +79,7 @@ HRESULT SaveRepairedCopy(ICatalogue* db, const std::string& target,
 
 QString ReadOnlyText(const DamageSummary& summary) {
   QString text = QStringLiteral("This catalogue is damaged and was opened read-only: nothing is written into it. ");
-  text += QStringLiteral("%1 can be read").arg(Plural(summary.discs, "disc", "discs"));
+  text += QStringLiteral("%1 can be read").arg(Counted(summary.discs, "disc", "discs"));
   if (summary.buckets_lost > 0 || summary.discs_lost > 0) text += QStringLiteral(", some are lost");
   return text + QStringLiteral(". Save a repaired copy to go on working with them.");
 }
@@ -94,15 +91,15 @@ std::string ReadOnlyRefusal() {
 
 QString RepairedCopyText(const QString& target, const DamageSummary& summary) {
   QString text = QStringLiteral("The repaired copy %1 holds %2 and %3.")
-                     .arg(target, Plural(summary.discs, "disc", "discs"),
-                          Plural(summary.attachments, "picture or other attachment", "pictures and other attachments"));
+                     .arg(target, Counted(summary.discs, "disc", "discs"),
+                          Counted(summary.attachments, "picture or other attachment", "pictures and other attachments"));
   QStringList lost;
-  if (summary.discs_lost > 0) lost << Plural(summary.discs_lost, "disc whose record is damaged", "discs whose records are damaged");
+  if (summary.discs_lost > 0) lost << Counted(summary.discs_lost, "disc whose record is damaged", "discs whose records are damaged");
   if (summary.buckets_lost > 0) {
-    lost << Plural(summary.buckets_lost, "group of discs that could not be read at all",
+    lost << Counted(summary.buckets_lost, "group of discs that could not be read at all",
                    "groups of discs that could not be read at all");
   }
-  if (summary.attachments_lost > 0) lost << Plural(summary.attachments_lost, "attachment", "attachments");
+  if (summary.attachments_lost > 0) lost << Counted(summary.attachments_lost, "attachment", "attachments");
   // A damaged directory hides how much hung below it.
   if (lost.isEmpty() && !summary.damage.isEmpty()) lost << QStringLiteral("what the damaged parts of the file held");
   const QString open = QStringLiteral("\nOpen the copy (File, Open) to go on working with its discs.");

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "rekkaapp/app/counted.h"
 #include "tunelib/discid/disc_table.h"
 #include "ui_add_entry_dlg.h"
 
@@ -37,9 +38,9 @@ void CAddEntryDlg::Check() {
   } else if (!ok) {
     ui_->result->setText(why);
   } else if (disc_.has_toc) {
-    ui_->result->setText(QStringLiteral("Disc ID %1, %2 tracks")
-                             .arg(QString::fromStdString(FormatDiscId(disc_.id)))
-                             .arg(disc_.table.track_count));
+    ui_->result->setText(QStringLiteral("Disc ID %1, %2")
+                             .arg(QString::fromStdString(FormatDiscId(disc_.id)),
+                                  Counted(disc_.table.track_count, "track", "tracks")));
   } else {
     ui_->result->setText(QStringLiteral("Disc ID %1").arg(QString::fromStdString(FormatDiscId(disc_.id))));
   }
