@@ -32,6 +32,7 @@ constexpr int kClaimRounds = 10;
 
 CBrowserApp::CBrowserApp() : doc_(std::make_unique<CBrowserDoc>()) {
   instance_.set_request_handler([this](const HandOverRequest& request) { Request(request); });
+  instance_.set_busy_check([this] { return doc_ && doc_->busy()->busy(); });
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { instance_.SetReady(false); });
 }
 

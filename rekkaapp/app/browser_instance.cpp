@@ -180,7 +180,7 @@ void BrowserInstance::ReadRequest(QLocalSocket* socket, QTimer* idle) {
 bool BrowserInstance::MayApplyNow() const {
   // Not inside a dialog's or a menu's own event loop either: what runs the
   // dialog may still be using the catalogue after the dialog has closed.
-  return ready_ && !applying_ && !QApplication::activeModalWidget() &&
+  return ready_ && !applying_ && !(busy_ && busy_()) && !QApplication::activeModalWidget() &&
          !QApplication::activePopupWidget() && QThread::currentThread()->loopLevel() <= 1;
 }
 

@@ -56,6 +56,9 @@ class BrowserInstance : public QObject {
 
   // Applies a request; may run dialogs of its own.
   void set_request_handler(RequestHandler handler) { handler_ = std::move(handler); }
+  // True while the browser is in the middle of something that lets events
+  // run (an import, a long expansion): a request then waits, as for a dialog.
+  void set_busy_check(std::function<bool()> busy) { busy_ = std::move(busy); }
   // The main window is there (true) or going (false).
   void SetReady(bool ready);
   // Requests read and not yet applied.
@@ -79,6 +82,7 @@ class BrowserInstance : public QObject {
   bool applying_ = false;
   QLocalServer server_;
   RequestHandler handler_;
+  std::function<bool()> busy_;
   QList<Pending> pending_;
   // While a dialog is up the timer looks for its end; the wake pipe then
   // applies the requests from a socket notice, which the content tree's

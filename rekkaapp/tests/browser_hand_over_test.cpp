@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <memory>
 
 #include "rekkaapp/app/browser_app.h"
 #include "rekkaapp/app/browser_instance.h"
@@ -272,6 +274,22 @@ TEST_F(HandOverTest, HandOverWaitsForTheOpenDialog) {
   EXPECT_FALSE(Ended(second));
   EXPECT_EQ(app_->doc()->path(), a_);
   sheet.close();
+  ASSERT_TRUE(WaitLong([&] { return Ended(second); }));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_EQ(app_->doc()->path(), b_);
+}
+
+// An import lets events run without a dialog of its own event loop; a
+// catalogue handed over meanwhile waits until it has finished.
+TEST_F(HandOverTest, HandOverWaitsWhileTheBrowserIsBusy) {
+  StartBrowser(a_);
+  auto busy = std::make_unique<BusyGate::Scope>(app_->doc()->busy());
+  QProcess* second = StartSecond({QString::fromStdString(b_)});
+  ASSERT_TRUE(WaitLong([&] { return app_->instance().pending() == 1 || Ended(second); }));
+  QTest::qWait(300);  // longer than the browser's look for a free moment
+  EXPECT_FALSE(Ended(second));
+  EXPECT_EQ(app_->doc()->path(), a_);
+  busy.reset();
   ASSERT_TRUE(WaitLong([&] { return Ended(second); }));
   EXPECT_EQ(second->exitCode(), 0);
   EXPECT_EQ(app_->doc()->path(), b_);
