@@ -30,6 +30,13 @@ class DiscFields {
     if (!Text(name, &out)) out = fallback;
     return out;
   }
+  // Likewise, an empty text also taking the fallback: fields that older
+  // sheets stored empty when the user left them blank.
+  std::string FilledOr(std::string_view name, std::string_view fallback) const {
+    std::string out;
+    if (!Text(name, &out) || out.empty()) out = fallback;
+    return out;
+  }
   int32_t IntegerOr(std::string_view name, int32_t fallback) const {
     int32_t out;
     return Integer(name, &out) ? out : fallback;

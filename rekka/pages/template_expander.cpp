@@ -201,9 +201,9 @@ bool TemplateExpander::AppendDiscTag(std::string_view tag, std::string* out) {
   } else if (tag == "TRACKS") {
     AppendTracks(out);
   } else if (tag == "RELDATE") {
-    AppendEscapedHtml(out, r.TextOr("ReleaseDate", "N/A"), false);
+    AppendEscapedHtml(out, r.FilledOr("ReleaseDate", "N/A"), false);
   } else if (tag == "LABEL") {
-    AppendEscapedHtml(out, r.TextOr("Label", "N/A") + " " + r.TextOr("Number", ""), false);
+    AppendEscapedHtml(out, r.FilledOr("Label", "N/A") + " " + r.TextOr("Number", ""), false);
   } else if (tag == "MONOSTEREO") {
     out->append(r.IntegerOr("Mono", 0) != 0 ? "Mono" : "Stereo");
   } else if (tag == "STUDIOLIVE") {

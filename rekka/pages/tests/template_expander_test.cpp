@@ -77,9 +77,10 @@ TEST_F(ExpanderTest, DiscTagsAndTheirDefaults) {
   EXPECT_EQ(Run("qdisc", text),
             "Ann|Songs|rekka:/music/default.rkc?disc=7a0b2c09||good<BR>very<BR>||1999|Lbl N-1|"
             "Mono|Live|rock");
-  // An empty text stays empty rather than taking the default.
-  disc_.Put("Category", "");
-  EXPECT_EQ(Run("disc", "[%CATEG%]"), "[]");
+  // An empty text stays empty rather than taking the default, but for the
+  // release date and the label, which older sheets stored empty.
+  disc_.Put("Category", "").Put("ReleaseDate", "").Put("Label", "");
+  EXPECT_EQ(Run("disc", "[%CATEG%|%RELDATE%|%LABEL%]"), "[|N/A|N/A N-1]");
 }
 
 TEST_F(ExpanderTest, TracksListEachTrackThroughDtrack) {
