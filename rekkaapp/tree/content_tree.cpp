@@ -110,15 +110,16 @@ QList<QStringList> CContentTree::OpenPaths() const {
   return paths;
 }
 
-void CContentTree::OpenPath(const QStringList& path) {
+QModelIndex CContentTree::OpenPath(const QStringList& path) {
   QModelIndex at;
   for (const QString& text : path) {
     // A view not yet laid out expands without fetching: fetch here.
     if (at.isValid() && model_.canFetchMore(at)) model_.fetchMore(at);
     at = model_.ChildByText(at, text);
-    if (!at.isValid()) return;
+    if (!at.isValid()) return {};
+    expand(at);
   }
-  expand(at);
+  return at;
 }
 
 void CContentTree::Rebuild() {
@@ -167,13 +168,8 @@ void CContentTree::DiscRestored(uint32_t disc) {
   Rebuild();
   const QStringList path = deleted_at_.take(disc);
   if (path.isEmpty()) return;
-  QModelIndex at;
-  for (const QString& text : path) {
-    if (at.isValid() && model_.canFetchMore(at)) model_.fetchMore(at);
-    at = model_.ChildByText(at, text);
-    if (!at.isValid()) return;
-    expand(at);
-  }
+  const QModelIndex at = OpenPath(path);
+  if (!at.isValid()) return;
   if (model_.canFetchMore(at)) model_.fetchMore(at);
   for (int row = 0; row < model_.rowCount(at); ++row) {
     QModelIndex item = model_.index(row, 0, at);

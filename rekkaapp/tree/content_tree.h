@@ -58,7 +58,9 @@ class CContentTree : public QTreeView {
  private:
   bool Checkpoint(const QString& progress);
   QList<QStringList> OpenPaths() const;
-  void OpenPath(const QStringList& path);
+  // Opens every item along the path of texts from the top; the last item,
+  // or none when a text is not there.
+  QModelIndex OpenPath(const QStringList& path);
 
   CBrowserDoc* doc_;
   ContentTreeModel model_;
