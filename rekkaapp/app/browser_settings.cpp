@@ -27,6 +27,16 @@ void WriteProfileInt(const std::string& section, const std::string& key, int val
                               static_cast<uint32_t>(value));
 }
 
+void WriteProfileIntIfChanged(const std::string& section, const std::string& key, int value,
+                              int fallback) {
+  if (GetProfileInt(section, key, fallback) != value) WriteProfileInt(section, key, value);
+}
+
+void WriteProfileFlagIfChanged(const std::string& section, const std::string& key, bool on,
+                               int fallback) {
+  if ((GetProfileInt(section, key, fallback) != 0) != on) WriteProfileInt(section, key, on ? 1 : 0);
+}
+
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& fallback) {
   std::string value;

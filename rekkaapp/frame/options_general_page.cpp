@@ -87,17 +87,18 @@ void COptionsGeneralPage::ColourChosen(int result, QColor colour) {
 }
 
 void COptionsGeneralPage::OnOK() {
-  WriteProfileInt("Settings", "FontSize", ui_->fontSize->currentIndex());
-  WriteProfileInt("Settings", "DblClkShowsProps", ui_->doubleClickProperties->isChecked() ? 1 : 0);
-  WriteProfileInt("Settings", "HideUnnamedItems", ui_->hideUnnamed->isChecked() ? 1 : 0);
-  WriteProfileInt("Settings", "ShowToolTips", ui_->showTooltips->isChecked() ? 1 : 0);
-  // The delete question's own "Do not ask again" writes it too: only a change here counts.
-  if (ui_->confirmDelete->isChecked() != (GetProfileInt("Settings", "ConfirmDelete", 1) != 0)) {
-    WriteProfileInt("Settings", "ConfirmDelete", ui_->confirmDelete->isChecked() ? 1 : 0);
+  // A stored size outside the list shows as its nearest entry: only another
+  // choice is a change.
+  if (ui_->fontSize->currentIndex() != std::clamp(GetProfileInt("Settings", "FontSize", 2), 0, 4)) {
+    WriteProfileInt("Settings", "FontSize", ui_->fontSize->currentIndex());
   }
-  WriteProfileInt("Display", "CustomCaptions", ui_->disableCustomCaptions->isChecked() ? 0 : 1);
+  WriteProfileFlagIfChanged("Settings", "DblClkShowsProps", ui_->doubleClickProperties->isChecked(), 0);
+  WriteProfileFlagIfChanged("Settings", "HideUnnamedItems", ui_->hideUnnamed->isChecked(), 1);
+  WriteProfileFlagIfChanged("Settings", "ShowToolTips", ui_->showTooltips->isChecked(), 1);
+  WriteProfileFlagIfChanged("Settings", "ConfirmDelete", ui_->confirmDelete->isChecked(), 1);
+  WriteProfileFlagIfChanged("Display", "CustomCaptions", !ui_->disableCustomCaptions->isChecked(), 1);
   emit settingsApplied();
-  for (int i = 0; i < 4; ++i) WriteProfileInt("Display", kColourValues[i], colours_[i]);
+  for (int i = 0; i < 4; ++i) WriteProfileIntIfChanged("Display", kColourValues[i], colours_[i], 0);
   ApplyCaptionSettings();
 }
 

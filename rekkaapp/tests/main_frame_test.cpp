@@ -402,6 +402,29 @@ TEST_F(MainFrameTest, OptionsOkWritesTheSettingsAndTheTreeAndViewFollowAtOnce) {
   EXPECT_EQ(COptionsGeneralPage::ToRgbValue(COptionsGeneralPage::FromRgbValue(0x00336699)), 0x00336699);
 }
 
+// OK on a page nobody touched writes nothing: values that are missing stay
+// missing, and ones stored in another form that means the same stay as
+// they are.
+TEST_F(MainFrameTest, OptionsOkOnAnUntouchedPageWritesNothing) {
+  WriteProfileInt("Settings", "HideUnnamedItems", 5);
+  WriteProfileInt("Settings", "FontSize", 9);
+  WriteProfileInt("Display", "ActiveCaption", 0x00112233);
+  const std::pair<const char*, const char*> values[] = {
+      {"Settings", "FontSize"},         {"Settings", "DblClkShowsProps"}, {"Settings", "HideUnnamedItems"},
+      {"Settings", "ShowToolTips"},     {"Settings", "ConfirmDelete"},    {"Display", "CustomCaptions"},
+      {"Display", "ActiveCaption"},     {"Display", "ActiveCaption2"},    {"Display", "InactiveCaption"},
+      {"Display", "InactiveCaption2"}};
+  auto read = [&] {
+    std::vector<int> now;
+    for (const auto& [section, key] : values) now.push_back(GetProfileInt(section, key, -7));
+    return now;
+  };
+  const std::vector<int> before = read();
+  COptionsGeneralPage page;
+  page.OnOK();
+  EXPECT_EQ(read(), before);
+}
+
 TEST_F(MainFrameTest, RecentCataloguesNewestFirstFourAtMostOpenFromTheFileMenu) {
   for (const char* path : {"/m/a.rkc", "/m/b.rkc", "/m/c.rkc", "/m/a.rkc", "/m/d.rkc", "/m/e.rkc"}) {
     RecentFiles::Add(path);
