@@ -103,7 +103,7 @@ ShownPage CContentView::Shown() const { return ReadPageAddress(LocationURL().toS
 bool CContentView::CanShowProperties() const {
   if (failed_pages_.contains(LocationURL())) return false;
   ShownPage page = Shown();
-  return page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack;
+  return page.names_disc();
 }
 
 void CContentView::SelectAll() {
@@ -160,8 +160,7 @@ void CContentView::ShowContextProperties() {
 
 bool CContentView::OnPageContextMenu(const QPoint& screen, const QString& address) {
   ShownPage page = ReadPageAddress(address.toStdString());
-  const bool names_disc = (page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack) &&
-                          !failed_pages_.contains(address);
+  const bool names_disc = page.names_disc() && !failed_pages_.contains(address);
   context_disc_ = names_disc ? static_cast<int>(page.disc) : -1;
   context_track_ = page.kind == ShownPage::Kind::kTrack ? page.track : -1;
   // Disc ids use all 32 bits; -1 as an int is 0xFFFFFFFF, never a record key.
@@ -183,7 +182,7 @@ bool CContentView::OnPageContextMenu(const QPoint& screen, const QString& addres
 
 bool CContentView::OnCtrlNavigate(const QString& address) {
   ShownPage page = ReadPageAddress(address.toStdString());
-  if (page.kind != ShownPage::Kind::kDisc && page.kind != ShownPage::Kind::kTrack) return false;
+  if (!page.names_disc()) return false;
   OpenSheetFor(page);
   return true;
 }
@@ -223,7 +222,7 @@ void CContentView::ViewInBrowser() {
 void CContentView::DiscDeleted(uint32_t disc) {
   WaitCursor wait;
   ShownPage page = Shown();
-  if ((page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack) &&
+  if (page.names_disc() &&
       page.disc == disc) {
     ShowStartPage();
   } else if (page.kind == ShownPage::Kind::kLetterList) {
@@ -233,9 +232,7 @@ void CContentView::DiscDeleted(uint32_t disc) {
 
 void CContentView::DiscRestored(uint32_t disc) {
   ShownPage page = Shown();
-  const bool other_disc =
-      (page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack) && page.disc != disc;
-  if (!other_disc) Refresh();
+  if (!page.names_disc() || page.disc == disc) Refresh();
 }
 
 bool CContentView::DiscIsGone(uint32_t disc) const {
@@ -252,9 +249,7 @@ bool CContentView::DiscIsGone(uint32_t disc) const {
 
 void CContentView::CatalogueChangedOutside() {
   ShownPage page = Shown();
-  const bool disc_page =
-      page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack;
-  if (disc_page && DiscIsGone(page.disc)) {
+  if (page.names_disc() && DiscIsGone(page.disc)) {
     WaitCursor wait;
     ShowStartPage();
     return;
@@ -264,7 +259,7 @@ void CContentView::CatalogueChangedOutside() {
 
 void CContentView::DiscSaved(uint32_t disc, bool changed) {
   ShownPage page = Shown();
-  if ((page.kind == ShownPage::Kind::kDisc || page.kind == ShownPage::Kind::kTrack) &&
+  if (page.names_disc() &&
       page.disc == disc) {
     Refresh();
   } else if (page.kind == ShownPage::Kind::kLetterList && changed) {

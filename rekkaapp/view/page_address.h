@@ -14,6 +14,9 @@ struct ShownPage {
   Kind kind = Kind::kOther;
   uint32_t disc = 0;
   int track = -1;
+
+  // A disc's page or one of its tracks' pages.
+  bool names_disc() const { return kind == Kind::kDisc || kind == Kind::kTrack; }
 };
 
 ShownPage ReadPageAddress(const std::string& address);
