@@ -19,6 +19,7 @@
 #include "rekkaapp/frame/main_frame.h"
 #include "rekkaapp/properties/disc_prop_sheet.h"
 #include "rekkaapp/tests/browser_fixture.h"
+#include "rekkaapp/tests/private_runtime_dir.h"
 #include "rekkaapp/tree/content_tree.h"
 #include "rekkaapp/tree/content_tree_model.h"
 #include "rekkaapp/view/content_view.h"
@@ -50,6 +51,10 @@ struct Damage {
 
 class DamagedCatalogueTest : public BrowserTest, public ::testing::WithParamInterface<Damage> {
  protected:
+  // Its large imports hold the catalogue mutex for seconds: a mutex of its
+  // own, so that the tests running beside it are not held up.
+  testing::PrivateRuntimeDir runtime_;
+
   // A catalogue made as a person makes one: CDDB disc files imported with
   // rekkatool, then damaged.
   std::string ImportedAndDamaged() {

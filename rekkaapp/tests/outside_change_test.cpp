@@ -26,6 +26,7 @@
 #include "rekkaapp/frame/main_frame.h"
 #include "rekkaapp/plugins/plugin_host.h"
 #include "rekkaapp/tests/browser_fixture.h"
+#include "rekkaapp/tests/private_runtime_dir.h"
 #include "rekkaapp/tree/content_tree.h"
 #include "rekkaapp/view/content_view.h"
 #include "rekkaapp/view/page_address.h"
@@ -123,6 +124,10 @@ class SlowAnswerer {
 
 class OutsideChangeTest : public BrowserTest {
  protected:
+  // Its large imports hold the catalogue mutex for seconds: a mutex of its
+  // own, so that the tests running beside it are not held up.
+  testing::PrivateRuntimeDir runtime_;
+
   // A catalogue of `count` discs in the category "rock", imported from a
   // CDDB disc file; artists from artist(i).
   std::string ImportCatalogue(const std::string& name, int count,
