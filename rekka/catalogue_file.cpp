@@ -121,6 +121,7 @@ HRESULT CatalogueFile::Open(const std::string& path, const vantrel::storage::Ope
   if (FAILED(hr)) return hr;
   std::unique_ptr<CatalogueFile> file(
       new CatalogueFile(path, options, std::move(root), std::move(cd_data), stamp));
+  if (has_stamp) file->stored_stamp_ = stamp;
   if (recover) {
     hr = file->RecoverJournal();
     if (FAILED(hr)) return hr;
@@ -133,10 +134,13 @@ HRESULT CatalogueFile::Open(const std::string& path, const vantrel::storage::Ope
 }
 
 HRESULT CatalogueFile::WriteRoot() {
+  if (stored_stamp_ == time_stamp_) return S_OK;
   StreamPtr stream;
   HRESULT hr = root_->OpenStream(kRootName, &stream);
-  if (FAILED(hr)) return hr;
-  return WriteAllAt0(stream.get(), EncodeRoot(time_stamp_));
+  if (SUCCEEDED(hr)) hr = WriteAllAt0(stream.get(), EncodeRoot(time_stamp_));
+  stored_stamp_.reset();
+  if (SUCCEEDED(hr)) stored_stamp_ = time_stamp_;
+  return hr;
 }
 
 HRESULT CatalogueFile::ReadGlobal(FieldList* fields) {
@@ -525,7 +529,7 @@ HRESULT CatalogueFile::Rewrite(uint64_t* bytes,
   hr = vantrel::storage::OpenCompoundFile(copy, &root, options_);
   if (SUCCEEDED(hr)) hr = root->OpenStorage(kRecordStorageName, &cd_data);
   if (SUCCEEDED(hr) && have_mode && ::chmod(copy.c_str(), old.st_mode & 07777) != 0) hr = STG_E_ACCESSDENIED;
-  if (SUCCEEDED(hr) && std::rename(copy.c_str(), file.c_str()) != 0) hr = STG_E_ACCESSDENIED;
+  if (SUCCEEDED(hr)) hr = vantrel::storage::RenameCompoundFile(root, file);
   if (FAILED(hr)) {
     ::unlink(copy.c_str());
     return hr;
@@ -536,15 +540,19 @@ HRESULT CatalogueFile::Rewrite(uint64_t* bytes,
   pending_.clear();
   read_index_ = 0xFFFFFFFFu;
   wrote_records_ = changed_in_place_ = false;
+  stored_stamp_ = time_stamp_;
   if (bytes) *bytes = size;
-  return SyncFolderOf(file);
+  return S_OK;
 }
 
 // The order is the whole point: the new contents and the commit entry reach
-// the journal and the disc before any target is overwritten; then the
-// targets and the time stamp reach the disc; then the journal goes. A crash before the
-// commit leaves the targets untouched (and the record entries to replay); a
-// later one leaves a committed journal that the next open writes again.
+// the journal before any target is overwritten; then the targets and the
+// time stamp; then the journal goes. The storage keeps that order through
+// a crash or a power cut (whatever survives is what some prefix of the
+// writes made), so one sync at the end makes the batch durable. A crash
+// before the commit leaves the targets untouched (and the record entries to
+// replay); a later one leaves a committed journal that the next open writes
+// again.
 HRESULT CatalogueFile::FlushThroughJournal() {
   HRESULT hr = S_OK;
   changed_in_place_ = true;
@@ -559,7 +567,6 @@ HRESULT CatalogueFile::FlushThroughJournal() {
   w.PutU32(contents);
   w.PutU32(time_stamp_);
   hr = AppendJournal(EncodeJournalEntry(kJournalCommit, 0, commit, batch_));
-  if (SUCCEEDED(hr)) hr = journal_->Commit();
   if (FAILED(hr)) return hr;
   read_index_ = 0xFFFFFFFFu;
   for (const auto& [target, kept] : pending_) {
@@ -567,15 +574,13 @@ HRESULT CatalogueFile::FlushThroughJournal() {
     if (FAILED(hr)) return hr;
   }
   hr = WriteRoot();
-  if (SUCCEEDED(hr)) hr = root_->Commit();
   if (FAILED(hr)) return hr;
-  // Only now may the journal go: its removal must not reach the disc before
-  // the targets do. Should the removal itself be lost, the next open writes
-  // the targets once more.
   pending_.clear();
-  wrote_records_ = false;
   journal_.reset();
-  return root_->DestroyElement(kJournalName);
+  hr = root_->DestroyElement(kJournalName);
+  if (SUCCEEDED(hr)) hr = root_->Commit();
+  if (SUCCEEDED(hr)) wrote_records_ = false;
+  return hr;
 }
 
 // The record entries of an uncommitted batch, applied again to the buckets

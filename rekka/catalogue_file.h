@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -159,6 +160,9 @@ class CatalogueFile {
   vantrel::storage::StoragePtr root_;
   vantrel::storage::StoragePtr cd_data_;
   uint32_t time_stamp_;
+  // The stamp `root` holds, when known: an access that changed nothing
+  // writes nothing.
+  std::optional<uint32_t> stored_stamp_;
   std::string recovery_note_;
   bool journal_pending_ = false;
   bool wrote_records_ = false;  // since the file was opened

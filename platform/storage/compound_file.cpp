@@ -140,6 +140,11 @@ class StorageHandle final : public Storage {
     return file_->Sync();
   }
 
+  HRESULT MoveTo(const std::string& path) {
+    if (HRESULT hr = CheckUsable(*file_, *element_); FAILED(hr)) return hr;
+    return file_->MoveTo(path);
+  }
+
   HRESULT Space(SpaceUsage* out) override {
     if (HRESULT hr = CheckUsable(*file_, *element_); FAILED(hr)) return hr;
     if (out == nullptr) return STG_E_INVALIDPOINTER;
@@ -178,6 +183,12 @@ HRESULT OpenCompoundFile(const std::string& path, StoragePtr* root, const OpenOp
   if (HRESULT hr = FileEngine::Open(path, options, &file); FAILED(hr)) return hr;
   *root = std::make_shared<StorageHandle>(file, file->root());
   return S_OK;
+}
+
+HRESULT RenameCompoundFile(const StoragePtr& root, const std::string& path) {
+  auto* handle = dynamic_cast<StorageHandle*>(root.get());
+  if (handle == nullptr) return STG_E_INVALIDPOINTER;
+  return handle->MoveTo(path);
 }
 
 }  // namespace vantrel::storage

@@ -3,15 +3,21 @@
 // system inside one file: storages (folders) holding streams (byte arrays)
 // and further storages, under one root storage.
 //
-// Direct mode: every call that changes the file has written its change to
-// the file when it returns; Commit() additionally makes it durable (fsync).
+// Direct mode: every call that changes the file has made its change when it
+// returns (later reads see it, and a process killed after it keeps it);
+// Commit() makes every change so far durable. Changes reach the disc
+// through a write-ahead log beside the file, `FILE-wal`, so that a power
+// cut keeps a prefix of them: whichever pages of the disc a power cut keeps
+// or loses, the file is one that the process could have left by dying at
+// some write (see FORMAT.md, "Write-ahead log"). The log exists only while
+// the file is open or after a crash; opening applies what it holds.
 // The file is opened read-write and exclusively (an advisory lock on its own
 // open file description), so a second opener in this or any other process
 // gets STG_E_SHAREVIOLATION.
 //
 // Crash safety: writes are ordered so that a process killed at any point
-// leaves every other element of the file readable and the element tree
-// valid; the element being changed has either its old or its new size and
+// (and so, through the log, a power cut) leaves every other element of the
+// file readable and the element tree valid; the element being changed has either its old or its new size and
 // placement (its bytes may be partly new when it was overwritten in place).
 // See FORMAT.md for the order.
 //
@@ -34,12 +40,12 @@
 //      sector write to any compound file. Counting starts at the first
 //      CreateCompoundFile/OpenCompoundFile of the process that sees the
 //      variable set; N = 0 ends it before the first write.
-//  (c) The environment variable VANTREL_STORAGE_WRITE_LOG=PATH: every write
-//      that reaches the file and every fsync is appended to PATH (see
-//      sector_file.cpp), so that a test can rebuild the file as a power cut
-//      would leave it.
+//  (c) The environment variable VANTREL_STORAGE_WRITE_LOG=PATH: every write,
+//      fsync, truncation and change of a name the storage makes is appended
+//      to PATH (see write_log.h), so that a test can rebuild the disc as a
+//      power cut would leave it.
 //  One sector write is a write touching one 512-byte sector of the file (the
-//  header counts as a sector).
+//  header counts as a sector), or one sector's frame in its log.
 #pragma once
 
 #include <cstdint>
@@ -137,5 +143,11 @@ HRESULT CreateCompoundFile(const std::string& path, StoragePtr* root, const Open
 // enumeration that meets it, and damage inside one stream when that stream
 // is opened; the elements it does not touch stay usable.
 HRESULT OpenCompoundFile(const std::string& path, StoragePtr* root, const OpenOptions& options = {});
+
+// Gives the open file of `root` (a root storage from the calls above) the
+// name `path` in its folder, replacing what has that name, and syncs the
+// folder. Used to put a copy written whole in place of the file it
+// replaces; whatever was written through `root` is made durable first.
+HRESULT RenameCompoundFile(const StoragePtr& root, const std::string& path);
 
 }  // namespace vantrel::storage

@@ -127,7 +127,7 @@ class Output {
   }
   HRESULT Flush() {
     if (buffer_.empty()) return S_OK;
-    if (HRESULT hr = file_->Write(offset_, buffer_.data(), buffer_.size(), true); FAILED(hr)) return hr;
+    if (HRESULT hr = file_->Write(offset_, buffer_.data(), buffer_.size()); FAILED(hr)) return hr;
     offset_ += buffer_.size();
     buffer_.clear();
     return S_OK;

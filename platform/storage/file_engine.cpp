@@ -517,7 +517,7 @@ HRESULT FileEngine::Transfer(bool mini, const std::vector<uint32_t>& chain, uint
       len += add;
       expected += add;
     }
-    HRESULT hr = write ? file_->Write(start, buffer, len, true) : file_->Read(start, buffer, len);
+    HRESULT hr = write ? file_->Write(start, buffer, len) : file_->Read(start, buffer, len);
     if (FAILED(hr)) return hr;
     pos += len;
     buffer += len;
@@ -543,7 +543,7 @@ HRESULT FileEngine::WriteUnits(bool mini, const std::vector<uint32_t>& units, ui
       const uint64_t whole = (content.pos + content.n - stream_offset) / unit;
       const size_t direct = static_cast<size_t>(std::min<uint64_t>(run, whole));
       if (direct > 0) {
-        if (HRESULT hr = file_->Write(file_offset, content.data + (stream_offset - content.pos), direct * unit, true);
+        if (HRESULT hr = file_->Write(file_offset, content.data + (stream_offset - content.pos), direct * unit);
             FAILED(hr))
           return hr;
         i += direct;
@@ -553,7 +553,7 @@ HRESULT FileEngine::WriteUnits(bool mini, const std::vector<uint32_t>& units, ui
     run = std::min(run, kMaxMixedRun);
     buffer.resize(run * unit);
     content.Fill(stream_offset, buffer.data(), buffer.size());
-    if (HRESULT hr = file_->Write(file_offset, buffer.data(), buffer.size(), true); FAILED(hr)) return hr;
+    if (HRESULT hr = file_->Write(file_offset, buffer.data(), buffer.size()); FAILED(hr)) return hr;
     i += run;
   }
   return S_OK;
@@ -805,6 +805,11 @@ HRESULT FileEngine::Space(SpaceUsage* out) {
 HRESULT FileEngine::Sync() {
   if (FAILED(broken_)) return broken_;
   return file_->Sync();
+}
+
+HRESULT FileEngine::MoveTo(const std::string& path) {
+  if (FAILED(broken_)) return broken_;
+  return file_->MoveTo(path);
 }
 
 }  // namespace vantrel::storage

@@ -68,6 +68,7 @@ class FileEngine {
   HRESULT Write(Element* stream, uint64_t pos, const void* data, uint32_t count);
   HRESULT Resize(Element* stream, uint64_t size);
   HRESULT Sync();
+  HRESULT MoveTo(const std::string& path);
   HRESULT Space(SpaceUsage* out);
 
   // For tests and the benchmark.

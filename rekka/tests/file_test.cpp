@@ -13,6 +13,7 @@
 
 #include "platform/com/task_memory.h"
 #include "rekka/tests/catalogue_fixture.h"
+#include "rekka/tests/power_cut_model.h"
 
 namespace rekka::testing {
 namespace {
@@ -254,91 +255,17 @@ TEST_F(CrashTest, ABatchCutShortAtAnyWriteKeepsAPrefixOfItsSaves) {
   EXPECT_GE(seen.size(), 4u);
 }
 
-// One write of the power-cut log: table bytes ('M'), stream bytes ('D') or
-// a completed fsync ('S').
-struct LoggedWrite {
-  char kind;
-  uint64_t offset;
-  std::string bytes;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::vector<LoggedWrite> ReadWriteLog(const std::string& path) {
-  std::string raw = ReadFile(path);
-  std::vector<LoggedWrite> out;
-  size_t at = 0;
-  auto u = [&](int width) {
-    uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v |= uint64_t{static_cast<uint8_t>(raw[at + i])} << (8 * i);
-    at += width;
-    return v;
-  };
-  while (at < raw.size()) {
-    LoggedWrite w{raw[at++], 0, {}};
-    w.offset = u(8);
-    const auto n = static_cast<size_t>(u(4));
-    w.bytes = raw.substr(at, n);
-    at += n;
-    out.push_back(std::move(w));
-  }
-  return out;
-}
-
 // Runs the probe's batch to its end on `run`, a copy of `base`, logging
-// every write to `log`.
+// every change to the disc in `log`.
 void LogWholeRun(const std::string& base, const std::string& run, const std::string& log,
-                 const std::vector<std::string>& batch, std::vector<LoggedWrite>* writes) {
+                 const std::vector<std::string>& batch, std::vector<DiscRecord>* records) {
   std::filesystem::copy_file(base, run, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(log);
   std::vector<std::string> args{PROBE_PATH, batch[0], run};
   args.insert(args.end(), batch.begin() + 1, batch.end());
   auto r = RunWithEnv(args, {"VANTREL_STORAGE_WRITE_LOG=" + log});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  *writes = ReadWriteLog(log);
-}
-
-// A power cut at every write of a batch, with the writes after the last
-// fsync lost. Two ways to lose them: all of them; or, as the page cache
-// writes back in no order, the stream bytes of all of them but the write in
-// flight, with the storage's table writes kept (the storage orders those
-// itself). The second is what tears a bucket whose journal did not reach the
-// disc before it was overwritten; it also brings back bytes of older
-// journals left in the sectors a new journal reuses.
-TEST_F(CrashTest, ABatchCutByPowerLossAtAnyWriteKeepsAPrefixOfItsSaves) {
-  std::vector<LoggedWrite> writes;
-  ASSERT_NO_FATAL_FAILURE(LogWholeRun(BasePath(), PathOf("run.rkc"), PathOf("writes.log"), kBatch, &writes));
-  ASSERT_GT(writes.size(), 10u);
-  const std::string base = ReadFile(BasePath());
-  for (size_t cut = 0; cut <= writes.size(); ++cut) {
-    size_t synced = 0;  // writes before the last fsync ahead of the cut
-    for (size_t i = 0; i < cut; ++i)
-      if (writes[i].kind == 'S') synced = i;
-    auto apply = [](std::string* image, const LoggedWrite& w) {
-      if (image->size() < w.offset + w.bytes.size()) image->resize(w.offset + w.bytes.size(), '\0');
-      image->replace(w.offset, w.bytes.size(), w.bytes);
-    };
-    std::string durable = base;
-    for (size_t i = 0; i < synced; ++i)
-      if (writes[i].kind != 'S') apply(&durable, writes[i]);
-    for (int keep_tables : {0, 1}) {
-      std::string image = durable;
-      for (size_t i = synced; keep_tables && i < cut; ++i) {
-        const LoggedWrite& w = writes[i];
-        if (w.kind == 'M' || (w.kind == 'D' && i + 1 == cut)) apply(&image, w);
-      }
-      WriteFile(PathOf("work.rkc"), image);
-      Tags tags = Survey();
-      ASSERT_TRUE(IsBatchPrefix(tags)) << "power cut before write " << cut << (keep_tables ? " (tables kept)" : "")
-                                       << ": " << Describe(tags);
-    }
-  }
+  *records = ReadDiscLog(log);
 }
 
 // A batch large enough to be written as a new file (discs in 120 buckets of
@@ -356,14 +283,12 @@ TEST_F(CrashTest, ALargeBatchWrittenAsANewFileKeepsAPrefixOfItsSaves) {
   }
   batch.insert(batch.end(), kBatch.begin() + 2, kBatch.end());
   // The sector writes of a whole run, from its write log.
-  std::vector<LoggedWrite> writes;
-  ASSERT_NO_FATAL_FAILURE(LogWholeRun(BasePath(), PathOf("run.rkc"), PathOf("writes.log"), batch, &writes));
+  std::vector<DiscRecord> records;
+  ASSERT_NO_FATAL_FAILURE(LogWholeRun(BasePath(), PathOf("run.rkc"), PathOf("writes.log"), batch, &records));
   EXPECT_FALSE(std::filesystem::exists(PathOf("run.rkc.compacting")));
   std::vector<int> cuts;
   int sectors = 0;
-  for (const LoggedWrite& w : writes) {
-    if (w.kind == 'S') continue;
-    const int n = static_cast<int>((w.offset + w.bytes.size() - 1) / 512 - w.offset / 512 + 1);
+  for (const int n : SectorWritesOf(records)) {
     cuts.push_back(sectors);
     if (n > 2) cuts.push_back(sectors + n / 2);
     sectors += n;

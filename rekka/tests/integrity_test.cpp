@@ -100,12 +100,12 @@ TEST_F(DiskFailureTest, DeletesAndAttachmentsReportTheDisk) {
 TEST_F(DiskFailureTest, AFailedOpenLeavesTheObjectDetached) {
   NewCatalogue()->Close();
   Ref<ICatalogue> db = NewDatabase();
-  {
-    DiskFault fault(kPwrite, "0");  // the rewrite of "root" at the unlock fails
-    EXPECT_TRUE(FAILED(db->Open(W(PathOf("test.rkc")).c_str(), 0)));
-  }
+  // Something that is no write-ahead log of the file under its log's name.
+  std::filesystem::create_directory(PathOf("test.rkc-wal"));
+  EXPECT_TRUE(FAILED(db->Open(W(PathOf("test.rkc")).c_str(), 0)));
   EXPECT_EQ(db->Lock(), E_UNEXPECTED);  // not attached
   EXPECT_EQ(db->Close(), S_FALSE);
+  std::filesystem::remove(PathOf("test.rkc-wal"));
   EXPECT_EQ(db->Open(W(PathOf("test.rkc")).c_str(), 0), S_OK);
   EXPECT_EQ(SaveDisc(db.Get(), 0x01000001, {{"Title", "T"}}), S_OK);
 }
