@@ -24,8 +24,9 @@ using HiveChange = std::function<HRESULT(KeyNode* root, bool* modified)>;
 HRESULT CheckHive(Hive hive, std::string* damage);
 
 // Under the hive's lock file: re-reads the hive (moving a damaged file
-// aside and keeping what still parses), applies the change and, when something changed, replaces the
-// file (temporary file, fsync, rename, fsync of the folder).
+// aside and keeping what still parses), applies the change and, when
+// something changed, replaces the file (temporary file of mode 0600 whatever
+// the umask, fsync, rename, fsync of the folder).
 HRESULT WriteHive(Hive hive, const HiveChange& change);
 
 }  // namespace vantrel::registry::internal
