@@ -262,7 +262,8 @@ TEST_F(RegistryTest, HiveFilesAreOwnerOnly) {
     bool stale_temporary;   // a world-readable temporary left by a crash
   } cases[] = {
       {"new hive", nullptr, false},
-      {"older hive", "vantrel-registry 1\nkey \"Net\"\nvalue \"Email\" sz \"ann@example.org\"\n", false},
+      {"older hive", "vantrel-registry 1\nkey \"Net\"\nvalue \"Email\" sz \"ann@example.org\"\n",
+       false},
       {"stale temporary", nullptr, true},
       {"damaged older hive", "vantrel-registry 1\nkey \"Net\"\nvalue \"Email\" sz \"ann@ex", false},
   };
