@@ -20,7 +20,8 @@ HRESULT ReadHive(Hive hive, std::shared_ptr<const KeyNode>* tree);
 using HiveChange = std::function<HRESULT(KeyNode* root, bool* modified)>;
 
 // S_OK when the hive's file is whole or missing, S_FALSE when it is damaged
-// (*damage names the malformed lines); reports nothing.
+// (*damage names the malformed lines, or says it is cut short); reports
+// nothing.
 HRESULT CheckHive(Hive hive, std::string* damage);
 
 // Under the hive's lock file: re-reads the hive (moving a damaged file
