@@ -7,7 +7,12 @@ namespace vantrel::registry::internal {
 
 namespace {
 
-constexpr std::string_view kHeader = "vantrel-registry 1";
+// Version 2 files end with the end line, so that a file cut short anywhere
+// is told from a whole one; version 1 files (written by earlier releases)
+// have no end line and still read.
+constexpr std::string_view kHeader = "vantrel-registry 2";
+constexpr std::string_view kHeaderVersion1 = "vantrel-registry 1";
+constexpr std::string_view kEndLine = "end";
 
 void AppendQuoted(std::string* out, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -204,6 +209,8 @@ std::string EncodeHive(const KeyNode& root) {
     EncodeKey(&out, *child, &path);
     path.pop_back();
   }
+  out.append(kEndLine);
+  out.push_back('\n');
   return out;
 }
 
@@ -224,7 +231,7 @@ bool MayHaveBeenKeyLine(std::string_view line) {
   return line.find("key \"") != std::string_view::npos;
 }
 
-std::string DescribeDamage(const std::vector<size_t>& lines) {
+std::string DescribeLines(const std::vector<size_t>& lines) {
   std::string text = lines.size() == 1 ? "line " : "lines ";
   for (size_t i = 0; i < lines.size() && i < 8; ++i) {
     if (i > 0) text += ", ";
@@ -234,26 +241,50 @@ std::string DescribeDamage(const std::vector<size_t>& lines) {
   return text + (lines.size() == 1 ? " is malformed" : " are malformed");
 }
 
+std::string DescribeDamage(const std::vector<size_t>& lines, bool cut_short) {
+  std::string text = lines.empty() ? "" : DescribeLines(lines);
+  if (cut_short) text += std::string(text.empty() ? "" : "; ") + "the file is cut short";
+  return text;
+}
+
 }  // namespace
 
 HRESULT DecodeHive(std::string_view text, KeyNode* root, std::string* error) {
-  if (text.empty()) return S_OK;
+  // The writer never leaves a file empty: an empty one lost its text.
+  if (text.empty()) {
+    if (error) *error = "the file is empty";
+    return STG_E_DOCFILECORRUPT;
+  }
   KeyNode* current = root;
   // After a damaged key line the values that follow belong to a key we do
   // not know: they are dropped until the next good key line.
   bool orphaned = false;
+  bool sealed = false;  // a version 2 file: its end line must close it
+  bool ended = false;   // the end line was read; nothing may follow it
   std::vector<size_t> damaged;
   size_t line_number = 0;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
+    const bool terminated = end != std::string_view::npos;
+    if (!terminated) end = text.size();
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++line_number;
+    // In a sealed file a last line without its line end lost its tail:
+    // what is left of it may read as something else ("dword 4" of 42).
+    if (sealed && !terminated) {
+      if (ended) damaged.push_back(line_number);
+      break;
+    }
     bool ok;
+    const bool after_end = ended;
     if (line_number == 1) {
-      ok = line == kHeader;
+      sealed = line == kHeader;
+      ok = sealed || line == kHeaderVersion1;
+    } else if (sealed && line == kEndLine) {
+      ok = !ended;
+      ended = true;
     } else if (line.empty() || line[0] == '#') {
       ok = true;
     } else {
@@ -266,10 +297,12 @@ HRESULT DecodeHive(std::string_view text, KeyNode* root, std::string* error) {
       }
       if (!ok && MayHaveBeenKeyLine(line)) orphaned = true;
     }
-    if (!ok) damaged.push_back(line_number);
+    // Lines after the end line still read, but the file is not whole.
+    if (!ok || after_end) damaged.push_back(line_number);
   }
-  if (damaged.empty()) return S_OK;
-  if (error) *error = DescribeDamage(damaged);
+  const bool cut_short = sealed && !ended;
+  if (damaged.empty() && !cut_short) return S_OK;
+  if (error) *error = DescribeDamage(damaged, cut_short);
   return STG_E_DOCFILECORRUPT;
 }
 

@@ -45,6 +45,10 @@ class Fd {
   int fd_ = -1;
 };
 
+// Hives hold the user's e-mail address and proxy: owner only, like the
+// folder.
+constexpr mode_t kFileMode = 0600;
+
 HRESULT ErrnoResult(int error, HRESULT fallback) {
   switch (error) {
     case EACCES:
@@ -184,7 +188,7 @@ HRESULT MoveAside(const std::string& path, std::string* moved_to) {
 class WriterLock {
  public:
   HRESULT Acquire(const std::string& path) {
-    fd_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    fd_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode));
     if (!fd_.Valid()) return ErrnoResult(errno, STG_E_ACCESSDENIED);
     while (flock(fd_.Get(), LOCK_EX) != 0) {
       if (errno != EINTR) return ErrnoResult(errno, STG_E_LOCKVIOLATION);
@@ -200,9 +204,11 @@ class WriterLock {
 HRESULT ReplaceFile(const std::string& dir, const std::string& path, const std::string& text,
                     Fd* written, struct stat* st) {
   std::string temp = path + ".tmp";
-  Fd fd(open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  Fd fd(open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode));
   if (!fd.Valid()) return ErrnoResult(errno, STG_E_WRITEFAULT);
-  HRESULT hr = WriteAll(fd.Get(), text);
+  // A temporary left by a crash keeps its old mode through O_CREAT.
+  HRESULT hr = fchmod(fd.Get(), kFileMode) == 0 ? S_OK : ErrnoResult(errno, STG_E_WRITEFAULT);
+  if (SUCCEEDED(hr)) hr = WriteAll(fd.Get(), text);
   if (SUCCEEDED(hr) && fsync(fd.Get()) != 0) hr = ErrnoResult(errno, STG_E_WRITEFAULT);
   if (SUCCEEDED(hr) && fstat(fd.Get(), st) != 0) hr = ErrnoResult(errno, STG_E_WRITEFAULT);
   if (SUCCEEDED(hr) && rename(temp.c_str(), path.c_str()) != 0) {
@@ -286,6 +292,9 @@ HRESULT WriteHive(Hive hive, const HiveChange& change) {
     std::string damage;
     hr = LoadFile(current.Get(), st.st_size, &tree, &damage);
     if (FAILED(hr)) return hr;
+    // Earlier releases left hives readable to all; tightened now, best
+    // effort (the replacement below is owner-only anyway).
+    if ((st.st_mode & 0077) != 0) fchmod(current.Get(), kFileMode);
     // The damaged file is kept aside; the new one holds what still read.
     if (!damage.empty()) {
       std::string moved_to;

@@ -20,12 +20,14 @@ HRESULT ReadHive(Hive hive, std::shared_ptr<const KeyNode>* tree);
 using HiveChange = std::function<HRESULT(KeyNode* root, bool* modified)>;
 
 // S_OK when the hive's file is whole or missing, S_FALSE when it is damaged
-// (*damage names the malformed lines); reports nothing.
+// (*damage names the malformed lines, or says it is cut short); reports
+// nothing.
 HRESULT CheckHive(Hive hive, std::string* damage);
 
 // Under the hive's lock file: re-reads the hive (moving a damaged file
-// aside and keeping what still parses), applies the change and, when something changed, replaces the
-// file (temporary file, fsync, rename, fsync of the folder).
+// aside and keeping what still parses), applies the change and, when
+// something changed, replaces the file (temporary file of mode 0600 whatever
+// the umask, fsync, rename, fsync of the folder).
 HRESULT WriteHive(Hive hive, const HiveChange& change);
 
 }  // namespace vantrel::registry::internal

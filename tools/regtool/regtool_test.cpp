@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,14 +99,50 @@ TEST_F(RegtoolTest, CheckReportsADamagedHiveWithANonZeroExit) {
   std::ofstream(config_.path() + "/HKEY_CURRENT_USER.hive", std::ios::app) << "value \"Bad\n";
   run = Regtool({"check", "HKCU"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.output.find("HKEY_CURRENT_USER is damaged: line 4 is malformed"), std::string::npos)
+  EXPECT_NE(run.output.find("HKEY_CURRENT_USER is damaged: line 5 is malformed"), std::string::npos)
       << run.output;
   // Reading still gives what parses, and says what is wrong.
   run = Regtool({"get", "HKCU\\K", "Text"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(run.output.find("abc\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("is damaged (line 4 is malformed)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("is damaged (line 5 is malformed)"), std::string::npos) << run.output;
   EXPECT_EQ(Regtool({"check", "HKEY_NOWHERE"}).exit_code, 2);
+}
+
+// A hive cut short at any byte (a lost tail after a crash or a full disc)
+// is damaged; only the whole file passes.
+TEST_F(RegtoolTest, CheckFindsAHiveCutShortAtAnyByte) {
+  namespace reg = vantrel::registry;
+  ASSERT_EQ(reg::SetString(Hive::CurrentUser, "", "Root", "top"), S_OK);
+  ASSERT_EQ(reg::SetString(Hive::CurrentUser, "Software\\Vantrel\\Tunebay\\Network", "Email",
+                           "ann@example.org"),
+            S_OK);
+  ASSERT_EQ(reg::SetString(Hive::CurrentUser, "Software\\Vantrel\\Tunebay\\Network", "Proxy",
+                           "proxy.example.org:3128"),
+            S_OK);
+  ASSERT_EQ(reg::SetDword(Hive::CurrentUser, "Software\\Vantrel\\Tunebay\\Network", "Port", 8880),
+            S_OK);
+  ASSERT_EQ(reg::SetString(Hive::CurrentUser, "Software\\Vantrel\\Rekka", "", "tab\tand \"quote\""),
+            S_OK);
+  ASSERT_EQ(reg::CreateKey(Hive::CurrentUser, "Software\\Vantrel\\Empty"), S_OK);
+
+  const std::string file = config_.path() + "/HKEY_CURRENT_USER.hive";
+  std::ostringstream read;
+  read << std::ifstream(file, std::ios::binary).rdbuf();
+  const std::string whole = read.str();
+  ASSERT_GT(whole.size(), 100u);
+
+  for (size_t size = 0; size < whole.size(); ++size) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, size);
+    auto run = Regtool({"check", "HKCU"});
+    EXPECT_EQ(run.exit_code, 1) << "cut after " << size << " bytes:\n" << whole.substr(0, size);
+    EXPECT_NE(run.output.find("HKEY_CURRENT_USER is damaged"), std::string::npos)
+        << "cut after " << size << " bytes: " << run.output;
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+  auto run = Regtool({"check", "HKCU"});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("HKEY_CURRENT_USER: ok"), std::string::npos) << run.output;
 }
 
 }  // namespace

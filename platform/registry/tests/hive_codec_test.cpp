@@ -35,12 +35,11 @@ TEST(HiveCodec, AcceptsCommentsBlankLinesAndSpacing) {
                        &root),
             S_OK);
   ASSERT_NE(FindKey(root, "A\\B"), nullptr);
-  ASSERT_EQ(DecodeHive("", &root), S_OK) << "an empty file is an empty hive";
 }
 
 TEST(HiveCodec, RejectsMalformedFiles) {
   const char* bad[] = {
-      "vantrel-registry 2\n",
+      "vantrel-registry 3\nend\n",
       "key \"A\"\n",                                      // no header
       "vantrel-registry 1\nkey\n",                        // key without names
       "vantrel-registry 1\nkey \"\"\n",                   // empty key name
@@ -64,6 +63,42 @@ TEST(HiveCodec, RejectsMalformedFiles) {
     std::string error;
     EXPECT_EQ(DecodeHive(text, &root, &error), STG_E_DOCFILECORRUPT) << text;
     EXPECT_NE(error.find("line"), std::string::npos) << text;
+  }
+}
+
+// Files of the current version close with their end line, so that one cut
+// short is told from a whole one; files of version 1 have none.
+TEST(HiveCodec, TellsAFileCutShortFromAWholeOne) {
+  struct Case {
+    const char* text;
+    const char* damage;  // nullptr: whole
+  } cases[] = {
+      {"vantrel-registry 2\nkey \"A\"\nvalue \"N\" dword 42\nend\n", nullptr},
+      {"vantrel-registry 1\nkey \"A\"\nvalue \"N\" dword 42\n", nullptr},
+      {"", "the file is empty"},
+      {"vantrel-registry 2", "the file is cut short"},
+      {"vantrel-registry 2\nkey \"A\"\nvalue \"N\" dword 42\n", "the file is cut short"},
+      {"vantrel-registry 2\nkey \"A\"\nvalue \"N\" dword 42\nend", "the file is cut short"},
+      {"vantrel-registry 2\nkey \"A\"\nvalue \"N\" dword 4", "the file is cut short"},
+      {"vantrel-registry 2\nkey \"A\"\nend\nvalue \"N\" dword 42\n", "line 4 is malformed"},
+      {"vantrel-registry 2\nkey \"A\"\nend\nend\n", "line 4 is malformed"},
+      {"vantrel-registry 2\nkey \"A\"\nend\nx", "line 4 is malformed"},
+      {"vantrel-registry 2\nfrobnicate\nkey \"A\"\n",
+       "line 2 is malformed; the file is cut short"},
+      {"vantrel-registry 1\nkey \"A\"\nend\n", "line 3 is malformed"},
+  };
+  for (const Case& c : cases) {
+    KeyNode root;
+    std::string error;
+    HRESULT hr = DecodeHive(c.text, &root, &error);
+    EXPECT_EQ(hr, c.damage ? STG_E_DOCFILECORRUPT : S_OK) << c.text;
+    EXPECT_EQ(error, c.damage ? c.damage : "") << c.text;
+    // What stands before a cut reads, but never a line that lost its end.
+    const KeyNode* a = FindKey(root, "A");
+    const Value* n = a ? FindValue(*a, "N") : nullptr;
+    if (n) {
+      EXPECT_EQ(n->dword, 42u) << c.text;
+    }
   }
 }
 

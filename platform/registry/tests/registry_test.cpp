@@ -1,7 +1,9 @@
 // The registry API against real hive files in a fresh folder per test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -136,7 +138,7 @@ TEST_F(RegistryTest, AwkwardTextsSurviveTheFileAndStayReadable) {
   EXPECT_EQ(reg::OpenKey(Hive::CurrentUser, "Injected"), E_NOTFOUND);
 
   std::string file = ReadText(HiveFile("HKEY_CURRENT_USER.hive"));
-  EXPECT_EQ(file.rfind("vantrel-registry 1\n", 0), 0u);
+  EXPECT_EQ(file.rfind("vantrel-registry 2\n", 0), 0u);
   EXPECT_NE(file.find("value \"v3\" sz \"Caf\xc3\xa9 \xe2\x99\xab\""), std::string::npos) << file;
   EXPECT_NE(file.find("\\x00inside"), std::string::npos) << file;
 }
@@ -197,6 +199,95 @@ TEST_F(RegistryTest, DamagedHiveKeepsWhatParsesSaysSoAndIsMovedAsideOnWrite) {
     count += entry.path().filename().string().find(".damaged-") != std::string::npos;
   }
   EXPECT_EQ(count, 2u);
+}
+
+// A hive cut short, at the end of a line or inside one, is damaged like any
+// other: what is whole before the cut reads, the cut line does not, and the
+// next write keeps the cut file aside.
+TEST_F(RegistryTest, CutHiveIsDamagedAndTheNextWriteKeepsItAside) {
+  const fs::path file = HiveFile("HKEY_CURRENT_USER.hive");
+  struct Cut {
+    const char* where;
+    const char* after;  // the cut follows the first occurrence of this
+  } cuts[] = {
+      {"at a line end", "dword 8880\n"},
+      {"inside a value", "dword 88"},
+  };
+  for (const Cut& cut : cuts) {
+    for (const auto& entry : fs::directory_iterator(config_.path())) fs::remove(entry.path());
+    ASSERT_EQ(reg::SetString(Hive::CurrentUser, "Net", "Email", "ann@example.org"), S_OK);
+    ASSERT_EQ(reg::SetDword(Hive::CurrentUser, "Net", "Port", 8880), S_OK);
+    ASSERT_EQ(reg::SetString(Hive::CurrentUser, "Net\\Later", "Proxy", "proxy:3128"), S_OK);
+    const std::string whole = ReadText(file);
+    const size_t at = whole.find(cut.after);
+    ASSERT_NE(at, std::string::npos) << whole;
+    const std::string cut_text = whole.substr(0, at + std::strlen(cut.after));
+    WriteText(file, cut_text);
+
+    std::string value;
+    uint32_t port = 0;
+    {
+      vantrel::debug::ScopedCapture capture;
+      EXPECT_EQ(reg::GetString(Hive::CurrentUser, "Net", "Email", &value), S_OK) << cut.where;
+      EXPECT_NE(capture.Text().find(" is damaged ("), std::string::npos) << cut.where;
+    }
+    HRESULT port_read = reg::GetDword(Hive::CurrentUser, "Net", "Port", &port);
+    EXPECT_TRUE(port_read == E_NOTFOUND || port == 8880) << cut.where << ": read " << port;
+    std::string damage;
+    EXPECT_EQ(reg::CheckHive(Hive::CurrentUser, &damage), S_FALSE) << cut.where;
+
+    ASSERT_EQ(reg::SetString(Hive::CurrentUser, "Net", "New", "x"), S_OK);
+    EXPECT_EQ(reg::CheckHive(Hive::CurrentUser, &damage), S_OK) << cut.where << ": " << damage;
+    EXPECT_EQ(reg::GetString(Hive::CurrentUser, "Net", "Email", &value), S_OK) << cut.where;
+    EXPECT_EQ(value, "ann@example.org");
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(config_.path())) {
+      if (entry.path().filename().string().find(".damaged-") != std::string::npos) {
+        aside.push_back(ReadText(entry.path()));
+      }
+    }
+    EXPECT_EQ(aside, std::vector<std::string>{cut_text}) << cut.where;
+  }
+}
+
+// The hives hold the user's e-mail address and proxy: owner only, whatever
+// the umask, and an older hive left readable to all is tightened when next
+// written.
+TEST_F(RegistryTest, HiveFilesAreOwnerOnly) {
+  const fs::path file = HiveFile("HKEY_CURRENT_USER.hive");
+  const fs::path temp = HiveFile("HKEY_CURRENT_USER.hive.tmp");
+  struct Case {
+    const char* what;
+    const char* old_text;   // nullptr: no hive yet
+    bool stale_temporary;   // a world-readable temporary left by a crash
+  } cases[] = {
+      {"new hive", nullptr, false},
+      {"older hive", "vantrel-registry 1\nkey \"Net\"\nvalue \"Email\" sz \"ann@example.org\"\n",
+       false},
+      {"stale temporary", nullptr, true},
+      {"damaged older hive", "vantrel-registry 1\nkey \"Net\"\nvalue \"Email\" sz \"ann@ex", false},
+  };
+  const mode_t saved_umask = umask(022);
+  for (const Case& c : cases) {
+    for (const auto& entry : fs::directory_iterator(config_.path())) fs::remove(entry.path());
+    if (c.old_text) {
+      WriteText(file, c.old_text);
+      ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    }
+    if (c.stale_temporary) {
+      WriteText(temp, "");
+      ASSERT_EQ(chmod(temp.c_str(), 0644), 0);
+    }
+    ASSERT_EQ(reg::SetString(Hive::CurrentUser, "Net", "Proxy", "proxy:3128"), S_OK) << c.what;
+    for (const auto& entry : fs::directory_iterator(config_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".lock") != std::string::npos) continue;
+      struct stat st {};
+      ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << c.what << ": " << name;
+    }
+  }
+  umask(saved_umask);
 }
 
 // Every single-bit flip of a small hive: each value whose own line and key
