@@ -33,7 +33,6 @@ FetchFunction MakeUpgradeWorker(std::string feed_url, uint32_t own_version) {
     bool proxy_missing = false;
     cddb::HttpOptions options = cddb::HttpOptionsFromSettings(*context->settings, &proxy_missing);
     if (proxy_missing) return cddb::kConnectionError;
-    options.stopAtMax = true;  // only the leading text counts
     if (context->Aborted()) return E_ABORT;
     context->Status("Sending request");
     std::string body;

@@ -12,6 +12,7 @@
 #include "platform/cdaudio/stream_volume.h"
 #include "tunebay/command_line.h"
 #include "tunebay/mpris/player_adaptor.h"
+#include "tunebay/mpris/properties_adaptor.h"
 #include "tunebay/mpris/root_adaptor.h"
 #include "tunebay/mpris/track_metadata.h"
 
@@ -26,6 +27,15 @@ constexpr char kErrorFileNotFound[] = "org.freedesktop.DBus.Error.FileNotFound";
 constexpr char kErrorInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
 constexpr char kErrorFailed[] = "org.freedesktop.DBus.Error.Failed";
 
+// An address as an error reply quotes it: a long one is cut, so that a
+// caller's megabytes do not come back over the bus.
+QString Quoted(const QString& address) {
+  constexpr qsizetype kMost = 200;
+  if (address.size() <= kMost) return address;
+  const qsizetype keep = address.at(kMost - 1).isHighSurrogate() ? kMost - 1 : kMost;
+  return address.left(keep) + QChar(0x2026);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
@@ -37,6 +47,7 @@ MprisService::MprisService(CPlayerWnd* engine, CatalogueAccess* catalogue, QObje
     : QObject(parent), engine_(engine), catalogue_(catalogue), connection_(QString()) {
   new RootAdaptor(this);
   new PlayerAdaptor(this);
+  new PropertiesAdaptor(this);
   connect(engine_, &CPlayerWnd::refreshRequested, this, &MprisService::Refresh);
   connect(engine_, &CPlayerWnd::volumeChanged, this, &MprisService::Refresh);
   // The poll that follows tells the bus: in the middle of an operation the
@@ -207,7 +218,7 @@ QString MprisService::OpenUri(const QString& uri, QString* error_text) {
   } else if (url.isLocalFile()) {
     target = url.toLocalFile().toStdString();
     if (!QFileInfo::exists(url.toLocalFile())) {
-      *error_text = QStringLiteral("No such file: %1").arg(url.toLocalFile());
+      *error_text = QStringLiteral("No such file: %1").arg(Quoted(url.toLocalFile()));
       return QString::fromLatin1(kErrorFileNotFound);
     }
   } else {
@@ -223,7 +234,7 @@ QString MprisService::OpenUri(const QString& uri, QString* error_text) {
   }
   const PlayTarget play = ResolvePlayTarget(target, &drives);
   if (play.drive < 0) {
-    *error_text = QStringLiteral("Not a CD drive, track or disc image: %1").arg(uri);
+    *error_text = QStringLiteral("Not a CD drive, track or disc image: %1").arg(Quoted(uri));
     return QString::fromLatin1(kErrorInvalidArgs);
   }
   int answer = kPlayRequestNoDisc;

@@ -35,7 +35,8 @@ Connection& CCddbClient::Live() {
 
 bool CCddbClient::Connect(const std::string& host, int port) {
   Close();
-  connection_ = Connection::Open(host, port, Clock::now() + time_limit_, abort_);
+  deadline_ = Clock::now() + time_limit_;
+  connection_ = Connection::Open(host, port, deadline_, abort_);
   if (!connection_) return false;
   int code = ReadCode();
   SkipLine();
@@ -43,13 +44,12 @@ bool CCddbClient::Connect(const std::string& host, int port) {
 }
 
 void CCddbClient::SendLine(const std::string& line) {
-  Live().Send(line, Clock::now() + time_limit_);
+  Live().Send(line, deadline_);
 }
 
 int CCddbClient::ReadCode() {
   Connection& c = Live();
-  auto deadline = Clock::now() + time_limit_;
-  while (c.Pending().size() < 3) c.ReceiveMore(deadline);
+  while (c.Pending().size() < 3) c.ReceiveMore(deadline_);
   int code = vantrel::cddb::ParseReplyCode(std::string_view(c.Pending()).substr(0, 3));
   c.Pending().erase(0, 3);
   return code;
@@ -57,7 +57,6 @@ int CCddbClient::ReadCode() {
 
 void CCddbClient::SkipLine() {
   Connection& c = Live();
-  auto deadline = Clock::now() + time_limit_;
   for (;;) {
     size_t end = c.Pending().find('\n');
     if (end != std::string::npos) {
@@ -65,18 +64,17 @@ void CCddbClient::SkipLine() {
       return;
     }
     c.Pending().clear();
-    c.ReceiveMore(deadline);
+    c.ReceiveMore(deadline_);
   }
 }
 
 std::string CCddbClient::ReadText(bool multi_line) {
   Connection& c = Live();
-  auto deadline = Clock::now() + time_limit_;
   vantrel::cddb::ReplyAssembler reply(multi_line);
   for (;;) {
     c.Pending().erase(0, reply.Feed(c.Pending()));
     if (reply.done()) return reply.text();
-    c.ReceiveMore(deadline);
+    c.ReceiveMore(deadline_);
   }
 }
 

@@ -4,8 +4,9 @@
 // parses it. A refusal by the server is returned as false; a protocol
 // violation, a server that stops answering within the time limit, a
 // connection closed in the middle of a reply or a set abort flag throws
-// CDDBException. Replies are read under a time limit (30 s unless set) and
-// the wait ends within 50 ms of the abort flag being set.
+// CDDBException. The whole exchange, from Connect to the last reply, is
+// under one time limit (30 s unless set), however the server spreads its
+// bytes; a wait ends within 50 ms of the abort flag being set.
 //
 // Typical use: Connect, Hello, Query (room for 16), Read of match 0, Quit,
 // Close, copy the texts, FreeMatches. For the server list: Connect, Hello,
@@ -52,7 +53,8 @@ class CCddbClient {
   CCddbClient(const CCddbClient&) = delete;
   CCddbClient& operator=(const CCddbClient&) = delete;
 
-  // Limit of every wait for the server (connect, send, each reply).
+  // Limit of the exchange, counted from Connect: connecting and every send
+  // and reply after it end by then.
   void SetTimeLimit(std::chrono::milliseconds limit) { time_limit_ = limit; }
   // Flag checked while waiting; not owned, must outlive the calls.
   void SetAbortFlag(const std::atomic<bool>* abort) { abort_ = abort; }
@@ -82,5 +84,6 @@ class CCddbClient {
 
   std::unique_ptr<vantrel::cddb::Connection> connection_;
   std::chrono::milliseconds time_limit_{30000};
+  std::chrono::steady_clock::time_point deadline_{};  // set by Connect
   const std::atomic<bool>* abort_ = nullptr;
 };

@@ -47,8 +47,8 @@ namespace setting {
 inline constexpr const char* kInternet = "Internet";
 inline constexpr const char* kMail = "Mail";
 inline constexpr const char* kSites = "CDDBSites";
-// Seconds to wait for a server before giving up (connect, each reply, each
-// HTTP request).
+// Seconds a lookup may take before giving up: connecting and every reply
+// of one exchange, or the HTTP requests of one lookup, together.
 inline constexpr const char* kTimeoutKey = "CDDBTimeout";
 inline constexpr int kTimeoutDefault = 30;
 }  // namespace setting

@@ -1,5 +1,6 @@
 // The lookup worker over the web gateway: a query request, then a read
 // request for the first match.
+#include <chrono>
 #include <string>
 
 #include "tunelib/cddb/http_gateway.h"
@@ -18,6 +19,18 @@ std::string SiteHost(std::string site) {
     if (site.rfind(scheme, 0) == 0) site.erase(0, std::string(scheme).size());
   }
   return site.substr(0, site.find('/'));
+}
+
+// A reply cut at the cap keeps its complete lines only, as the native client
+// keeps them: a line cut in two would read as damage.
+HRESULT GetReply(const std::string& url, const HttpOptions& options, LookupContext* context,
+                 std::string* body) {
+  const HRESULT result = HttpGet(url, options, context->abort, body, &context->errorText);
+  if (result == S_OK && body->size() >= options.maxBody) {
+    const size_t end = body->rfind('\n');
+    body->erase(end == std::string::npos ? 0 : end + 1);
+  }
+  return result;
 }
 
 }  // namespace
@@ -70,12 +83,13 @@ HRESULT Fetch(LookupContext* context, const std::string& email, CddbMatch* match
   bool proxy_missing = false;
   HttpOptions options = HttpOptionsFromSettings(settings, &proxy_missing);
   if (proxy_missing) return kConnectionError;
+  // The query and the read share the lookup's time limit.
+  options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   if (context->Aborted()) return E_ABORT;
 
   context->Status("Sending request to\n" + SiteHost(site));
   std::string body;
-  HRESULT result = HttpGet(GatewayUrl(site, BuildQueryRequest(path, *match, email)), options,
-                           context->abort, &body, &context->errorText);
+  HRESULT result = GetReply(GatewayUrl(site, BuildQueryRequest(path, *match, email)), options, context, &body);
   if (result != S_OK) return result;
   result = ParseHttpQueryReply(body, match);
   if (context->Aborted()) return E_ABORT;
@@ -83,8 +97,8 @@ HRESULT Fetch(LookupContext* context, const std::string& email, CddbMatch* match
   if (!TakeChosenMatch(context, body, match)) return E_ABORT;
 
   context->Status("Reading data");
-  result = HttpGet(GatewayUrl(site, BuildReadRequest(path, match->category, match->discId, email)),
-                   options, context->abort, &body, &context->errorText);
+  result = GetReply(GatewayUrl(site, BuildReadRequest(path, match->category, match->discId, email)), options,
+                    context, &body);
   if (result != S_OK) return result;
   result = ParseHttpReadReply(body, match);
   if (result != S_OK) return result;
@@ -104,8 +118,8 @@ HRESULT FetchEntryOverHttp(LookupContext* context, const std::string& category, 
   std::string path = settings.GetString(setting::kInternet, "HTTPPath", kDefaultGatewayPath);
   context->Status("Reading data");
   std::string body;
-  HRESULT result = HttpGet(GatewayUrl(site, BuildReadRequest(path, category, disc_id, email)),
-                           options, context->abort, &body, &context->errorText);
+  HRESULT result =
+      GetReply(GatewayUrl(site, BuildReadRequest(path, category, disc_id, email)), options, context, &body);
   CddbMatch match;
   match.category = category;
   match.discId = disc_id;

@@ -35,6 +35,14 @@ int LookupTimeoutSeconds(const ISettings& settings) {
                                      setting::kTimeoutDefault));
 }
 
+void QuitQuietly(CCddbClient* client) {
+  try {
+    client->Quit();
+  } catch (const CDDBException&) {
+    // the answer is in: the goodbye was a courtesy
+  }
+}
+
 void FillMatchFromDisc(const LookupDisc& disc, CddbMatch* match) {
   match->discId = disc.discId;
   match->trackCount = std::clamp(disc.trackCount, 0, 100);
@@ -98,7 +106,7 @@ std::string NativeFailureText(const std::string& host, const CDDBException& fail
 HRESULT QueryAndRead(LookupContext* context, CCddbClient* client, CddbMatch* matches) {
   auto quit = [&](HRESULT result) {
     context->Status("Quitting");
-    client->Quit();
+    QuitQuietly(client);
     return result;
   };
   context->Status("Sending request");
@@ -177,7 +185,7 @@ HRESULT FetchEntry(LookupContext* context, const std::string& category, uint32_t
       context->Status("Reading data");
       bool read = client.Read(&match);
       context->Status("Quitting");
-      client.Quit();
+      QuitQuietly(&client);
       result = read ? CopyEntryToDisc(std::move(match), &context->disc) : kNoMatch;
     }
   } catch (const CDDBException& failure) {

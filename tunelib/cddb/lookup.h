@@ -100,4 +100,9 @@ HRESULT FetchEntry(LookupContext* context, const std::string& category, uint32_t
 // Seconds of the time limit setting, at least 1.
 int LookupTimeoutSeconds(const ISettings& settings);
 
+// Says goodbye once the answer is in. The goodbye counts against the same
+// time limit; a server too late (or gone) by then costs nothing of what was
+// read, so its failure is not reported.
+void QuitQuietly(CCddbClient* client);
+
 }  // namespace vantrel::cddb

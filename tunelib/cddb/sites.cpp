@@ -71,7 +71,7 @@ HRESULT UpdateServerList(SitesContext* context) {
         }
       }
       context->Status("Quitting");
-      client.Quit();
+      QuitQuietly(&client);
     }
     context->Status("Disconnecting");
     client.Close();

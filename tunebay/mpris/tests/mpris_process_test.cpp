@@ -194,6 +194,64 @@ TEST_F(MprisProcess, BadCallsGetErrorsOrAreIgnoredAndThePlayerCarriesOn) {
   EXPECT_EQ(Playerctl({"metadata", "xesam:trackNumber"}), "1");
 }
 
+// What a caller sends does not come back unbounded, and a value of another
+// type than the property's is refused instead of converted.
+TEST_F(MprisProcess, HugeAddressesComeBackCutAndValuesOfTheWrongTypeAreRefused) {
+  StartPlayer({image_});
+  ASSERT_TRUE(WaitForName());
+  const QString huge(10 << 20, QLatin1Char('a'));
+  const struct {
+    QString uri;
+    const char* error;
+  } addresses[] = {
+      {QStringLiteral("file:///") + huge, "org.freedesktop.DBus.Error.FileNotFound"},
+      {QStringLiteral("cdda://") + huge, "org.freedesktop.DBus.Error.InvalidArgs"},
+  };
+  for (const auto& a : addresses) {
+    SCOPED_TRACE(a.error);
+    const QDBusMessage reply = Bus().call(PlayerCall("OpenUri", {a.uri}), QDBus::Block, 20000);
+    EXPECT_EQ(reply.errorName().toStdString(), a.error);
+    EXPECT_LT(reply.errorMessage().size(), 300);
+    EXPECT_TRUE(reply.errorMessage().endsWith(QChar(0x2026))) << reply.errorMessage().left(80).toStdString();
+  }
+
+  const struct {
+    const char* property;
+    QVariant value;
+  } wrong[] = {
+      {"Shuffle", QVariant(QStringLiteral("true"))},
+      {"Shuffle", QVariant(int32_t{1})},
+      {"LoopStatus", QVariant(int32_t{2})},
+      {"LoopStatus", QVariant(true)},
+      {"Volume", QVariant(QStringLiteral("0.5"))},
+  };
+  for (const auto& w : wrong) {
+    SCOPED_TRACE(w.property);
+    const QDBusMessage reply = Bus().call(SetProperty(w.property, w.value), QDBus::Block, 5000);
+    EXPECT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs");
+  }
+  EXPECT_EQ(Playerctl({"shuffle"}), "Off");
+  EXPECT_EQ(Playerctl({"loop"}), "None");
+  EXPECT_EQ(Playerctl({"volume"}), "1.000000");
+  // The right types still set them.
+  EXPECT_EQ(Bus().call(SetProperty("Shuffle", QVariant(true)), QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(Bus().call(SetProperty("LoopStatus", QStringLiteral("Playlist")), QDBus::Block, 5000).type(),
+            QDBusMessage::ReplyMessage);
+  EXPECT_EQ(Playerctl({"shuffle"}), "On");
+  EXPECT_EQ(Playerctl({"loop"}), "Playlist");
+
+  // The object still describes the properties interface once.
+  const QDBusMessage xml = Bus().call(
+      QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.tunebay"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                                     QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")),
+      QDBus::Block, 5000);
+  ASSERT_EQ(xml.arguments().size(), 1);
+  const QString text = xml.arguments()[0].toString();
+  EXPECT_EQ(text.count(QStringLiteral("<interface name=\"org.freedesktop.DBus.Properties\">")), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("<property name=\"Shuffle\" type=\"b\" access=\"readwrite\"/>")))
+      << text.toStdString();
+}
+
 TEST_F(MprisProcess, WithTheDoorOpenTheControlsAreOffAndDoNothing) {
   StartPlayer({image_});
   ASSERT_TRUE(WaitForName());

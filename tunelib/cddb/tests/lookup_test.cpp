@@ -179,6 +179,60 @@ TEST(Lookup, NativeTimeOutsAndDropsNameTheirCause) {
 
 // Terminal escape sequences in a server's titles are neither stored nor
 // shown: the texts arrive without their control characters.
+// A server that drips its replies, each one well within the time limit but
+// the whole exchange not: the lookup ends at the limit, before the rest.
+TEST(Lookup, TheTimeLimitHoldsForTheWholeExchange) {
+  const struct {
+    int protocol;
+    double replySeconds;  // each reply (each HTTP body) takes this long
+    HRESULT result;
+    const char* cause;
+    const char* neverSent;  // the server's log line of a step not reached
+  } cases[] = {
+      // greeting, hello and query: 2.4 s against 2 s
+      {0, 0.8, E_FAIL, "did not answer in time", "native cddb read"},
+      // query and read: 2.4 s against 2 s
+      {1, 1.2, kConnectionError, "timed out", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.protocol);
+    TestServer server("drip", c.replySeconds);
+    ASSERT_TRUE(server.ok());
+    Lookup lookup(server, c.protocol);
+    lookup.settings.SetInt("Internet", "CDDBTimeout", 2);
+    EXPECT_EQ(lookup.Run(), c.result);
+    EXPECT_NE(lookup.context.errorText.find(c.cause), std::string::npos) << lookup.context.errorText;
+    EXPECT_TRUE(lookup.context.disc.artist.empty());
+    if (c.neverSent != nullptr) {
+      EXPECT_EQ(server.Log().find(c.neverSent), std::string::npos) << server.Log();
+    }
+  }
+}
+
+// A gateway that never ends its read reply: the client stops receiving at the
+// reply limit and keeps the titles of the complete lines it has.
+TEST(Lookup, AGatewayThatSendsWithoutEndIsCutOffAtTheReplyLimit) {
+  TestServer server("endless");
+  ASSERT_TRUE(server.ok());
+  Lookup lookup(server, 1);
+  lookup.settings.SetInt("Internet", "CDDBTimeout", 5);
+  ASSERT_EQ(lookup.Run(), S_OK) << lookup.context.errorText;
+  EXPECT_EQ(lookup.context.disc.trackTitles.at(1), "Caf\u00e9 Noir");
+  // The server notes how much it got out once the client has gone.
+  long long sent = -1;
+  for (int i = 0; i < 250 && sent < 0; ++i) {
+    const std::string log = server.Log();
+    const size_t at = log.find("http sent ");
+    if (at != std::string::npos) {
+      sent = std::stoll(log.substr(at + 10));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ASSERT_GT(sent, 32768);
+  EXPECT_LT(sent, 8ll << 20);  // what the socket buffers held, not a stream of seconds
+}
+
 TEST(Lookup, ControlCharactersOfAServerAreStripped) {
   TestServer server("escapes");
   for (int protocol : {0, 1}) {

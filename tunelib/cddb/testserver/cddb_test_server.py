@@ -4,11 +4,14 @@ HTTP gateway, both on 127.0.0.1, serving the xmcd files of a fixture folder
 laid out as <folder>/<category>/<discid>.
 
     cddb_test_server.py --fixtures DIR [--mode MODE] [--delay SECONDS] [--log FILE]
+                        [--cert PEM --key PEM]
 
 It binds two free ports and prints one line, "native PORT http PORT", then
 serves until its standard input is closed (so it ends with the test that
-started it) or it is killed. Every command it receives (the decoded hello and
-cmd for HTTP, and the proxy's Via header if any) is appended to the log file.
+started it) or it is killed. With --cert and --key it also serves the gateway
+over TLS on a third port, and the line ends in " https PORT". Every command it
+receives (the decoded hello and cmd for HTTP, and the proxy's Via header if
+any) is appended to the log file.
 
 Modes (the misbehaviour the client has to survive):
   normal         answers as a CDDB server does
@@ -26,6 +29,12 @@ Modes (the misbehaviour the client has to survive):
   refuse         refuses queries with code 403
   http500        the gateway answers HTTP 500
   redirect       the gateway redirects every request to /moved/<path>
+  crossredirect  each gateway redirects every request to /moved/<path> on
+                 the other one: http to https and https to http
+  drip           sends every reply a byte at a time, each reply spread over
+                 --delay seconds (native replies and HTTP bodies)
+  endless        the gateway's read reply never ends: the entry, then EXTD
+                 lines until the client goes ("http sent BYTES" is logged)
 Standard library only.
 """
 import argparse
@@ -33,12 +42,14 @@ import http.server
 import os
 import socket
 import socketserver
+import ssl
 import sys
 import threading
 import time
 import urllib.parse
 
 ARGS = None
+PORTS = {}      # "http", "https" -> the port each gateway listens on
 DISCS = {}      # discid -> list of (category, lines of the xmcd file as bytes)
 LOG_LOCK = threading.Lock()
 
@@ -161,8 +172,12 @@ class NativeHandler(socketserver.StreamRequestHandler):
             while self.rfile.read(1024):
                 pass
             return
-        self.wfile.write(b"201 test.cddb CDDBP server v1.5 ready at " +
-                         time.strftime("%a %b %d %H:%M:%S %Y").encode() + b"\r\n")
+        greeting = (b"201 test.cddb CDDBP server v1.5 ready at " +
+                    time.strftime("%a %b %d %H:%M:%S %Y").encode() + b"\r\n")
+        if ARGS.mode == "drip":
+            self.drip(greeting)
+        else:
+            self.wfile.write(greeting)
         if ARGS.mode == "closegreeting":
             return
         for raw in self.rfile:
@@ -171,12 +186,27 @@ class NativeHandler(socketserver.StreamRequestHandler):
             if ARGS.mode == "slow":
                 time.sleep(ARGS.delay)
             try:
-                self.wfile.write(reply)
-                self.wfile.flush()
+                if ARGS.mode == "drip":
+                    self.drip(reply)
+                else:
+                    self.wfile.write(reply)
+                    self.wfile.flush()
             except OSError:
                 return
             if close:
                 return
+
+    def drip(self, reply):
+        drip(self.wfile, reply)
+
+
+def drip(stream, data):
+    """Writes data a byte at a time, spread over --delay seconds."""
+    pause = ARGS.delay / max(1, len(data))
+    for i in range(len(data)):
+        stream.write(data[i:i + 1])
+        stream.flush()
+        time.sleep(pause)
 
 
 class GatewayHandler(http.server.BaseHTTPRequestHandler):
@@ -193,21 +223,24 @@ class GatewayHandler(http.server.BaseHTTPRequestHandler):
         log("agent " + self.headers.get("User-Agent", ""))
         if ARGS.mode == "http500":
             return self.answer(500, b"Internal Server Error\n")
-        if ARGS.mode == "redirect" and not url.path.startswith("/moved/"):
+        moved = url.path.startswith("/moved/")
+        if ARGS.mode in ("redirect", "crossredirect") and not moved:
             self.send_response(302)
-            self.send_header("Location", "/moved" + self.path)
+            self.send_header("Location", self.moved_to() + "/moved" + self.path)
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
         params = urllib.parse.parse_qs(url.query, encoding="latin-1")
         hello = params.get("hello", [""])[0]
         cmd = params.get("cmd", [""])[0]
-        log("http path " + url.path)
+        log(self.scheme + " path " + url.path)
         log("http hello " + hello)
         log("http cmd " + cmd)
         if len(hello.split(" ")) != 4:
             return self.answer(200, b"500 Command syntax error: incorrect hello.\n")
         reply, close = handle(cmd.encode("latin-1").split(), b"\n")
+        if ARGS.mode == "endless" and reply.startswith(b"210"):
+            return self.endless(reply[:reply.rindex(b".\n")])
         if close and ARGS.mode == "cut":
             # The body ends before the length the header announced.
             self.send_response(200)
@@ -218,12 +251,47 @@ class GatewayHandler(http.server.BaseHTTPRequestHandler):
             return
         self.answer(200, reply)
 
+    scheme = "http"
+
+    def moved_to(self):
+        """Where a redirect points: this gateway, or in crossredirect the other."""
+        if ARGS.mode != "crossredirect":
+            return ""
+        if self.scheme == "https":
+            return "http://127.0.0.1:%d" % PORTS["http"]
+        return "https://127.0.0.1:%d" % PORTS["https"]
+
     def answer(self, status, body):
         self.send_response(status)
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        if ARGS.mode == "drip":
+            drip(self.wfile, body)
+        else:
+            self.wfile.write(body)
+
+    def endless(self, start):
+        """The entry, then notes for as long as the client keeps reading."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.end_headers()
+        self.close_connection = True
+        sent = 0
+        notes = b"".join(b"EXTD=Liner notes, line %04d. " % i + b"x" * 60 + b"\n" for i in range(1000))
+        try:
+            self.wfile.write(start)
+            sent = len(start)
+            while True:
+                self.wfile.write(notes)
+                sent += len(notes)
+        except OSError:
+            pass
+        log("http sent %d" % sent)
+
+
+class TlsGatewayHandler(GatewayHandler):
+    scheme = "https"
 
 
 class Server(socketserver.ThreadingTCPServer):
@@ -242,13 +310,26 @@ def main():
     parser.add_argument("--mode", default="normal")
     parser.add_argument("--delay", type=float, default=2.0)
     parser.add_argument("--log")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
     ARGS = parser.parse_args()
     load_fixtures(ARGS.fixtures)
     native = Server(("127.0.0.1", 0), NativeHandler)
     gateway = HttpServer(("127.0.0.1", 0), GatewayHandler)
-    for server in (native, gateway):
+    servers = [native, gateway]
+    PORTS["http"] = gateway.server_address[1]
+    line = "native %d http %d" % (native.server_address[1], PORTS["http"])
+    if ARGS.cert:
+        tls = HttpServer(("127.0.0.1", 0), TlsGatewayHandler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(ARGS.cert, ARGS.key)
+        tls.socket = context.wrap_socket(tls.socket, server_side=True)
+        servers.append(tls)
+        PORTS["https"] = tls.server_address[1]
+        line += " https %d" % PORTS["https"]
+    for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
-    print("native %d http %d" % (native.server_address[1], gateway.server_address[1]), flush=True)
+    print(line, flush=True)
     sys.stdin.read()  # until the test closes the pipe or dies
     os._exit(0)
 

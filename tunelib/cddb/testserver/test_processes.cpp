@@ -86,6 +86,18 @@ int FreeLoopbackPort() {
   return port;
 }
 
+// A self-signed certificate for 127.0.0.1, valid for a day.
+bool MakeCertificate(const std::string& certificate, const std::string& key) {
+  const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = Spawn({CDDB_TEST_OPENSSL, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                           "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                           "-keyout", key, "-out", certificate},
+                          -1, quiet);
+  if (quiet >= 0) ::close(quiet);
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 bool Accepts(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -99,7 +111,13 @@ bool Accepts(int port) {
 
 }  // namespace
 
-TestServer::TestServer(const std::string& mode, double delay_seconds) : folder_(MakeFolder()) {
+TestServer::TestServer(const std::string& mode, double delay_seconds, bool https) : folder_(MakeFolder()) {
+  std::vector<std::string> args = {CDDB_TEST_PYTHON, CDDB_TEST_SERVER, "--fixtures", CDDB_TEST_FIXTURES, "--mode",
+                                   mode, "--delay", std::to_string(delay_seconds), "--log", folder_ + "/log"};
+  if (https) {
+    if (!MakeCertificate(certificate(), folder_ + "/key.pem")) return;
+    args.insert(args.end(), {"--cert", certificate(), "--key", folder_ + "/key.pem"});
+  }
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return;
   if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -107,17 +125,15 @@ TestServer::TestServer(const std::string& mode, double delay_seconds) : folder_(
     ::close(in[1]);
     return;
   }
-  pid_ = Spawn({CDDB_TEST_PYTHON, CDDB_TEST_SERVER, "--fixtures", CDDB_TEST_FIXTURES, "--mode",
-                mode, "--delay", std::to_string(delay_seconds), "--log", folder_ + "/log"},
-               in[0], out[1]);
+  pid_ = Spawn(args, in[0], out[1]);
   ::close(in[0]);
   ::close(out[1]);
   stdin_fd_ = in[1];
   std::string ready = pid_ > 0 ? ReadLine(out[0], 10000) : "";
   ::close(out[0]);
-  if (std::sscanf(ready.c_str(), "native %d http %d", &native_port_, &http_port_) != 2) {
-    native_port_ = http_port_ = 0;
-  }
+  const int fields = std::sscanf(ready.c_str(), "native %d http %d https %d", &native_port_, &http_port_,
+                                 &https_port_);
+  if (fields != (https ? 3 : 2)) native_port_ = http_port_ = https_port_ = 0;
 }
 
 TestServer::~TestServer() {
@@ -127,6 +143,8 @@ TestServer::~TestServer() {
 }
 
 std::string TestServer::httpSite() const { return "127.0.0.1:" + std::to_string(http_port_); }
+
+std::string TestServer::httpsSite() const { return "https://127.0.0.1:" + std::to_string(https_port_); }
 
 std::string TestServer::Log() const {
   std::ifstream in(folder_ + "/log", std::ios::binary);

@@ -10,10 +10,12 @@
 namespace vantrel::cddb::testing {
 
 // cddb_test_server.py serving the fixture discs, in one misbehaviour mode
-// ("normal", "slow", "silent", "cut", ...; see the script).
+// ("normal", "slow", "silent", "cut", ...; see the script). With `https` the
+// gateway is also served over TLS, with a certificate for 127.0.0.1 made for
+// this server alone (certificate() is the file to trust).
 class TestServer {
  public:
-  explicit TestServer(const std::string& mode = "normal", double delay_seconds = 2.0);
+  explicit TestServer(const std::string& mode = "normal", double delay_seconds = 2.0, bool https = false);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -23,6 +25,9 @@ class TestServer {
   int httpPort() const { return http_port_; }
   // "127.0.0.1:<http port>"
   std::string httpSite() const;
+  // "https://127.0.0.1:<https port>" (a site written as a full address)
+  std::string httpsSite() const;
+  std::string certificate() const { return folder_ + "/cert.pem"; }
   // Everything the server received so far (one command a line).
   std::string Log() const;
 
@@ -31,6 +36,7 @@ class TestServer {
   int stdin_fd_ = -1;
   int native_port_ = 0;
   int http_port_ = 0;
+  int https_port_ = 0;
   std::string folder_;
 };
 
