@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -155,6 +159,110 @@ TEST_F(RekkatoolTest, CheckTellsStaleCachesFromDamagedOnes) {
   checked = Ok({"check", "my.rkc"});
   EXPECT_THAT(checked, HasSubstr("disc_list: stale, rebuilt at its next use"));
   EXPECT_THAT(checked, HasSubstr("lookup_Artist: stale, rebuilt at its next use"));
+}
+
+// Standard output and standard error apart, each into a file.
+struct SplitResult {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+SplitResult RunSplit(const std::vector<std::string>& args, const std::string& folder) {
+  const std::string out = folder + "/stdout", err = folder + "/stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  SplitResult r;
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return r;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  r.out = FileText(out);
+  r.err = FileText(err);
+  return r;
+}
+
+// Twelve discs of one track in four buckets; bucket 7A0- is then damaged.
+// Every reading command gives the other discs, names the bucket on
+// standard error and ends with 1: its output is incomplete.
+TEST_F(RekkatoolTest, ReadingCommandsReadAroundADamagedBucket) {
+  std::string xmcd;
+  const std::vector<std::string> sound = {"01000001", "01000002", "01000003", "02000001", "02000002",
+                                          "02000003", "03000001", "03000002", "03000003"};
+  std::vector<std::string> ids = sound;
+  for (const char* id : {"7a000001", "7a000002", "7a000003"}) ids.push_back(id);
+  for (const std::string& id : ids) {
+    xmcd += "# xmcd\nDISCID=" + id + "\nDTITLE=Band " + id + " / Album " + id + "\nTTITLE0=Song\n.\n";
+  }
+  {
+    std::ofstream(PathOf("discs.xmcd")) << xmcd;
+  }
+  Ok({"create", "base.rkc"});
+  Ok({"import-xmcd", "base.rkc", "--category", "rock", PathOf("discs.xmcd")});
+  const std::string bucket = StreamBytes(PathOf("base.rkc"), u"cd_data/7A0-");
+  struct Damage {
+    const char* name;
+    size_t keep;
+    bool info_sees_it;  // info reads the directories, not the records
+  } const damages[] = {
+      {"cut inside the directory", 20, true},
+      {"last record cut short", bucket.size() - 2, false},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    std::filesystem::copy_file(PathOf("base.rkc"), PathOf("my.rkc"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ReplaceStream(PathOf("my.rkc"), u"cd_data/7A0-", bucket.substr(0, d.keep));
+    std::filesystem::remove_all(PathOf("out"));
+    const std::string cat = PathOf("my.rkc");
+    struct Command {
+      std::vector<std::string> args;
+      std::string written;  // a file or folder the command writes, else its output
+    } const commands[] = {
+        {{"list", cat}, ""},
+        {{"list", cat, "--json"}, ""},
+        {{"export", cat}, ""},
+        {{"export-csv", cat, PathOf("all.csv")}, PathOf("all.csv")},
+        {{"export-xmcd", cat, PathOf("out")}, PathOf("out")},
+    };
+    for (const Command& c : commands) {
+      SCOPED_TRACE(c.args[0] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin(), REKKATOOL_PATH);
+      const SplitResult r = RunSplit(args, dir_);
+      EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+      EXPECT_THAT(r.err, HasSubstr("7A0-"));
+      std::string written = r.out;
+      if (c.written == PathOf("all.csv")) written = FileText(c.written);
+      for (const std::string& id : sound) {
+        if (c.written == PathOf("out")) {
+          EXPECT_TRUE(std::filesystem::exists(PathOf("out/rock/" + id))) << id;
+        } else {
+          EXPECT_THAT(written, HasSubstr(id));
+        }
+      }
+      EXPECT_THAT(written, Not(HasSubstr("7a000003")));
+    }
+    std::vector<std::string> info{REKKATOOL_PATH, "info", cat};
+    const SplitResult r = RunSplit(info, dir_);
+    EXPECT_EQ(r.exit_code, d.info_sees_it ? 1 : 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(d.info_sees_it ? "discs       9\n" : "discs       12\n"));
+    if (d.info_sees_it) {
+      EXPECT_THAT(r.err, HasSubstr("bucket 7A0-"));
+    }
+  }
 }
 
 // A catalogue with holes: discs in many buckets, every other one deleted.
