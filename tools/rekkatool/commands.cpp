@@ -30,6 +30,7 @@
 #include "tools/rekkatool/compact_command.h"
 #include "tools/rekkatool/page_command.h"
 #include "tools/rekkatool/readable_catalogue.h"
+#include "tools/rekkatool/terminal_text.h"
 
 namespace rekkatool {
 
@@ -110,11 +111,12 @@ std::string FieldsJson(const rekka::FieldList& fields) {
 }
 
 void PrintFields(const rekka::FieldList& fields) {
+  const ShownText shown(stdout);
   for (const rekka::FieldEntry& e : fields.entries()) {
     if (e.kind == rekka::kKindInteger) {
       std::printf("%s\t%d\n", FieldName(e.hash).c_str(), e.integer);
     } else {
-      std::printf("%s\t%s\n", FieldName(e.hash).c_str(), std::string(fields.TextOf(e)).c_str());
+      std::printf("%s\t%s\n", FieldName(e.hash).c_str(), shown(fields.TextOf(e)).c_str());
     }
   }
 }
@@ -236,6 +238,7 @@ int CmdList(const CommandLine& c) {
   }
   std::string json = "[";
   int result = catalogue.damage().empty() ? kOk : kFailed;
+  const ShownText shown(stdout);
   for (uint32_t key : keys) {
     Ref<ICatalogueRecord> r;
     hr = db->OpenRecord(kRecordKindDisc, key, 0, r.Put());
@@ -250,7 +253,7 @@ int CmdList(const CommandLine& c) {
       json += "{\"id\": \"" + Hex(key) + "\", \"artist\": " + JsonString(artist) +
               ", \"title\": " + JsonString(title) + "}";
     } else {
-      std::printf("%s\t%s\t%s\n", Hex(key).c_str(), artist.c_str(), title.c_str());
+      std::printf("%s\t%s\t%s\n", Hex(key).c_str(), shown(artist).c_str(), shown(title).c_str());
     }
   }
   db->Unlock();
@@ -322,7 +325,7 @@ int CmdGet(const CommandLine& c) {
     std::printf("{\"id\": \"%s\", \"field\": %s, \"value\": %s}\n", FormatRecordId(id).c_str(),
                 JsonString(c.arguments[1]).c_str(), VariantJson(v).c_str());
   } else {
-    std::printf("%s\n", VariantText(v).c_str());
+    std::printf("%s\n", ShownText(stdout)(VariantText(v)).c_str());
   }
   VariantClear(&v);
   return kOk;
@@ -419,6 +422,7 @@ int CmdLookup(const CommandLine& c) {
                        values.data(), lists.data());
   if (FAILED(hr)) return Fail("cannot build the lookup tables", hr);
   std::string json = "{";
+  const ShownText shown(stdout);
   for (size_t i = 0; i < n; ++i) {
     if (c.json) {
       json += std::string(i ? ",\n " : "") + JsonString(c.arguments[i]) + ": [";
@@ -434,7 +438,7 @@ int CmdLookup(const CommandLine& c) {
         for (size_t k = 0; k < ids.size(); ++k) json += (k ? ", \"" : "\"") + ids[k] + "\"";
         json += "]}";
       } else {
-        std::string label = v.vt == VT_EMPTY ? "(no value)" : VariantText(v);
+        std::string label = v.vt == VT_EMPTY ? "(no value)" : shown(VariantText(v));
         std::printf("  %s\t%zu\t", label.c_str(), ids.size());
         for (size_t k = 0; k < ids.size(); ++k) std::printf("%s%s", k ? " " : "", ids[k].c_str());
         std::printf("\n");

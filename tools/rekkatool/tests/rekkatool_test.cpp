@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -262,6 +264,73 @@ TEST_F(RekkatoolTest, ReadingCommandsReadAroundADamagedBucket) {
     if (d.info_sees_it) {
       EXPECT_THAT(r.err, HasSubstr("bucket 7A0-"));
     }
+  }
+}
+
+// The program with its standard output and error on a pseudo-terminal, as
+// a person at a terminal runs it: what the terminal received (without the
+// terminal's own line-end translation).
+std::string RunOnTerminal(const std::vector<std::string>& args) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "(no pseudo-terminal)";
+  termios mode{};
+  tcgetattr(slave, &mode);
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tcsetattr(slave, TCSANOW, &mode);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, 1);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addclose(&actions, master);
+  posix_spawn_file_actions_addclose(&actions, slave);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  std::string seen;
+  char buffer[4096];
+  ssize_t n;
+  // Ends with EIO once the program's side is closed.
+  while (rc == 0 && (n = read(master, buffer, sizeof buffer)) > 0) seen.append(buffer, static_cast<size_t>(n));
+  close(master);
+  if (rc == 0) waitpid(pid, nullptr, 0);
+  return seen;
+}
+
+// Stored texts with control characters (put stores what it is given): on a
+// terminal each shows as a visible escape, into a pipe the bytes are as
+// stored, and JSON escapes them by its own rules either way.
+TEST_F(RekkatoolTest, ControlCharactersShowAsEscapesOnATerminal) {
+  Ok({"create", "my.rkc"});
+  const std::string artist = "A\x1b[31mB\x07", title = "T\xc2\x9bx\ty\x7f";
+  Ok({"put", "my.rkc", "1502fb03", "Artist", artist});
+  Ok({"put", "my.rkc", "1502fb03", "Title", title});
+  const std::string cat = PathOf("my.rkc");
+  const std::string shown_artist = "A\\x1b[31mB\\x07", shown_title = "T\\u009bx\\x09y\\x7f";
+  const std::string json = "[{\"id\": \"1502fb03\", \"artist\": \"A\\u001b[31mB\\u0007\", "
+                           "\"title\": \"T\\u009bx\\ty\\u007f\"}]\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string on_terminal, into_pipe;
+  } const cases[] = {
+      {{"list", cat}, "1502fb03\t" + shown_artist + "\t" + shown_title + "\n",
+       "1502fb03\t" + artist + "\t" + title + "\n"},
+      {{"show", cat, "1502fb03"}, "Artist\t" + shown_artist + "\nTitle\t" + shown_title + "\n",
+       "Artist\t" + artist + "\nTitle\t" + title + "\n"},
+      {{"get", cat, "1502fb03", "Title"}, shown_title + "\n", title + "\n"},
+      {{"lookup", cat, "Artist"}, "Artist: 1 values\n  " + shown_artist + "\t1\t1502fb03\n",
+       "Artist: 1 values\n  " + artist + "\t1\t1502fb03\n"},
+      {{"list", cat, "--json"}, json, json},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), REKKATOOL_PATH);
+    EXPECT_EQ(RunOnTerminal(args), c.on_terminal);
+    EXPECT_EQ(vantrel::testing::RunProcess(args).output, c.into_pipe);
   }
 }
 
