@@ -89,6 +89,9 @@ struct Session {
   }
 };
 
+// "7A0-" for disc 7a0b2c09.
+std::string BucketOf(uint32_t id) { return vantrel::text::Utf16ToUtf8(rekka::BucketName(id)); }
+
 std::string FieldName(uint32_t hash) {
   const std::string name = NameOfHash(hash);
   return name.empty() ? "#" + Hex(hash) : name;
@@ -243,7 +246,7 @@ int CmdList(const CommandLine& c) {
     Ref<ICatalogueRecord> r;
     hr = db->OpenRecord(kRecordKindDisc, key, 0, r.Put());
     if (FAILED(hr)) {
-      Fail("cannot read disc " + Hex(key) + " in bucket " + vantrel::text::Utf16ToUtf8(rekka::BucketName(key)), hr);
+      Fail("cannot read disc " + Hex(key) + " in bucket " + BucketOf(key), hr);
       result = kFailed;
       continue;
     }
@@ -521,8 +524,7 @@ int CmdExport(const CommandLine& c) {
     if (rekka::Ok(rekka::DecodeRecord(&reader, &fields))) {
       discs.emplace_back(id, FieldsJson(fields));
     } else {
-      undecoded.push_back("bucket " + vantrel::text::Utf16ToUtf8(rekka::BucketName(id)) + ": disc " +
-                          Hex(id) + ": record form damaged");
+      undecoded.push_back("bucket " + BucketOf(id) + ": disc " + Hex(id) + ": record form damaged");
     }
   };
   parts.attachment = [&](const std::u16string& stream, std::string_view bytes) {

@@ -61,7 +61,9 @@ ReadableCatalogue::~ReadableCatalogue() {
 
 void ReportDamage(const std::string& catalogue, const std::vector<std::string>& damage) {
   if (damage.empty()) return;
-  for (const std::string& line : damage) std::fprintf(stderr, "rekkatool: damage: %s\n", line.c_str());
+  for (const std::string& line : damage) {
+    std::fprintf(stderr, "rekkatool: damage: %s\n", line.c_str());
+  }
   std::fprintf(stderr,
                "rekkatool: %s is damaged: what cannot be read is left out "
                "(rekkatool check tells more)\n",
