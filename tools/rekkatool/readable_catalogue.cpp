@@ -36,19 +36,37 @@ std::vector<std::string> RecordDamage(const std::vector<std::string>& lines) {
   return kept;
 }
 
+namespace {
+
+// The damage a check at `depth` finds that loses records; S_OK or S_FALSE
+// (damaged) as CheckFile, or its error.
+HRESULT CheckedDamage(ICatalogueRepair* repair, const std::u16string& path, uint32_t depth,
+                      std::vector<std::string>* damage) {
+  CatalogueCheckReport report{};
+  HRESULT hr = repair->CheckFile(path.c_str(), depth, &report);
+  if (report.damage) {
+    *damage = RecordDamage(Lines(vantrel::com::Utf8FromBstr(report.damage)));
+    SysFreeString(report.damage);
+  }
+  return hr;
+}
+
+}  // namespace
+
 HRESULT ReadableCatalogue::Open(const std::string& path, uint32_t depth) {
   HRESULT hr = CreateDatabase(&db_);
   if (FAILED(hr)) return hr;
   const std::u16string wide = vantrel::text::Utf8ToUtf16(path);
   vantrel::com::Ref<ICatalogueRepair> repair;
-  CatalogueCheckReport report{};
   if (SUCCEEDED(db_->QueryInterface(IID_ICatalogueRepair, repair.PutVoid()))) {
-    hr = repair->CheckFile(wide.c_str(), depth, &report);
-    if (report.damage) {
-      damage_ = RecordDamage(Lines(vantrel::com::Utf8FromBstr(report.damage)));
-      SysFreeString(report.damage);
-    }
+    hr = CheckedDamage(repair.Get(), wide, depth, &damage_);
     if (FAILED(hr)) return hr;
+    // Attached for reading only, the catalogue hands out only the records
+    // that decode: a check of every record names the ones it leaves out.
+    if (!damage_.empty() && depth != kCatalogueCheckRecords) {
+      hr = CheckedDamage(repair.Get(), wide, kCatalogueCheckRecords, &damage_);
+      if (FAILED(hr)) return hr;
+    }
   }
   hr = damage_.empty() ? db_->Open(wide.c_str(), 0) : repair->OpenReadOnly(wide.c_str());
   attached_ = SUCCEEDED(hr);

@@ -265,6 +265,16 @@ TEST_F(RekkatoolTest, ReadingCommandsReadAroundADamagedBucket) {
       EXPECT_THAT(r.err, HasSubstr("bucket 7A0-"));
     }
   }
+  // A damaged structure makes list read for reading only, which leaves out
+  // a record that does not decode elsewhere too: that bucket is named as well.
+  const std::string other = StreamBytes(PathOf("my.rkc"), u"cd_data/030-");
+  ReplaceStream(PathOf("my.rkc"), u"cd_data/7A0-", bucket.substr(0, 20));
+  ReplaceStream(PathOf("my.rkc"), u"cd_data/030-", other.substr(0, other.size() - 2));
+  const SplitResult r = RunSplit({REKKATOOL_PATH, "list", PathOf("my.rkc")}, dir_);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.out, HasSubstr("03000002"));
+  EXPECT_THAT(r.err, HasSubstr("bucket 7A0-"));
+  EXPECT_THAT(r.err, HasSubstr("bucket 030-: record 2 (03000003)"));
 }
 
 // The program with its standard output and error on a pseudo-terminal, as
