@@ -88,12 +88,14 @@ HRESULT CCddbPlugin::Choose(CddbImportChoice* choice) {
     preset_files_.reset();
     choice->category = preset_category_;
     choice->extract_times = preset_extract_times_;
-    return S_OK;
+  } else {
+    if (!dialogs()) return E_NOTIMPL;
+    HRESULT hr = dialogs()->ChooseCddbFiles(ParentWindow(), choice);
+    if (FAILED(hr)) return hr;
+    filter_ = choice->filter;
   }
-  if (!dialogs()) return E_NOTIMPL;
-  HRESULT hr = dialogs()->ChooseCddbFiles(ParentWindow(), choice);
-  if (FAILED(hr)) return hr;
-  filter_ = choice->filter;
+  // Stored in every disc like the texts of the files.
+  CleanOutsideText(&choice->category);
   return S_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "tuneport/text_rules.h"
 
 #include "platform/text/utf.h"
+#include "tunelib/cddb/reply_text.h"
 
 namespace tuneport {
 
@@ -51,6 +52,18 @@ bool IsAscii(std::string_view bytes) {
 std::string FromLegacy(std::string_view bytes) {
   // Most CDDB texts are plain ASCII, which both readings leave as it is.
   return IsAscii(bytes) ? std::string(bytes) : vantrel::text::ToUtf8FromLegacy(bytes);
+}
+
+void CleanOutsideText(std::string* text) {
+  bool plain = true;
+  for (char c : *text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F) {
+      plain = false;
+      break;
+    }
+  }
+  if (!plain) *text = vantrel::cddb::StripControls(FromLegacy(*text));
 }
 
 }  // namespace tuneport

@@ -19,5 +19,10 @@ bool IsAscii(std::string_view bytes);
 // The bytes of an outside text as UTF-8: valid UTF-8 as it is, anything else
 // taken as Windows-1252.
 std::string FromLegacy(std::string_view bytes);
+// Makes a text read from a file what is stored: UTF-8 (FromLegacy) without
+// control characters, as CDDB replies are stored, so that a title cannot
+// drive the terminal or the window that shows it. Plain printable ASCII,
+// nearly every text, is left as it is without a copy.
+void CleanOutsideText(std::string* text);
 
 }  // namespace tuneport

@@ -9,7 +9,8 @@ namespace tuneport {
 
 namespace {
 
-void PutTyped(ICatalogueRecord* record, const std::string& name, const std::string& value) {
+void PutTyped(ICatalogueRecord* record, const std::string& name, std::string value) {
+  CleanOutsideText(&value);
   VARIANT v = TypedValue(value);
   record->PutField(vantrel::text::Utf8ToUtf16(name).c_str(), &v);
   VariantClear(&v);

@@ -1,6 +1,5 @@
 #include "tuneport/xmcd_reader.h"
 
-
 #include "tuneport/text_rules.h"
 
 namespace tuneport {
@@ -76,10 +75,8 @@ void XmcdReader::End() {
   in_offsets_ = false;
   ready_ = !broken_;
   if (!ready_) return;
-  if (!IsAscii(disc_.title)) disc_.title = FromLegacy(disc_.title);
-  for (std::string& t : disc_.tracks) {
-    if (!IsAscii(t)) t = FromLegacy(t);
-  }
+  CleanOutsideText(&disc_.title);
+  for (std::string& t : disc_.tracks) CleanOutsideText(&t);
 }
 
 XmcdReader::Event XmcdReader::Feed(std::string_view line) {

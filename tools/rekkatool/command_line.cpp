@@ -89,7 +89,9 @@ const char* Usage() {
          "  page ADDRESS                   the page of a rekka: address (HTML)\n"
          "\n"
          "ID is a disc id in hexadecimal (1502fb03) or \"global\" for the settings record.\n"
-         "Exit status: 0 done, 1 failed (or damage found by check), 2 wrong usage.\n";
+         "Exit status: 0 done, 1 failed (or damage found by check), 2 wrong usage.\n"
+         "info, list and the exports of a damaged catalogue give what can be read, tell the\n"
+         "damage on standard error and end with 1.\n";
 }
 
 }  // namespace rekkatool

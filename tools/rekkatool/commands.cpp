@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "include/catalogue.h"
+#include "include/catalogue_repair.h"
 #include "platform/com/ref.h"
 #include "platform/com/task_memory.h"
 #include "platform/com/variant.h"
@@ -28,6 +29,8 @@
 #include "tools/rekkatool/json_writer.h"
 #include "tools/rekkatool/compact_command.h"
 #include "tools/rekkatool/page_command.h"
+#include "tools/rekkatool/readable_catalogue.h"
+#include "tools/rekkatool/terminal_text.h"
 
 namespace rekkatool {
 
@@ -86,6 +89,9 @@ struct Session {
   }
 };
 
+// "7A0-" for disc 7a0b2c09.
+std::string BucketOf(uint32_t id) { return vantrel::text::Utf16ToUtf8(rekka::BucketName(id)); }
+
 std::string FieldName(uint32_t hash) {
   const std::string name = NameOfHash(hash);
   return name.empty() ? "#" + Hex(hash) : name;
@@ -108,11 +114,12 @@ std::string FieldsJson(const rekka::FieldList& fields) {
 }
 
 void PrintFields(const rekka::FieldList& fields) {
+  const ShownText shown(stdout);
   for (const rekka::FieldEntry& e : fields.entries()) {
     if (e.kind == rekka::kKindInteger) {
       std::printf("%s\t%d\n", FieldName(e.hash).c_str(), e.integer);
     } else {
-      std::printf("%s\t%s\n", FieldName(e.hash).c_str(), std::string(fields.TextOf(e)).c_str());
+      std::printf("%s\t%s\n", FieldName(e.hash).c_str(), shown(fields.TextOf(e)).c_str());
     }
   }
 }
@@ -180,61 +187,66 @@ HRESULT AllKeys(ICatalogue* db, std::vector<uint32_t>* keys) {
   return hr;
 }
 
+// The counts come from the structure walk of `check --quick`, which reads
+// around a damaged bucket instead of stopping at it.
 int CmdInfo(const CommandLine& c) {
   int status = kOk;
   if (!NeedArguments(c, 0, "info CATALOGUE", &status)) return status;
   uint32_t stamp = 0;
   size_t buckets = 0;
+  rekka::CheckFindings f;
   {
     StoredCatalogue stored;
     HRESULT hr = stored.Open(c.catalogue, true);
     if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
     stamp = stored.file()->time_stamp();
     std::vector<vantrel::storage::ElementInfo> elements;
-    hr = stored.file()->records()->Enumerate(&elements);
+    hr = stored.file()->records()->EnumerateReadable(&elements);
     if (FAILED(hr)) return Fail("cannot list " + c.catalogue, hr);
     for (const auto& e : elements) {
       buckets += e.type == vantrel::storage::ElementInfo::Type::Stream && rekka::IsBucketName(e.name);
     }
+    rekka::CheckCatalogue(stored.file(), stored.stamp_missing(), rekka::CheckDepth::kStructure, &f);
   }
-  Session s;
-  HRESULT hr = s.Open(c.catalogue);
-  if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
-  std::vector<uint32_t> keys;
-  hr = AllKeys(s.db.Get(), &keys);
-  if (FAILED(hr)) return Fail("cannot list the discs", hr);
   std::error_code ec;
   std::string path = std::filesystem::absolute(c.catalogue, ec).string();
   uintmax_t size = std::filesystem::file_size(c.catalogue, ec);
   if (c.json) {
     std::printf("{\"path\": %s, \"time_stamp\": %u, \"discs\": %zu, \"buckets\": %zu, "
                 "\"file_size\": %ju}\n",
-                JsonString(path).c_str(), stamp, keys.size(), buckets, size);
+                JsonString(path).c_str(), stamp, f.discs, buckets, size);
   } else {
     std::printf("path        %s\ntime stamp  %u\ndiscs       %zu\nbuckets     %zu\nfile size   %ju bytes\n",
-                path.c_str(), stamp, keys.size(), buckets, size);
+                path.c_str(), stamp, f.discs, buckets, size);
   }
-  return kOk;
+  const std::vector<std::string> damage = RecordDamage(f.damage);
+  ReportDamage(c.catalogue, damage);
+  return damage.empty() ? kOk : kFailed;
 }
 
 int CmdList(const CommandLine& c) {
   int status = kOk;
   if (!NeedArguments(c, 0, "list CATALOGUE", &status)) return status;
-  Session s;
-  HRESULT hr = s.Open(c.catalogue);
+  ReadableCatalogue catalogue;
+  HRESULT hr = catalogue.Open(c.catalogue, kCatalogueCheckStructure);
   if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
-  hr = s.Lock();
+  ICatalogue* db = catalogue.db();
+  hr = db->Lock();
   if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
   std::vector<uint32_t> keys;
-  hr = AllKeys(s.db.Get(), &keys);
-  if (FAILED(hr)) return Fail("cannot list the discs", hr);
+  hr = AllKeys(db, &keys);
+  if (FAILED(hr)) {
+    db->Unlock();
+    return Fail("cannot list the discs", hr);
+  }
   std::string json = "[";
-  int result = kOk;
+  int result = catalogue.damage().empty() ? kOk : kFailed;
+  const ShownText shown(stdout);
   for (uint32_t key : keys) {
     Ref<ICatalogueRecord> r;
-    hr = s.db->OpenRecord(kRecordKindDisc, key, 0, r.Put());
+    hr = db->OpenRecord(kRecordKindDisc, key, 0, r.Put());
     if (FAILED(hr)) {
-      Fail("cannot read disc " + Hex(key), hr);
+      Fail("cannot read disc " + Hex(key) + " in bucket " + BucketOf(key), hr);
       result = kFailed;
       continue;
     }
@@ -244,11 +256,12 @@ int CmdList(const CommandLine& c) {
       json += "{\"id\": \"" + Hex(key) + "\", \"artist\": " + JsonString(artist) +
               ", \"title\": " + JsonString(title) + "}";
     } else {
-      std::printf("%s\t%s\t%s\n", Hex(key).c_str(), artist.c_str(), title.c_str());
+      std::printf("%s\t%s\t%s\n", Hex(key).c_str(), shown(artist).c_str(), shown(title).c_str());
     }
   }
-  s.Unlock();
+  db->Unlock();
   if (c.json) std::printf("%s]\n", json.c_str());
+  ReportDamage(c.catalogue, catalogue.damage());
   return result;
 }
 
@@ -315,7 +328,7 @@ int CmdGet(const CommandLine& c) {
     std::printf("{\"id\": \"%s\", \"field\": %s, \"value\": %s}\n", FormatRecordId(id).c_str(),
                 JsonString(c.arguments[1]).c_str(), VariantJson(v).c_str());
   } else {
-    std::printf("%s\n", VariantText(v).c_str());
+    std::printf("%s\n", ShownText(stdout)(VariantText(v)).c_str());
   }
   VariantClear(&v);
   return kOk;
@@ -412,6 +425,7 @@ int CmdLookup(const CommandLine& c) {
                        values.data(), lists.data());
   if (FAILED(hr)) return Fail("cannot build the lookup tables", hr);
   std::string json = "{";
+  const ShownText shown(stdout);
   for (size_t i = 0; i < n; ++i) {
     if (c.json) {
       json += std::string(i ? ",\n " : "") + JsonString(c.arguments[i]) + ": [";
@@ -427,7 +441,7 @@ int CmdLookup(const CommandLine& c) {
         for (size_t k = 0; k < ids.size(); ++k) json += (k ? ", \"" : "\"") + ids[k] + "\"";
         json += "]}";
       } else {
-        std::string label = v.vt == VT_EMPTY ? "(no value)" : VariantText(v);
+        std::string label = v.vt == VT_EMPTY ? "(no value)" : shown(VariantText(v));
         std::printf("  %s\t%zu\t", label.c_str(), ids.size());
         for (size_t k = 0; k < ids.size(); ++k) std::printf("%s%s", k ? " " : "", ids[k].c_str());
         std::printf("\n");
@@ -474,6 +488,19 @@ int CmdCheck(const CommandLine& c) {
   return f.damage.empty() ? kOk : kFailed;
 }
 
+// "cover7A0B2C09": the attachment "cover" of disc 7A0B2C09. False for a
+// stream of another name.
+bool SplitAttachmentName(const std::string& stream, std::string* name, uint32_t* id) {
+  if (stream.size() < 9) return false;
+  const std::string digits = stream.substr(stream.size() - 8);
+  if (digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) return false;
+  *id = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+  *name = stream.substr(0, stream.size() - 8);
+  return true;
+}
+
+// Everything the walk of `check` can read, so that one damaged bucket
+// leaves out its own discs and no others.
 int CmdExport(const CommandLine& c) {
   int status = kOk;
   if (!NeedArguments(c, 0, "export CATALOGUE", &status)) return status;
@@ -481,57 +508,55 @@ int CmdExport(const CommandLine& c) {
   HRESULT hr = stored.Open(c.catalogue, true);
   if (FAILED(hr)) return Fail("cannot open " + c.catalogue, hr);
   rekka::CatalogueFile* file = stored.file();
-  rekka::FieldList fields;
-  hr = file->ReadGlobal(&fields);
-  if (FAILED(hr)) return Fail("cannot read the global record", hr);
+  std::string global = "[]";
+  std::vector<std::pair<uint32_t, std::string>> discs;  // id, fields as JSON
+  std::map<uint32_t, std::vector<std::pair<std::string, std::string>>> attachments;
+  std::vector<std::string> undecoded;
+  rekka::ReadableParts parts;
+  parts.global = [&](std::string_view form) {
+    rekka::FieldList fields;
+    rekka::ByteReader reader(form);
+    if (rekka::Ok(rekka::DecodeRecord(&reader, &fields))) global = FieldsJson(fields);
+  };
+  parts.disc = [&](uint32_t id, std::string_view form) {
+    rekka::FieldList fields;
+    rekka::ByteReader reader(form);
+    if (rekka::Ok(rekka::DecodeRecord(&reader, &fields))) {
+      discs.emplace_back(id, FieldsJson(fields));
+    } else {
+      undecoded.push_back("bucket " + BucketOf(id) + ": disc " + Hex(id) + ": record form damaged");
+    }
+  };
+  parts.attachment = [&](const std::u16string& stream, std::string_view bytes) {
+    std::string name;
+    uint32_t id = 0;
+    if (SplitAttachmentName(vantrel::text::Utf16ToUtf8(stream), &name, &id)) {
+      attachments[id].emplace_back(name, Base64(bytes));
+    }
+  };
+  rekka::CheckFindings f;
+  rekka::CheckCatalogue(file, stored.stamp_missing(), rekka::CheckDepth::kRecords, &f, parts);
   std::string out = "{\"path\": " + JsonString(c.catalogue) +
                     ", \"time_stamp\": " + std::to_string(file->time_stamp()) +
-                    ",\n \"global\": " + FieldsJson(fields) + ",\n \"discs\": [";
-  // Attachments by disc, from their names: <name><8 hex digits>.
-  std::map<uint32_t, std::vector<std::pair<std::string, std::string>>> attachments;
-  std::vector<vantrel::storage::ElementInfo> elements;
-  hr = file->records()->Enumerate(&elements);
-  if (FAILED(hr)) return Fail("cannot list cd_data", hr);
-  for (const auto& e : elements) {
-    if (e.type != vantrel::storage::ElementInfo::Type::Stream || rekka::IsBucketName(e.name) ||
-        e.name.size() < 9) {
-      continue;
-    }
-    std::string name = vantrel::text::Utf16ToUtf8(e.name);
-    std::string digits = name.substr(name.size() - 8);
-    char* end = nullptr;
-    unsigned long id = std::strtoul(digits.c_str(), &end, 16);
-    if (*end != '\0' || digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) continue;
-    vantrel::storage::StreamPtr stream;
-    std::string bytes;
-    hr = file->records()->OpenStream(e.name, &stream);
-    if (SUCCEEDED(hr)) hr = rekka::CatalogueFile::ReadAll(stream.get(), &bytes);
-    if (FAILED(hr)) return Fail("cannot read attachment " + name, hr);
-    attachments[static_cast<uint32_t>(id)].emplace_back(name.substr(0, name.size() - 8), Base64(bytes));
-  }
+                    ",\n \"global\": " + global + ",\n \"discs\": [";
   bool first = true;
-  hr = file->VisitBuckets([&](const std::u16string&, std::string_view bucket) -> HRESULT {
-    std::vector<rekka::StoredRecord> records;
-    if (!rekka::Ok(rekka::SplitBucket(bucket, &records))) return E_UNEXPECTED;
-    for (const rekka::StoredRecord& r : records) {
-      rekka::ByteReader reader(r.form);
-      if (!rekka::Ok(rekka::DecodeRecord(&reader, &fields))) return E_UNEXPECTED;
-      out += std::string(first ? "\n  " : ",\n  ") + "{\"id\": \"" + Hex(r.id) +
-             "\", \"fields\": " + FieldsJson(fields) + ", \"attachments\": {";
-      first = false;
-      auto it = attachments.find(r.id);
-      if (it != attachments.end()) {
-        for (size_t k = 0; k < it->second.size(); ++k) {
-          out += (k ? ", " : "") + JsonString(it->second[k].first) + ": \"" + it->second[k].second + "\"";
-        }
+  for (const auto& [id, fields] : discs) {
+    out += std::string(first ? "\n  " : ",\n  ") + "{\"id\": \"" + Hex(id) +
+           "\", \"fields\": " + fields + ", \"attachments\": {";
+    first = false;
+    auto it = attachments.find(id);
+    if (it != attachments.end()) {
+      for (size_t k = 0; k < it->second.size(); ++k) {
+        out += (k ? ", " : "") + JsonString(it->second[k].first) + ": \"" + it->second[k].second + "\"";
       }
-      out += "}}";
     }
-    return S_OK;
-  });
-  if (FAILED(hr)) return Fail("cannot read the disc records", hr);
+    out += "}}";
+  }
   std::printf("%s]}\n", out.c_str());
-  return kOk;
+  std::vector<std::string> damage = RecordDamage(f.damage);
+  damage.insert(damage.end(), undecoded.begin(), undecoded.end());
+  ReportDamage(c.catalogue, damage);
+  return damage.empty() ? kOk : kFailed;
 }
 
 }  // namespace

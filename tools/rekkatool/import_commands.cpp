@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "include/catalogue_repair.h"
 #include "include/plugin.h"
 #include "platform/com/create.h"
 #include "platform/com/ref.h"
 #include "platform/text/utf.h"
 #include "tools/rekkatool/catalogue_access.h"
+#include "tools/rekkatool/readable_catalogue.h"
 #include "tools/rekkatool/terminal_site.h"
 
 namespace rekkatool {
@@ -185,9 +187,11 @@ int RunExport(const std::vector<std::string>& args) {
     return UsageError(xmcd ? "export-xmcd takes a catalogue and a folder"
                            : "export-csv takes a catalogue and a file");
   }
-  Ref<ICatalogue> db;
-  HRESULT hr = CreateDatabase(&db);
-  if (SUCCEEDED(hr)) hr = db->Open(vantrel::text::Utf8ToUtf16(positional[0]).c_str(), 0);
+  // An exporter passes over a disc it cannot read without saying so: the
+  // whole file is checked first, and a damaged one exported from what can
+  // be read.
+  ReadableCatalogue catalogue;
+  HRESULT hr = catalogue.Open(positional[0], kCatalogueCheckRecords);
   if (FAILED(hr)) {
     std::fprintf(stderr, "rekkatool: cannot open %s: %s\n", positional[0].c_str(),
                  DescribeResult(hr).c_str());
@@ -197,7 +201,6 @@ int RunExport(const std::vector<std::string>& args) {
   hr = CreatePlugin(xmcd ? CLSID_XmcdExportPlugin : CLSID_CsvExportPlugin, IID_IExporter,
                     exporter.PutVoid());
   if (FAILED(hr)) {
-    db->Close();
     std::fprintf(stderr, "rekkatool: cannot load the export module: %s\n",
                  DescribeResult(hr).c_str());
     return kFailed;
@@ -207,8 +210,7 @@ int RunExport(const std::vector<std::string>& args) {
   Ref<TerminalSite> site = Ref<TerminalSite>::Adopt(made);
   const std::u16string target =
       vantrel::text::Utf8ToUtf16(std::filesystem::absolute(positional[1]).string());
-  hr = exporter->Export(db.Get(), site.Get(), 0, target.c_str());
-  db->Close();
+  hr = exporter->Export(catalogue.db(), site.Get(), 0, target.c_str());
   if (FAILED(hr)) {
     std::string why = FailureText(exporter.Get());
     std::fprintf(stderr, "rekkatool: export failed: %s\n%s%s", DescribeResult(hr).c_str(),
@@ -216,7 +218,8 @@ int RunExport(const std::vector<std::string>& args) {
     return kFailed;
   }
   PrintResult(site->result(), json);
-  return kOk;
+  ReportDamage(positional[0], catalogue.damage());
+  return catalogue.damage().empty() ? kOk : kFailed;
 }
 
 HRESULT SetCddbOptions(IImporter* importer, const ImportOptions& o) {

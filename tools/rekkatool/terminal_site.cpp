@@ -6,6 +6,7 @@
 
 #include "platform/com/variant.h"
 #include "platform/text/utf.h"
+#include "tools/rekkatool/terminal_text.h"
 
 namespace rekkatool {
 
@@ -55,11 +56,12 @@ HRESULT TerminalSite::QueryOverwrite(ICatalogueRecord* record, uint32_t* answer)
   }
   uint32_t key = 0;
   record->GetKey(nullptr, &key);
+  const ShownText shown(out_);
   std::fprintf(out_,
                "Record %08x already exists: %s - \"%s\".\n"
                "[u]pdate, [s]kip, [a]bort; U or S for all further ones: ",
-               key, FieldText(record, u"Artist", "Unknown Artist").c_str(),
-               FieldText(record, u"Title", "Unknown CD").c_str());
+               key, shown(FieldText(record, u"Artist", "Unknown Artist")).c_str(),
+               shown(FieldText(record, u"Title", "Unknown CD")).c_str());
   std::fflush(out_);
   for (;;) {
     char line[64];

@@ -1,9 +1,12 @@
 #include "tuneport/export/output_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -49,7 +52,25 @@ HRESULT SyncFolder(const std::string& path, std::string* reason) {
   return ResultFromErrno(error);
 }
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)), part_path_(path_ + ".part") {}
+namespace {
+
+// Six letters and digits no other writer of the folder can guess.
+std::string RandomTag() {
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  uint8_t bytes[6] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    const auto mix = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+                     static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(mix >> (8 * i));
+  }
+  std::string tag;
+  for (uint8_t b : bytes) tag += kAlphabet[b % (sizeof kAlphabet - 1)];
+  return tag;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
 
 OutputFile::~OutputFile() {
   if (file_) std::fclose(file_);
@@ -64,10 +85,25 @@ HRESULT OutputFile::Fail(int error) {
   return state_;
 }
 
+// The temporary is made new under a name of its own (O_EXCL), so a link or
+// a file someone left at "<path>.part" or at any other name is never
+// written through; 0666 less the umask, as any new file gets.
 HRESULT OutputFile::Open() {
-  file_ = std::fopen(part_path_.c_str(), "wb");
-  if (!file_) return Fail(errno);
+  constexpr int kAttempts = 16;
+  int fd = -1;
+  for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
+    part_path_ = path_ + "." + RandomTag() + ".part";
+    fd = ::open(part_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return Fail(errno);
   made_ = true;
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    const int error = errno;
+    ::close(fd);
+    return Fail(error);
+  }
   return state_;
 }
 

@@ -1,7 +1,10 @@
-// A file an export writes: the bytes go to "<path>.part" and the file takes
-// its name only when it is complete, so a full disc or a write error never
-// leaves a cut-off file under the real name. A failure is kept with the
-// system's reason.
+// A file an export writes: the bytes go to a new file of a name no one else
+// holds ("<path>.<random>.part", made with O_EXCL and O_NOFOLLOW, so that a
+// link planted in the folder is never written through) and the file takes
+// its name by a rename only when it is complete, so a full disc or a write
+// error never leaves a cut-off file under the real name; a link at the real
+// name is replaced, not followed. The temporary goes on every failure. A
+// failure is kept with the system's reason.
 #pragma once
 
 #include <cstdio>
@@ -34,7 +37,7 @@ class OutputFile {
   HRESULT Fail(int error);
 
   std::string path_;
-  std::string part_path_;
+  std::string part_path_;  // set by Open
   std::FILE* file_ = nullptr;
   HRESULT state_ = S_OK;
   std::string reason_;

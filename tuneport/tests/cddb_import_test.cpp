@@ -232,6 +232,25 @@ TEST_F(CddbImportTest, Latin1AndUtf8TextsAreStoredAsUtf8) {
   EXPECT_EQ(Disc(0x2222, "Track1"), "Café");
 }
 
+// Control characters in a file's texts (terminal escape sequences, bells,
+// C1 controls in UTF-8) are dropped as they are from CDDB replies; a tab
+// becomes a space.
+TEST_F(CddbImportTest, ControlCharactersAreNotStored) {
+  const std::string xmcd =
+      "# xmcd\nDISCID=00003333\nDTITLE=Evil\x1b[2J Band\x07 / Ti\xc2\x9b" "1mtle\tTwo\n"
+      "TTITLE0=a\x1b]0;owned\x07z\x7f\n.\n"
+      // Windows-1252 bytes beside a control character.
+      "# xmcd\nDISCID=00004444\nDTITLE=Caf\xE9\x1b[0m / B\x08\x08x\nTTITLE0=\x01t\n.\n";
+  ASSERT_EQ(Import({WriteFile("evil.xmcd", xmcd)}, "jazz\x1b[5m"), S_OK);
+  EXPECT_EQ(Disc(0x3333, "Artist"), "Evil[2J Band");
+  EXPECT_EQ(Disc(0x3333, "Title"), "Ti1mtle Two");
+  EXPECT_EQ(Disc(0x3333, "Track1"), "a]0;ownedz");
+  EXPECT_EQ(Disc(0x3333, "Category"), "jazz[5m");
+  EXPECT_EQ(Disc(0x4444, "Artist"), "Café[0m");
+  EXPECT_EQ(Disc(0x4444, "Title"), "Bx");
+  EXPECT_EQ(Disc(0x4444, "Track1"), "t");
+}
+
 TEST_F(CddbImportTest, SeveralFilesInTheOrderChosenAndMissingOnesPassedOver) {
   std::string a = WriteFile("a.xmcd", "# xmcd\nDISCID=000000aa\nDTITLE=A/A\nTTITLE0=a\n.\n");
   std::string b = WriteFile("b.xmcd", "# xmcd\nDISCID=000000bb\nDTITLE=B/B\nTTITLE0=b\n.\n");

@@ -215,6 +215,55 @@ TEST_F(ExportTest, CsvFileReadsBackInAnotherProgram) {
             "[\"0a000002\", \"\", \"\", \"xxxxxxxxxxxxxxxxxxxx\", \"\", \"\", \"\"]]\n");
 }
 
+// Links planted where the export writes, at the file's name and at the name
+// a temporary would likely take: the files they point to stay as they were,
+// the export lands in a new file of the usual permissions, and no
+// temporary is left.
+TEST_F(ExportTest, PlantedLinksAreNeverWrittenThrough) {
+  SaveDisc(0x0a000001, {{"Artist", "Band"}, {"Title", "One"}, {"Category", "jazz"}, {"Track1", "a"}});
+  {
+    Ref<ICatalogueRecord> record;
+    ASSERT_EQ(db_->OpenRecord(kRecordKindDisc, 0x0a000001, 0, record.Put()), S_OK);
+    PutInt(record.Get(), "TrackCount", 1);
+    ASSERT_EQ(record->Save(), S_OK);
+  }
+  struct Case {
+    const char* name;
+    CLSID clsid;
+    const char* target;  // handed to the exporter
+    const char* file;    // the file it writes
+  };
+  const Case cases[] = {
+      {"csv", CLSID_CsvExportPlugin, "all.csv", "all.csv"},
+      {"xmcd", CLSID_XmcdExportPlugin, "discs", "discs/jazz/0a000001"},
+  };
+  const mode_t old_mask = umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = PathOf(c.file);
+    fs::create_directories(fs::path(file).parent_path());
+    const std::string outside = WriteFile(std::string("outside-") + c.name, "keep me\n");
+    const std::string outside_part = WriteFile(std::string("outside-part-") + c.name, "keep me too\n");
+    fs::create_symlink(outside, file);
+    fs::create_symlink(outside_part, file + ".part");
+    ASSERT_EQ(Export(c.clsid, PathOf(c.target)), S_OK);
+    std::ifstream in(outside), in_part(outside_part);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in_part), {}), "keep me too\n");
+    EXPECT_FALSE(fs::is_symlink(file));
+    std::ifstream written(file);
+    EXPECT_THAT(std::string(std::istreambuf_iterator<char>(written), {}), HasSubstr("One"));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0644));
+    EXPECT_TRUE(fs::is_symlink(file + ".part"));  // someone else's, left alone
+    for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name.find(".part") == std::string::npos || entry.path().string() == file + ".part")
+          << name;
+    }
+  }
+  umask(old_mask);
+}
+
 // A folder that cannot be written and a disc that fills up: the export
 // fails with the system's reason, names what is incomplete, leaves no
 // cut-off file and does not touch the catalogue.

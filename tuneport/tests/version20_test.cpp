@@ -123,6 +123,19 @@ TEST_F(Version20Test, DiscSectionsBecomeRecordsAndSettingsOnlyWhenAsked) {
   EXPECT_EQ(site_->results[0].updated, 2u);
 }
 
+// Control characters in the old file's texts are dropped as they are from
+// CDDB replies, in disc sections and settings alike.
+TEST_F(Version20Test, ControlCharactersAreNotStored) {
+  const std::string file = WriteFile(
+      "evil.ini", "[General]\nGreeting=hi\x1b]0;owned\x07 there\n"
+                  "[0000beef]\nartist=Old\x1b[31m Band\x07\ntitle=Caf\xE9\x81\x1b\ttime\nnumtracks=2\n");
+  ASSERT_EQ(Import(kVersion20PathGiven | kVersion20ImportSettings, file), S_OK);
+  EXPECT_EQ(Disc(0xbeef, "artist"), "Old[31m Band");
+  EXPECT_EQ(Disc(0xbeef, "title"), "Café time");  // 0x81: a C1 control in Windows-1252 too
+  EXPECT_EQ(Disc(0xbeef, "numtracks"), "i:2");
+  EXPECT_EQ(Global("General\\Greeting"), "hi]0;owned there");
+}
+
 TEST_F(Version20Test, ProgressCountsTheBytesOfTheSectionNameList) {
   ASSERT_EQ(Import(kVersion20PathGiven, file_), S_OK);
   // General, 1a2b3c4d, 1A2B3C4E, 1a2b3c4, 1a2b3c4g, 00000000, each with a zero.

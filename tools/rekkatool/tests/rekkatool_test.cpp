@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <termios.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -155,6 +161,187 @@ TEST_F(RekkatoolTest, CheckTellsStaleCachesFromDamagedOnes) {
   checked = Ok({"check", "my.rkc"});
   EXPECT_THAT(checked, HasSubstr("disc_list: stale, rebuilt at its next use"));
   EXPECT_THAT(checked, HasSubstr("lookup_Artist: stale, rebuilt at its next use"));
+}
+
+// Standard output and standard error apart, each into a file.
+struct SplitResult {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+SplitResult RunSplit(const std::vector<std::string>& args, const std::string& folder) {
+  const std::string out = folder + "/stdout", err = folder + "/stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  SplitResult r;
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return r;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  r.out = FileText(out);
+  r.err = FileText(err);
+  return r;
+}
+
+// Twelve discs of one track in four buckets; bucket 7A0- is then damaged.
+// Every reading command gives the other discs, names the bucket on
+// standard error and ends with 1: its output is incomplete.
+TEST_F(RekkatoolTest, ReadingCommandsReadAroundADamagedBucket) {
+  std::string xmcd;
+  const std::vector<std::string> sound = {"01000001", "01000002", "01000003", "02000001", "02000002",
+                                          "02000003", "03000001", "03000002", "03000003"};
+  std::vector<std::string> ids = sound;
+  for (const char* id : {"7a000001", "7a000002", "7a000003"}) ids.push_back(id);
+  for (const std::string& id : ids) {
+    xmcd += "# xmcd\nDISCID=" + id + "\nDTITLE=Band " + id + " / Album " + id + "\nTTITLE0=Song\n.\n";
+  }
+  {
+    std::ofstream(PathOf("discs.xmcd")) << xmcd;
+  }
+  Ok({"create", "base.rkc"});
+  Ok({"import-xmcd", "base.rkc", "--category", "rock", PathOf("discs.xmcd")});
+  const std::string bucket = StreamBytes(PathOf("base.rkc"), u"cd_data/7A0-");
+  struct Damage {
+    const char* name;
+    size_t keep;
+    bool info_sees_it;  // info reads the directories, not the records
+  } const damages[] = {
+      {"cut inside the directory", 20, true},
+      {"last record cut short", bucket.size() - 2, false},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    std::filesystem::copy_file(PathOf("base.rkc"), PathOf("my.rkc"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ReplaceStream(PathOf("my.rkc"), u"cd_data/7A0-", bucket.substr(0, d.keep));
+    std::filesystem::remove_all(PathOf("out"));
+    const std::string cat = PathOf("my.rkc");
+    struct Command {
+      std::vector<std::string> args;
+      std::string written;  // a file or folder the command writes, else its output
+    } const commands[] = {
+        {{"list", cat}, ""},
+        {{"list", cat, "--json"}, ""},
+        {{"export", cat}, ""},
+        {{"export-csv", cat, PathOf("all.csv")}, PathOf("all.csv")},
+        {{"export-xmcd", cat, PathOf("out")}, PathOf("out")},
+    };
+    for (const Command& c : commands) {
+      SCOPED_TRACE(c.args[0] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin(), REKKATOOL_PATH);
+      const SplitResult r = RunSplit(args, dir_);
+      EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+      EXPECT_THAT(r.err, HasSubstr("7A0-"));
+      std::string written = r.out;
+      if (c.written == PathOf("all.csv")) written = FileText(c.written);
+      for (const std::string& id : sound) {
+        if (c.written == PathOf("out")) {
+          EXPECT_TRUE(std::filesystem::exists(PathOf("out/rock/" + id))) << id;
+        } else {
+          EXPECT_THAT(written, HasSubstr(id));
+        }
+      }
+      EXPECT_THAT(written, Not(HasSubstr("7a000003")));
+    }
+    std::vector<std::string> info{REKKATOOL_PATH, "info", cat};
+    const SplitResult r = RunSplit(info, dir_);
+    EXPECT_EQ(r.exit_code, d.info_sees_it ? 1 : 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(d.info_sees_it ? "discs       9\n" : "discs       12\n"));
+    if (d.info_sees_it) {
+      EXPECT_THAT(r.err, HasSubstr("bucket 7A0-"));
+    }
+  }
+  // A damaged structure makes list read for reading only, which leaves out
+  // a record that does not decode elsewhere too: that bucket is named as well.
+  const std::string other = StreamBytes(PathOf("my.rkc"), u"cd_data/030-");
+  ReplaceStream(PathOf("my.rkc"), u"cd_data/7A0-", bucket.substr(0, 20));
+  ReplaceStream(PathOf("my.rkc"), u"cd_data/030-", other.substr(0, other.size() - 2));
+  const SplitResult r = RunSplit({REKKATOOL_PATH, "list", PathOf("my.rkc")}, dir_);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.out, HasSubstr("03000002"));
+  EXPECT_THAT(r.err, HasSubstr("bucket 7A0-"));
+  EXPECT_THAT(r.err, HasSubstr("bucket 030-: record 2 (03000003)"));
+}
+
+// The program with its standard output and error on a pseudo-terminal, as
+// a person at a terminal runs it: what the terminal received (without the
+// terminal's own line-end translation).
+std::string RunOnTerminal(const std::vector<std::string>& args) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "(no pseudo-terminal)";
+  termios mode{};
+  tcgetattr(slave, &mode);
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tcsetattr(slave, TCSANOW, &mode);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, 1);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addclose(&actions, master);
+  posix_spawn_file_actions_addclose(&actions, slave);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  std::string seen;
+  char buffer[4096];
+  ssize_t n;
+  // Ends with EIO once the program's side is closed.
+  while (rc == 0 && (n = read(master, buffer, sizeof buffer)) > 0) seen.append(buffer, static_cast<size_t>(n));
+  close(master);
+  if (rc == 0) waitpid(pid, nullptr, 0);
+  return seen;
+}
+
+// Stored texts with control characters (put stores what it is given): on a
+// terminal each shows as a visible escape, into a pipe the bytes are as
+// stored, and JSON escapes them by its own rules either way.
+TEST_F(RekkatoolTest, ControlCharactersShowAsEscapesOnATerminal) {
+  Ok({"create", "my.rkc"});
+  const std::string artist = "A\x1b[31mB\x07", title = "T\xc2\x9bx\ty\x7f";
+  Ok({"put", "my.rkc", "1502fb03", "Artist", artist});
+  Ok({"put", "my.rkc", "1502fb03", "Title", title});
+  const std::string cat = PathOf("my.rkc");
+  const std::string shown_artist = "A\\x1b[31mB\\x07", shown_title = "T\\u009bx\\x09y\\x7f";
+  const std::string json = "[{\"id\": \"1502fb03\", \"artist\": \"A\\u001b[31mB\\u0007\", "
+                           "\"title\": \"T\\u009bx\\ty\\u007f\"}]\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string on_terminal, into_pipe;
+  } const cases[] = {
+      {{"list", cat}, "1502fb03\t" + shown_artist + "\t" + shown_title + "\n",
+       "1502fb03\t" + artist + "\t" + title + "\n"},
+      {{"show", cat, "1502fb03"}, "Artist\t" + shown_artist + "\nTitle\t" + shown_title + "\n",
+       "Artist\t" + artist + "\nTitle\t" + title + "\n"},
+      {{"get", cat, "1502fb03", "Title"}, shown_title + "\n", title + "\n"},
+      {{"lookup", cat, "Artist"}, "Artist: 1 values\n  " + shown_artist + "\t1\t1502fb03\n",
+       "Artist: 1 values\n  " + artist + "\t1\t1502fb03\n"},
+      {{"list", cat, "--json"}, json, json},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), REKKATOOL_PATH);
+    EXPECT_EQ(RunOnTerminal(args), c.on_terminal);
+    EXPECT_EQ(vantrel::testing::RunProcess(args).output, c.into_pipe);
+  }
 }
 
 // A catalogue with holes: discs in many buckets, every other one deleted.
