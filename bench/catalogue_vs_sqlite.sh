@@ -5,8 +5,9 @@
 # in one transaction into one table (the track titles in one text column, as
 # rekka_bench's SQLite side holds them) indexed by id and artist. For each size it prints one row per measure of the table:
 # import time against SQLite, import time per disc, `show ID` against a
-# select by id, the letter page against the letter query, file size against
-# SQLite's. `show` and the page are timed in pairs with SQLite's query, and
+# select by id, the letter page against the letter query, `put ID Title` against
+# an update of that disc's title (each its own transaction), file size against
+# SQLite's, and the fsyncs of one put and of one update (by strace, when there). `show` and the page are timed in pairs with SQLite's query, and
 # the median of 31 pairs' ratios is printed beside the median times.
 #   bench/catalogue_vs_sqlite.sh [BUILD_DIR] [SIZES...]   (default: build 1000 10000 100000)
 set -eu
@@ -97,16 +98,29 @@ for n in $sizes; do
   t_show=$1 t_select=$2 r_show=$3
   set -- $(paired 31 ours_page sqlite_letter)
   t_page=$1 t_letter=$2 r_page=$3
+  ours_put() { "$tool" put "$d/cat.rkc" "$probe" Title "Changed"; }
+  sqlite_update() { sqlite3 "$d/cat.db" "UPDATE disc SET title='Changed' WHERE id=$probe_dec;"; }
+  set -- $(paired 31 ours_put sqlite_update)
+  t_put=$1 t_update=$2 r_put=$3
+  syncs() { strace -f -qq -e trace=fsync,fdatasync -o "$d/syncs" "$@" >/dev/null && grep -cE 'f(data)?sync\(' "$d/syncs"; }
+  f_put=- f_update=-
+  if command -v strace >/dev/null; then
+    f_put=$(syncs "$tool" put "$d/cat.rkc" "$probe" Title "Changed again")
+    f_update=$(syncs sqlite3 "$d/cat.db" "UPDATE disc SET title='Changed again' WHERE id=$probe_dec;")
+  fi
   s_cat=$(stat -c %s "$d/cat.rkc")
   s_db=$(stat -c %s "$d/cat.db")
   "$tool" check "$d/cat.rkc" >/dev/null || echo "check failed at $n discs" >&2
   awk -v n="$n" -v ti="$t_import" -v ts="$t_sqlite" -v sh="$t_show" -v se="$t_select" -v rs="$r_show" \
-      -v pg="$t_page" -v lq="$t_letter" -v rp="$r_page" -v sc="$s_cat" -v sd="$s_db" 'BEGIN {
+      -v pg="$t_page" -v lq="$t_letter" -v rp="$r_page" -v sc="$s_cat" -v sd="$s_db" \
+      -v pu="$t_put" -v up="$t_update" -v rpu="$r_put" -v fp="$f_put" -v fu="$f_update" 'BEGIN {
     printf "%d discs\n", n;
     printf "  import against SQLite loading the same discs  %.2fx (%.3f s against %.3f s)\n", ti / ts, ti, ts;
     printf "  import time per disc                          %.0f us\n", ti / n * 1e6;
     printf "  show ID against SQLite select by id           %.2fx (%.1f ms against %.1f ms)\n", rs, sh * 1e3, se * 1e3;
     printf "  letter page against the letter query          %.2fx (%.1f ms against %.1f ms)\n", rp, pg * 1e3, lq * 1e3;
+    printf "  put against SQLite updating one disc          %.2fx (%.1f ms against %.1f ms)\n", rpu, pu * 1e3, up * 1e3;
+    printf "  fsyncs of one put against one update          %s against %s\n", fp, fu;
     printf "  file size against SQLite                      %.2fx (%d against %d bytes)\n", sc / sd, sc, sd;
   }'
 done
