@@ -54,7 +54,7 @@ std::string FirstMismatch(const std::string& exported, const std::vector<std::pa
   size_t at = 0;
   char id[32];
   for (const auto& [disc, title] : order) {
-    std::snprintf(id, sizeof id, "{\"id\": \"%08X\"", disc);
+    std::snprintf(id, sizeof id, "{\"id\": \"%08x\"", disc);
     const size_t found = exported.find("{\"id\": \"", at);
     if (found == std::string::npos || exported.compare(found, std::strlen(id), id) != 0) {
       return std::string("expected ") + id + " at offset " + std::to_string(found);
