@@ -172,6 +172,8 @@ HRESULT CatalogueFile::BucketBytes(uint32_t index, std::string_view* bytes, bool
   if (read_index_ != index) {
     read_index_ = 0xFFFFFFFFu;
     scratch_.clear();
+    read_lookup_.reset();
+    read_looked_up_ = false;
     StreamPtr stream;
     HRESULT hr = cd_data_->OpenStream(BucketNameOfIndex(index), &stream);
     if (FAILED(hr) && hr != STG_E_FILENOTFOUND) return hr;
@@ -188,19 +190,33 @@ HRESULT CatalogueFile::BucketBytes(uint32_t index, std::string_view* bytes, bool
 }
 
 HRESULT CatalogueFile::FindDisc(uint32_t key, FieldList* fields) {
+  const uint32_t index = BucketIndex(key);
   std::string_view form;
   bool found = false;
-  auto staged = staged_.find(BucketIndex(key));
+  CodecStatus s = CodecStatus::kOk;
+  auto staged = staged_.find(index);
+  auto sealed = pending_.find(index);
   if (staged != staged_.end()) {
     found = staged->second.Find(key, &form);
+  } else if (sealed != pending_.end()) {
+    s = FindInBucket(sealed->second.content, key, &form, &found);
   } else {
     std::string_view bytes;
     bool exists = false;
-    HRESULT hr = BucketBytes(BucketIndex(key), &bytes, &exists);
+    HRESULT hr = BucketBytes(index, &bytes, &exists);
     if (FAILED(hr)) return hr;
     if (!exists) return E_FAIL;
-    if (!Ok(FindInBucket(bytes, key, &form, &found))) return E_UNEXPECTED;
+    // One lookup scans; many (an export, an import that skips the discs it
+    // has) go through the bucket's records by id.
+    if (!read_lookup_ && !read_looked_up_) {
+      read_looked_up_ = true;
+      s = FindInBucket(bytes, key, &form, &found);
+    } else {
+      if (!read_lookup_) read_lookup_.emplace(bytes);
+      s = read_lookup_->Find(key, &form, &found);
+    }
   }
+  if (!Ok(s)) return E_UNEXPECTED;
   if (!found) return E_FAIL;
   ByteReader r(form);
   return Ok(DecodeRecord(&r, fields)) ? S_OK : E_UNEXPECTED;
@@ -274,6 +290,7 @@ HRESULT CatalogueFile::StagedBucket(uint32_t index, PendingBucket** bucket, bool
     std::string_view bytes;
     HRESULT hr = BucketBytes(index, &bytes, &exists);
     if (FAILED(hr)) return hr;
+    read_lookup_.reset();
     stored = std::move(scratch_);
     read_index_ = 0xFFFFFFFFu;
   }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,7 @@
 
 #include "platform/com/hresult.h"
 #include "platform/storage/compound_file.h"
+#include "rekka/bucket_form.h"
 #include "rekka/field_list.h"
 #include "rekka/pending_bucket.h"
 
@@ -187,6 +189,9 @@ class CatalogueFile {
   uint32_t read_index_ = 0xFFFFFFFFu;
   bool read_exists_ = false;
   std::string scratch_;  // the bucket last read
+  // Its records by id, made at the second lookup into it.
+  std::optional<BucketLookup> read_lookup_;
+  bool read_looked_up_ = false;
   std::string scan_;     // bucket bytes of a walk over the storage
 };
 

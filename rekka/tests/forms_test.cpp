@@ -224,6 +224,30 @@ TEST(BucketFormTest, DamageIsReportedNotRepaired) {
   EXPECT_TRUE(rw.content.empty());
 }
 
+// The index of a bucket read for many lookups finds what a scan finds, in
+// sound buckets, in buckets that hold a disc twice and in every damaged one.
+TEST(BucketFormTest, ALookupByIdFindsWhatTheScanFinds) {
+  const std::string b = SaveInto(SaveInto(SaveInto("", 0x20000001, Record(1)), 0x20000002, Record(2)),
+                                 0x20000003, Record(3));
+  std::vector<std::string> buckets{b, "", std::string(b).replace(0, 1, "x")};
+  for (size_t n = 0; n < b.size(); ++n) buckets.push_back(b.substr(0, n));
+  buckets.push_back(std::string(b).replace(8 + 16, 1, "\x01"));  // disc 1 twice
+  for (const std::string& bucket : buckets) {
+    const BucketLookup lookup(bucket);
+    for (uint32_t key = 0x20000001; key <= 0x20000004; ++key) {
+      std::string_view want, got;
+      bool want_found = false, got_found = false;
+      const CodecStatus scan = FindInBucket(bucket, key, &want, &want_found);
+      ASSERT_EQ(lookup.Find(key, &got, &got_found), scan) << bucket.size() << " " << key;
+      ASSERT_EQ(got_found, want_found) << bucket.size() << " " << key;
+      if (want_found) {
+        ASSERT_EQ(got.data(), want.data());
+        ASSERT_EQ(got.size(), want.size());
+      }
+    }
+  }
+}
+
 // A batch keeps a bucket as its stored bytes and the records changed since;
 // what it writes must be what rewriting the bucket at every change gives,
 // and a lookup must find what FindInBucket() finds there. Stored buckets

@@ -68,10 +68,11 @@ std::string FirstMismatch(const std::string& exported, const std::vector<std::pa
   return exported.find("{\"id\": \"", at) == std::string::npos ? "" : "more discs than imported";
 }
 
-// Every disc of both imports is there, in the order the bucket keeps: a
-// disc saved again is written after the discs that were not.
-TEST_F(OneBucketImportTest, TwoHundredThousandSequentialSectionsImportAndUpdate) {
-  auto r = Tool({"import-v20", Catalogue(), Version20File("all.ini", "", [](unsigned) { return true; })});
+// Every disc of the imports is there, in the order the bucket keeps: a disc
+// saved again is written after the discs that were not.
+TEST_F(OneBucketImportTest, TwoHundredThousandSequentialSectionsImportUpdateAndSkip) {
+  const std::string all = Version20File("all.ini", "", [](unsigned) { return true; });
+  auto r = Tool({"import-v20", Catalogue(), all});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_THAT(r.output, HasSubstr("created     200000\n"));
 
@@ -79,6 +80,10 @@ TEST_F(OneBucketImportTest, TwoHundredThousandSequentialSectionsImportAndUpdate)
   r = Tool({"import-v20", Catalogue(), "--existing", "update", again});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_THAT(r.output, HasSubstr("updated     100000\n"));
+  // Only lookups: the bucket is read once and not written.
+  r = Tool({"import-v20", Catalogue(), "--existing", "skip", all});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_THAT(r.output, HasSubstr("skipped     200000\n"));
 
   r = Tool({"export", Catalogue()});
   ASSERT_EQ(r.exit_code, 0) << r.output.substr(0, 400);
