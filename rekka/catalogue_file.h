@@ -7,10 +7,11 @@
 // "global" E_FAIL, a record that is not stored E_FAIL.
 //
 // Changes of disc records and the global record inside one access share the
-// journal of bucket_journal.h: each appends an entry and is kept in memory;
-// Flush() (called at the end of the outermost lock, or when the journal
-// grows past a bound) writes the new contents to the journal, makes it
-// durable, overwrites the targets and drops the journal. After a crash or a
+// journal of bucket_journal.h: each appends an entry and is kept in memory
+// (a bucket's as its changed records, see pending_bucket.h); Flush()
+// (called at the end of the outermost lock, or when the journal or those
+// records grow past a bound) makes the new contents, writes them to the
+// journal, makes it durable, overwrites the targets and drops the journal. After a crash or a
 // power cut at any point every disc is all old or all new, and Open()
 // completes or replays the interrupted batch.
 #pragma once
