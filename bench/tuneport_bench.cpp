@@ -1,6 +1,8 @@
 // The CDDB import of 10,000 discs from one file: into an empty catalogue and
 // into one that holds every disc already (all overwrites), against parsing
-// the same file alone (the baseline).
+// the same file alone (the baseline). Then imports of 10,000 to 200,000 discs
+// with random ids against the same numbers of discs sharing one bucket
+// (sequential ids), timed per disc.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -8,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <unordered_set>
 
 #include "include/catalogue.h"
 #include "include/plugin.h"
@@ -50,14 +54,14 @@ HRESULT NewDatabase(Ref<ICatalogue>* db) {
   return factory->CreateInstance(nullptr, IID_ICatalogue, db->PutVoid());
 }
 
-HRESULT Import(ICatalogue* db, uint32_t* processed) {
+HRESULT ImportFile(ICatalogue* db, const std::string& file, uint32_t* processed) {
   Ref<IImporter> importer;
   HRESULT hr = tuneport::CPluginBase::NewInstance<tuneport::CCddbPlugin>(
       IID_IImporter, importer.PutVoid(), std::unique_ptr<tuneport::PluginDialogs>());
   if (FAILED(hr)) return hr;
   Ref<ICddbImportOptions> options;
   importer->QueryInterface(IID_ICddbImportOptions, options.PutVoid());
-  std::u16string path = vantrel::text::Utf8ToUtf16(Files().file);
+  std::u16string path = vantrel::text::Utf8ToUtf16(file);
   const OLECHAR* paths[] = {path.c_str()};
   options->SetFiles(1, paths);
   options->SetCategory(u"rock");
@@ -67,6 +71,8 @@ HRESULT Import(ICatalogue* db, uint32_t* processed) {
   db->EnumKeys(kRecordKindDisc, 0, none, processed);
   return hr;
 }
+
+HRESULT Import(ICatalogue* db, uint32_t* processed) { return ImportFile(db, Files().file, processed); }
 
 void BM_ParseOnly(benchmark::State& state) {
   for (auto _ : state) {
@@ -121,9 +127,61 @@ void BM_ImportOverwritingEveryDisc(benchmark::State& state) {
   db->Close();
 }
 
+// Ids as a real collection spreads them, or 00000001, 00000002, ... all in
+// bucket "000-" (how people number the discs of a file they make).
+enum Spread { kRandomIds = 0, kOneBucket = 1 };
+
+std::string SpreadFile(const std::string& path, int discs, Spread spread) {
+  std::mt19937 rng(4711u + static_cast<unsigned>(discs));
+  std::unordered_set<uint32_t> used;
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < discs; ++i) {
+    uint32_t id = static_cast<uint32_t>(i + 1);
+    if (spread == kRandomIds) {
+      do {
+        id = static_cast<uint32_t>(rng());
+      } while (id == 0 || id == 0xFFFFFFFFu || !used.insert(id).second);
+    }
+    out << tuneport::testing::SampleDisc(id, i);
+  }
+  return path;
+}
+
+void BM_ImportSpread(benchmark::State& state) {
+  const int discs = static_cast<int>(state.range(0));
+  const auto spread = static_cast<Spread>(state.range(1));
+  const std::string file = SpreadFile(Files().dir.File("spread.xmcd"), discs, spread);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Ref<ICatalogue> db;
+    const std::string path = Files().dir.File("spread.rkc");
+    std::filesystem::remove(path);
+    if (FAILED(NewDatabase(&db)) || FAILED(db->Create(vantrel::text::Utf8ToUtf16(path).c_str()))) {
+      state.SkipWithError("no catalogue");
+      break;
+    }
+    state.ResumeTiming();
+    uint32_t imported = 0;
+    if (FAILED(ImportFile(db.Get(), file, &imported)) || imported != static_cast<uint32_t>(discs)) {
+      state.SkipWithError("import failed");
+    }
+    db->Close();
+  }
+  std::filesystem::remove(file);
+  std::filesystem::remove(Files().dir.File("spread.rkc"));
+  state.SetLabel(spread == kOneBucket ? "one bucket" : "random ids");
+  // Seconds per disc.
+  state.counters["per_disc"] =
+      benchmark::Counter(discs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportIntoEmptyCatalogue)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportOverwritingEveryDisc)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportSpread)
+    ->ArgsProduct({{10000, 20000, 100000, 200000}, {kRandomIds, kOneBucket}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

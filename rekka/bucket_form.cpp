@@ -73,6 +73,38 @@ CodecStatus FindInBucket(std::string_view bytes, uint32_t key, std::string_view*
   return CodecStatus::kOk;
 }
 
+BucketLookup::BucketLookup(std::string_view bytes) {
+  uint32_t count = 0;
+  head_ = DecodeBucketHead(bytes, &count);
+  if (!Ok(head_)) return;
+  if ((bytes.size() - kBucketHeadSize) / kDirectoryEntrySize < count) {
+    head_ = CodecStatus::kTruncated;
+    return;
+  }
+  ByteReader dir(bytes.substr(kBucketHeadSize));
+  ByteReader records(bytes.substr(kBucketHeadSize + size_t{count} * kDirectoryEntrySize));
+  first_.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t id = 0;
+    dir.ReadU32(&id);
+    dir.Skip(12);
+    const char* start = records.position();
+    beyond_ = SkipRecord(&records);
+    if (!Ok(beyond_)) return;
+    first_.try_emplace(id, start, static_cast<size_t>(records.position() - start));
+  }
+}
+
+CodecStatus BucketLookup::Find(uint32_t key, std::string_view* form, bool* found) const {
+  *found = false;
+  if (!Ok(head_)) return head_;
+  auto first = first_.find(key);
+  if (first == first_.end()) return beyond_;
+  *form = first->second;
+  *found = true;
+  return CodecStatus::kOk;
+}
+
 CodecStatus SplitBucket(std::string_view bytes, std::vector<StoredRecord>* records) {
   records->clear();
   std::vector<DirectoryEntry> entries;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rekka/codec_status.h"
@@ -47,6 +48,21 @@ CodecStatus DecodeBucketDirectory(std::string_view bytes, std::vector<DirectoryE
 // whose entry carries the key. *found is false when none does.
 CodecStatus FindInBucket(std::string_view bytes, uint32_t key, std::string_view* form,
                          bool* found);
+
+// The records of a bucket by disc id, for many lookups into one bucket:
+// each finds in constant time what FindInBucket() finds (a damaged record
+// ends the index; a lookup of a disc not found before it fails as
+// FindInBucket() fails). The bytes must outlive it, unchanged.
+class BucketLookup {
+ public:
+  explicit BucketLookup(std::string_view bytes);
+  CodecStatus Find(uint32_t key, std::string_view* form, bool* found) const;
+
+ private:
+  CodecStatus head_ = CodecStatus::kOk;    // of the head and directory
+  CodecStatus beyond_ = CodecStatus::kOk;  // met past the records indexed
+  std::unordered_map<uint32_t, std::string_view> first_;
+};
 
 // Every record of a bucket as (id, stored form), in order.
 struct StoredRecord {

@@ -176,6 +176,8 @@ HRESULT CatalogueFile::BucketBytes(uint32_t index, std::string_view* bytes, bool
   if (read_index_ != index) {
     read_index_ = 0xFFFFFFFFu;
     scratch_.clear();
+    read_lookup_.reset();
+    read_looked_up_ = false;
     StreamPtr stream;
     HRESULT hr = cd_data_->OpenStream(BucketNameOfIndex(index), &stream);
     if (FAILED(hr) && hr != STG_E_FILENOTFOUND) return hr;
@@ -192,14 +194,33 @@ HRESULT CatalogueFile::BucketBytes(uint32_t index, std::string_view* bytes, bool
 }
 
 HRESULT CatalogueFile::FindDisc(uint32_t key, FieldList* fields) {
-  std::string_view bytes;
-  bool exists = false;
-  HRESULT hr = BucketBytes(BucketIndex(key), &bytes, &exists);
-  if (FAILED(hr)) return hr;
-  if (!exists) return E_FAIL;
+  const uint32_t index = BucketIndex(key);
   std::string_view form;
   bool found = false;
-  if (!Ok(FindInBucket(bytes, key, &form, &found))) return E_UNEXPECTED;
+  CodecStatus s = CodecStatus::kOk;
+  auto staged = staged_.find(index);
+  auto sealed = pending_.find(index);
+  if (staged != staged_.end()) {
+    found = staged->second.Find(key, &form);
+  } else if (sealed != pending_.end()) {
+    s = FindInBucket(sealed->second.content, key, &form, &found);
+  } else {
+    std::string_view bytes;
+    bool exists = false;
+    HRESULT hr = BucketBytes(index, &bytes, &exists);
+    if (FAILED(hr)) return hr;
+    if (!exists) return E_FAIL;
+    // One lookup scans; many (an export, an import that skips the discs it
+    // has) go through the bucket's records by id.
+    if (!read_lookup_ && !read_looked_up_) {
+      read_looked_up_ = true;
+      s = FindInBucket(bytes, key, &form, &found);
+    } else {
+      if (!read_lookup_) read_lookup_.emplace(bytes);
+      s = read_lookup_->Find(key, &form, &found);
+    }
+  }
+  if (!Ok(s)) return E_UNEXPECTED;
   if (!found) return E_FAIL;
   ByteReader r(form);
   return Ok(DecodeRecord(&r, fields)) ? S_OK : E_UNEXPECTED;
@@ -221,36 +242,81 @@ HRESULT CatalogueFile::DeleteDisc(uint32_t key) {
   return SUCCEEDED(hr) && nothing ? S_FALSE : hr;
 }
 
-// Saving (form given) or deleting (form null) one record: the bucket's new
-// content is kept, the change journalled.
+// Saving (form given) or deleting (form null) one record: the change is
+// journalled and kept with the bucket's other changes of the batch.
 HRESULT CatalogueFile::StageDisc(uint32_t key, const std::string_view* form, bool* nothing_to_delete) {
   const uint32_t index = BucketIndex(key);
-  std::string_view bytes;
-  bool exists = false;
-  HRESULT hr = BucketBytes(index, &bytes, &exists);
+  PendingBucket* bucket = nullptr;
+  bool fresh = false;
+  HRESULT hr = StagedBucket(index, &bucket, &fresh);
   if (FAILED(hr)) return hr;
-  if (!form) {
-    uint32_t count = 0;
-    if (!exists) {
-      *nothing_to_delete = true;
-      return S_OK;
-    }
-    if (!Ok(DecodeBucketHead(bytes, &count))) return E_UNEXPECTED;
-    if (count == 0) {
-      *nothing_to_delete = true;
-      return S_OK;
-    }
+  if (!form && bucket->count() == 0) {
+    if (fresh) staged_.erase(index);
+    *nothing_to_delete = true;
+    return S_OK;
   }
-  BucketRewrite rewrite;
-  if (!Ok(RewriteBucket(bytes, exists, key, form, &rewrite))) return E_UNEXPECTED;
   std::string payload;
   ByteWriter w(&payload);
   w.PutU32(key);
   if (form) w.PutBytes(*form);
-  hr = Stage(index, std::move(rewrite.content), rewrite.cut,
-             form ? kJournalPutRecord : kJournalDeleteRecord, payload);
-  if (SUCCEEDED(hr)) ++time_stamp_;
-  return hr;
+  hr = AppendRecordEntry(form ? kJournalPutRecord : kJournalDeleteRecord, payload);
+  if (FAILED(hr)) {
+    if (fresh) staged_.erase(index);
+    return hr;
+  }
+  const size_t held = bucket->held_bytes();
+  if (form) {
+    bucket->Save(key, *form);
+  } else {
+    bucket->Delete(key);
+  }
+  staged_bytes_ = staged_bytes_ - held + bucket->held_bytes();
+  pending_.erase(index);
+  ++time_stamp_;
+  return FlushWhenFull();
+}
+
+HRESULT CatalogueFile::StagedBucket(uint32_t index, PendingBucket** bucket, bool* fresh) {
+  auto staged = staged_.find(index);
+  *fresh = staged == staged_.end();
+  if (!*fresh) {
+    *bucket = &staged->second;
+    return S_OK;
+  }
+  // Sealed earlier in the batch (its contents made for a walk), or as stored.
+  std::string stored;
+  bool exists = true, cut = false;
+  auto sealed = pending_.find(index);
+  if (sealed != pending_.end()) {
+    stored = sealed->second.content;
+    cut = sealed->second.cut;
+  } else {
+    std::string_view bytes;
+    HRESULT hr = BucketBytes(index, &bytes, &exists);
+    if (FAILED(hr)) return hr;
+    read_lookup_.reset();
+    stored = std::move(scratch_);
+    read_index_ = 0xFFFFFFFFu;
+  }
+  PendingBucket made;
+  if (!Ok(PendingBucket::Start(std::move(stored), exists, cut, &made))) return E_UNEXPECTED;
+  *bucket = &staged_.emplace(index, std::move(made)).first->second;
+  return S_OK;
+}
+
+void CatalogueFile::SealStaged() {
+  for (auto& [index, bucket] : staged_) {
+    PendingTarget& target = pending_[index];
+    bucket.Write(&target.content);
+    target.cut = bucket.cut();
+    bucket = PendingBucket{};  // its memory goes before the next is made
+  }
+  DropStaged();
+}
+
+void CatalogueFile::DropStaged() {
+  staged_.clear();
+  staged_bytes_ = 0;
 }
 
 HRESULT CatalogueFile::ListKeys(std::vector<uint32_t>* keys) {
@@ -320,6 +386,7 @@ HRESULT CatalogueFile::VisitBuckets(
 }
 
 HRESULT CatalogueFile::VisitBucketsAsSeen(const std::function<HRESULT(std::string_view)>& visit) {
+  SealStaged();
   std::vector<ElementInfo> elements;
   HRESULT hr = cd_data_->Enumerate(&elements);
   if (FAILED(hr)) return hr;
@@ -454,17 +521,24 @@ HRESULT CatalogueFile::AppendJournal(std::string_view entry) {
 
 HRESULT CatalogueFile::Stage(uint32_t target, std::string content, bool cut, uint32_t type,
                              std::string_view payload) {
-  wrote_records_ = true;
-  if (!replaying_) {
-    HRESULT hr = StartJournal();
-    if (SUCCEEDED(hr)) hr = AppendJournal(EncodeJournalEntry(type, 0, payload, batch_));
-    if (FAILED(hr)) return hr;
-  }
+  HRESULT hr = AppendRecordEntry(type, payload);
+  if (FAILED(hr)) return hr;
   PendingTarget& kept = pending_[target];
   kept.content = std::move(content);
   kept.cut = cut;
-  if (!replaying_ && journal_end_ > kJournalBound) return Flush();
-  return S_OK;
+  return FlushWhenFull();
+}
+
+HRESULT CatalogueFile::AppendRecordEntry(uint32_t type, std::string_view payload) {
+  wrote_records_ = true;
+  if (replaying_) return S_OK;
+  HRESULT hr = StartJournal();
+  return SUCCEEDED(hr) ? AppendJournal(EncodeJournalEntry(type, 0, payload, batch_)) : hr;
+}
+
+HRESULT CatalogueFile::FlushWhenFull() {
+  if (replaying_ || (journal_end_ <= kJournalBound && staged_bytes_ <= kJournalBound)) return S_OK;
+  return Flush();
 }
 
 HRESULT CatalogueFile::Flush() {
@@ -475,6 +549,7 @@ HRESULT CatalogueFile::Flush() {
 HRESULT CatalogueFile::FlushWithDerived(
     const std::vector<std::pair<std::u16string, const std::string*>>& derived, bool* written) {
   *written = false;
+  SealStaged();
   if (pending_.empty()) return S_OK;
   // Should the copy not be possible (a disc without room for a second
   // file), the journal may still be.
@@ -510,6 +585,7 @@ HRESULT CatalogueFile::Rewrite(uint64_t* bytes,
   struct stat old {};
   const bool have_mode = ::stat(file.c_str(), &old) == 0;
   const std::string copy = file + ".compacting";
+  SealStaged();
   const std::string root_bytes = EncodeRoot(time_stamp_);
   std::vector<ReplacedStream> replaced{{u"", kRootName, &root_bytes}};
   for (const auto& [target, kept] : pending_) {
@@ -651,6 +727,7 @@ HRESULT CatalogueFile::RecoverJournal() {
   if (SUCCEEDED(hr)) hr = ReplayRecords(journal, &replayed);
   if (FAILED(hr) || replayed == 0) {
     pending_.clear();
+    DropStaged();
     stream.reset();
     recovery_note_ = "dropped an incomplete write";
     return root_->DestroyElement(kJournalName);
@@ -690,12 +767,18 @@ HRESULT CatalogueFile::ReadPendingJournal(bool* committed, std::map<uint32_t, Pe
   // Replayed in memory only: nothing is journalled or written.
   const bool was_replaying = replaying_;
   auto kept = std::move(pending_);
+  auto kept_staged = std::move(staged_);
+  const size_t kept_bytes = staged_bytes_;
   pending_.clear();
+  DropStaged();
   const uint32_t stamp = time_stamp_;
   size_t replayed = 0;
   hr = ReplayRecords(journal, &replayed);
+  SealStaged();
   for (auto& [target, p] : pending_) (*targets)[target] = std::move(p);
   pending_ = std::move(kept);
+  staged_ = std::move(kept_staged);
+  staged_bytes_ = kept_bytes;
   time_stamp_ = stamp;
   replaying_ = was_replaying;
   read_index_ = 0xFFFFFFFFu;

@@ -7,10 +7,11 @@
 // "global" E_FAIL, a record that is not stored E_FAIL.
 //
 // Changes of disc records and the global record inside one access share the
-// journal of bucket_journal.h: each appends an entry and is kept in memory;
-// Flush() (called at the end of the outermost lock, or when the journal
-// grows past a bound) writes the new contents to the journal, makes it
-// durable, overwrites the targets and drops the journal. After a crash or a
+// journal of bucket_journal.h: each appends an entry and is kept in memory
+// (a bucket's as its changed records, see pending_bucket.h); Flush()
+// (called at the end of the outermost lock, or when the journal or those
+// records grow past a bound) makes the new contents, writes them to the
+// journal, makes it durable, overwrites the targets and drops the journal. After a crash or a
 // power cut at any point every disc is all old or all new, and Open()
 // completes or replays the interrupted batch.
 #pragma once
@@ -27,7 +28,9 @@
 
 #include "platform/com/hresult.h"
 #include "platform/storage/compound_file.h"
+#include "rekka/bucket_form.h"
 #include "rekka/field_list.h"
+#include "rekka/pending_bucket.h"
 
 namespace rekka {
 
@@ -83,7 +86,7 @@ class CatalogueFile {
   // Disc saves and deletes since the file was opened.
   uint32_t discs_changed() const { return discs_changed_; }
   // Whether changes wait for Flush().
-  bool has_pending() const { return !pending_.empty(); }
+  bool has_pending() const { return !pending_.empty() || !staged_.empty(); }
 
   // What the next open makes of a journal left in the file (for inspection
   // that must not change the file): the content each target will hold. An
@@ -148,8 +151,17 @@ class CatalogueFile {
   // *exists false when there is no such bucket.
   HRESULT BucketBytes(uint32_t index, std::string_view* bytes, bool* exists);
   HRESULT StageDisc(uint32_t key, const std::string_view* form, bool* nothing_to_delete);
+  // The bucket as the batch keeps it while it changes it; *fresh when it
+  // was made by this call.
+  HRESULT StagedBucket(uint32_t index, PendingBucket** bucket, bool* fresh);
+  // The staged buckets' contents made and kept in pending_.
+  void SealStaged();
+  void DropStaged();
   // Keeps a change in memory and appends its journal entry.
   HRESULT Stage(uint32_t target, std::string content, bool cut, uint32_t type, std::string_view payload);
+  HRESULT AppendRecordEntry(uint32_t type, std::string_view payload);
+  // Writes the batch once its journal or the memory it holds passes the bound.
+  HRESULT FlushWhenFull();
   HRESULT StartJournal();
   HRESULT AppendJournal(std::string_view entry);
   HRESULT WriteTarget(uint32_t target, bool cut, std::string_view content);
@@ -169,6 +181,10 @@ class CatalogueFile {
   bool changed_in_place_ = false;
   uint32_t discs_changed_ = 0;
   std::map<uint32_t, PendingTarget> pending_;  // kept changes by target
+  // Buckets the saves and deletes are changing, their contents not made yet
+  // (a bucket is in staged_ or pending_, not both).
+  std::map<uint32_t, PendingBucket> staged_;
+  size_t staged_bytes_ = 0;  // held by the changes in staged_
   vantrel::storage::StreamPtr journal_;        // while changes are kept
   uint64_t journal_end_ = 0, journal_capacity_ = 0;
   uint32_t batch_ = 0;  // number of the journal's batch
@@ -177,6 +193,9 @@ class CatalogueFile {
   uint32_t read_index_ = 0xFFFFFFFFu;
   bool read_exists_ = false;
   std::string scratch_;  // the bucket last read
+  // Its records by id, made at the second lookup into it.
+  std::optional<BucketLookup> read_lookup_;
+  bool read_looked_up_ = false;
   std::string scan_;     // bucket bytes of a walk over the storage
 };
 

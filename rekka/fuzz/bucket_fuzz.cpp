@@ -1,6 +1,8 @@
 // Arbitrary bytes as every stream form of a catalogue: bucket, record,
 // lookup table, disc list, journal and root header. Nothing may crash, hang or read out
-// of bounds; a rewrite of a bucket that decodes must decode again.
+// of bounds; a rewrite of a bucket that decodes must decode again, and what a
+// batch keeps of a bucket and the lookup by id agree with the rewrite and
+// the scan.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "rekka/field_hash.h"
 #include "rekka/lookup_builder.h"
 #include "rekka/lookup_form.h"
+#include "rekka/pending_bucket.h"
 #include "rekka/record_form.h"
 #include "rekka/root_form.h"
 
@@ -43,6 +46,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<StoredRecord> again;
       if (!Ok(SplitBucket(rewrite.content, &again))) std::abort();
       if (again.size() != rewrite.kept + (form ? 1 : 0)) std::abort();
+    }
+    PendingBucket pending;
+    const bool started = Ok(PendingBucket::Start(std::string(bytes), true, false, &pending));
+    if (started != Ok(RewriteBucket(bytes, true, key, form, &rewrite))) std::abort();
+    if (started) {
+      if (form) {
+        pending.Save(key, *form);
+      } else {
+        pending.Delete(key);
+      }
+      std::string written;
+      pending.Write(&written);
+      if (written != rewrite.content || pending.cut() != rewrite.cut) std::abort();
+    }
+  }
+  const BucketLookup lookup(bytes);
+  for (uint32_t id : {key, 1u}) {
+    std::string_view want, got;
+    bool want_found = false, got_found = false;
+    if (lookup.Find(id, &got, &got_found) != FindInBucket(bytes, id, &want, &want_found) ||
+        got_found != want_found || got.data() != want.data()) {
+      std::abort();
     }
   }
   std::vector<LookupTableBuilder> builders{LookupTableBuilder(FieldHash("Artist")),

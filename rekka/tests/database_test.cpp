@@ -328,6 +328,46 @@ TEST_F(RecordTest, TwoDiscsOfOneBucketKeepTheOrderOfTheirLastSave) {
   EXPECT_EQ(GetText(r.Get(), "Title"), "first v2");
 }
 
+// Inside one lock the saves of a bucket wait for the outermost Unlock; what
+// a client reads in between is what it saved, and a listing in the middle
+// (which writes what waits) changes nothing of that.
+TEST_F(RecordTest, InsideOneLockReadsSeeTheSavesOfTheBatch) {
+  Ref<ICatalogue> db = NewCatalogue();
+  ASSERT_EQ(SaveDisc(db.Get(), 0x7A000003, {{"Title", "stored"}}), S_OK);
+  auto title = [&db](uint32_t key) {
+    Ref<ICatalogueRecord> r;
+    return SUCCEEDED(db->OpenRecord(kRecordKindDisc, key, 0, r.Put())) ? GetText(r.Get(), "Title")
+                                                                       : std::string("<none>");
+  };
+  ASSERT_EQ(db->Lock(), S_OK);
+  ASSERT_EQ(SaveDisc(db.Get(), 0x7A000001, {{"Title", "first v1"}}), S_OK);
+  ASSERT_EQ(SaveDisc(db.Get(), 0x7A000002, {{"Title", "second"}}), S_OK);
+  EXPECT_EQ(title(0x7A000001), "first v1");
+  EXPECT_EQ(title(0x7A000003), "stored");
+  ASSERT_EQ(SaveDisc(db.Get(), 0x7A000001, {{"Title", "first v2"}}), S_OK);
+  EXPECT_EQ(title(0x7A000001), "first v2");
+  EXPECT_EQ(db->DeleteRecord(kRecordKindDisc, 0x7A000002), S_OK);
+  EXPECT_EQ(title(0x7A000002), "<none>");
+  uint32_t keys[8] = {};
+  uint32_t total = 0;
+  ASSERT_EQ(db->EnumKeys(kRecordKindDisc, 8, keys, &total), S_OK);
+  EXPECT_EQ(total, 2u);
+  ASSERT_EQ(SaveDisc(db.Get(), 0x7A000003, {{"Title", "stored v2"}}), S_OK);
+  ASSERT_EQ(SaveDisc(db.Get(), 0x7A000002, {{"Title", "second again"}}), S_OK);
+  EXPECT_EQ(title(0x7A000003), "stored v2");
+  ASSERT_EQ(db->Unlock(), S_OK);
+
+  Ref<ICatalogue> again = OpenCatalogue();
+  ASSERT_EQ(again->EnumKeys(kRecordKindDisc, 8, keys, &total), S_OK);
+  ASSERT_EQ(total, 3u);
+  EXPECT_EQ(keys[0], 0x7A000001u);
+  EXPECT_EQ(keys[1], 0x7A000003u);
+  EXPECT_EQ(keys[2], 0x7A000002u);
+  db = again;
+  EXPECT_EQ(title(0x7A000002), "second again");
+  EXPECT_EQ(title(0x7A000001), "first v2");
+}
+
 TEST_F(RecordTest, Attachments) {
   Ref<ICatalogue> db = NewCatalogue();
   Ref<ICatalogueRecord> disc, global;

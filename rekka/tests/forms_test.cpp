@@ -2,6 +2,7 @@
 // a damaged form must be refused.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "rekka/field_hash.h"
 #include "rekka/lookup_builder.h"
 #include "rekka/lookup_form.h"
+#include "rekka/pending_bucket.h"
 #include "rekka/record_form.h"
 #include "rekka/root_form.h"
 #include "rekka/text_fold.h"
@@ -220,6 +222,103 @@ TEST(BucketFormTest, DamageIsReportedNotRepaired) {
   EXPECT_TRUE(found);
   EXPECT_EQ(RewriteBucket(odd_entry, true, 0x20000003, &new_form, &rw), CodecStatus::kBadEntry);
   EXPECT_TRUE(rw.content.empty());
+}
+
+// The index of a bucket read for many lookups finds what a scan finds, in
+// sound buckets, in buckets that hold a disc twice and in every damaged one.
+TEST(BucketFormTest, ALookupByIdFindsWhatTheScanFinds) {
+  const std::string b = SaveInto(SaveInto(SaveInto("", 0x20000001, Record(1)), 0x20000002, Record(2)),
+                                 0x20000003, Record(3));
+  std::vector<std::string> buckets{b, "", std::string(b).replace(0, 1, "x")};
+  for (size_t n = 0; n < b.size(); ++n) buckets.push_back(b.substr(0, n));
+  buckets.push_back(std::string(b).replace(8 + 16, 1, "\x01"));  // disc 1 twice
+  for (const std::string& bucket : buckets) {
+    const BucketLookup lookup(bucket);
+    for (uint32_t key = 0x20000001; key <= 0x20000004; ++key) {
+      std::string_view want, got;
+      bool want_found = false, got_found = false;
+      const CodecStatus scan = FindInBucket(bucket, key, &want, &want_found);
+      ASSERT_EQ(lookup.Find(key, &got, &got_found), scan) << bucket.size() << " " << key;
+      ASSERT_EQ(got_found, want_found) << bucket.size() << " " << key;
+      if (want_found) {
+        ASSERT_EQ(got.data(), want.data());
+        ASSERT_EQ(got.size(), want.size());
+      }
+    }
+  }
+}
+
+// A batch keeps a bucket as its stored bytes and the records changed since;
+// what it writes must be what rewriting the bucket at every change gives,
+// and a lookup must find what FindInBucket() finds there. Stored buckets
+// made by other programs may hold a disc twice; the first copy is the one
+// read, and a save drops both.
+TEST(PendingBucketTest, WritesWhatRewritingAtEveryChangeWrites) {
+  std::string twice = SaveInto(SaveInto(SaveInto("", 0x30000001, Record(1)), 0x30000002, Record(2)),
+                               0x30000003, Record(3));
+  // Entry 2 made a second copy of disc 1 (the directory is all ids).
+  twice[8 + 16 * 1] = 1;
+  const std::string stored[] = {"", Bytes({0x97, 0x91, 0x59, 0x19, 0, 0, 0, 0}),
+                                SaveInto("", 0x30000004, Record(4)), twice};
+  std::mt19937 rng(99);
+  for (size_t start = 0; start < std::size(stored); ++start) {
+    for (int round = 0; round < 20; ++round) {
+      std::string reference = stored[start];
+      bool exists = start != 0, cut = false;
+      PendingBucket pending;
+      ASSERT_EQ(PendingBucket::Start(reference, exists, false, &pending), CodecStatus::kOk);
+      for (int step = 0; step < 60; ++step) {
+        const uint32_t key = 0x30000001 + rng() % 6;
+        const bool save = rng() % 4 != 0;
+        const std::string form = Form(Record(static_cast<uint32_t>(step * 10 + round)));
+        const std::string_view view = form;
+        BucketRewrite rw;
+        ASSERT_EQ(RewriteBucket(reference, exists, key, save ? &view : nullptr, &rw), CodecStatus::kOk);
+        reference = rw.content;
+        exists = true;
+        cut = rw.cut;
+        if (save) {
+          pending.Save(key, form);
+        } else {
+          pending.Delete(key);
+        }
+        uint32_t count = 0;
+        ASSERT_EQ(DecodeBucketHead(reference, &count), CodecStatus::kOk);
+        ASSERT_EQ(pending.count(), count) << start << " " << round << " " << step;
+        for (uint32_t k = 0x30000001; k <= 0x30000006; ++k) {
+          std::string_view want, got;
+          bool found = false;
+          ASSERT_EQ(FindInBucket(reference, k, &want, &found), CodecStatus::kOk);
+          ASSERT_EQ(pending.Find(k, &got), found) << start << " " << round << " " << step;
+          if (found) {
+            ASSERT_EQ(got, want);
+          }
+        }
+        if (step % 7 == 0 || step == 59) {
+          std::string written;
+          pending.Write(&written);
+          ASSERT_EQ(written, reference) << start << " " << round << " " << step;
+          ASSERT_EQ(pending.cut(), cut) << start << " " << round << " " << step;
+        }
+      }
+    }
+  }
+}
+
+// Refused as RewriteBucket() refuses it, so that a save into such a bucket
+// fails before anything is journalled.
+TEST(PendingBucketTest, DamageAndOddEntriesAreRefused) {
+  const std::string b = SaveInto(SaveInto("", 0x20000001, Record(1)), 0x20000002, Record(2));
+  PendingBucket pending;
+  for (size_t n = 0; n < b.size(); ++n) {
+    EXPECT_NE(PendingBucket::Start(b.substr(0, n), true, false, &pending), CodecStatus::kOk) << n;
+  }
+  std::string odd_entry = b;
+  odd_entry[12] = 0;
+  EXPECT_EQ(PendingBucket::Start(odd_entry, true, false, &pending), CodecStatus::kBadEntry);
+  // No stream yet: whatever the bytes, an empty bucket.
+  ASSERT_EQ(PendingBucket::Start("junk", false, false, &pending), CodecStatus::kOk);
+  EXPECT_EQ(pending.count(), 0u);
 }
 
 TEST(LookupFormTest, RoundTripAndDamage) {

@@ -36,7 +36,7 @@ namespace {
 
 // Discs of one category, enough that expanding it takes the tree several
 // looks at the event queue.
-constexpr int kManyDiscs = 60000;
+constexpr int kManyDiscs = 300000;
 
 // A disc id as the generated CDDB files have them (never 0, 8 tracks).
 uint32_t GeneratedId(int i) {

@@ -338,11 +338,13 @@ TEST_F(PluginHostTest, TheSummaryShowsSkippedDiscsAndWhatAnExportWrote) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/misc/0d000001"));
 }
 
-// Cancel in the progress window part way through 10,000 discs: the import
-// stops with E_ABORT, and every disc stored is whole.
+// Cancel in the progress window part way through 100,000 discs (enough for
+// the window to be looked at many times): the import stops with E_ABORT,
+// and every disc stored is whole.
 TEST_F(PluginHostTest, CancelPartWayLeavesEveryStoredDiscWhole) {
+  constexpr uint32_t kDiscs = 100000;
   std::string text;
-  for (int i = 1; i <= 10000; ++i) {
+  for (uint32_t i = 1; i <= kDiscs; ++i) {
     char id[16];
     std::snprintf(id, sizeof id, "%08x", 0x10000000u + static_cast<unsigned>(i));
     text += "# xmcd\nDISCID=" + std::string(id) + "\nDTITLE=Band " + std::to_string(i) +
@@ -382,8 +384,10 @@ TEST_F(PluginHostTest, CancelPartWayLeavesEveryStoredDiscWhole) {
   ASSERT_EQ(doc_.database()->EnumKeys(kRecordKindDisc, total, keys.data(), &total), S_OK);
   const uint32_t imported = total - 4;
   EXPECT_GT(imported, 1000u);
-  EXPECT_LT(imported, 10000u);
+  EXPECT_LT(imported, kDiscs);
   EXPECT_EQ(host.last_outcome().result.created, imported);
+  // One access for all the reads: the discs share a bucket.
+  ASSERT_EQ(doc_.database()->Lock(), S_OK);
   for (uint32_t key : keys) {
     if (key < 0x10000000u) continue;
     Ref<ICatalogueRecord> r;
@@ -393,6 +397,7 @@ TEST_F(PluginHostTest, CancelPartWayLeavesEveryStoredDiscWhole) {
     ASSERT_EQ(GetIntField(r.Get(), "TrackCount", 0), 8);
     ASSERT_EQ(GetStringField(r.Get(), "Track8", ""), "Song 7");
   }
+  EXPECT_EQ(doc_.database()->Unlock(), S_OK);
 }
 
 // A disc file damaged half way (a record cut off by binary rubbish, then
