@@ -114,7 +114,7 @@ SectorFile::~SectorFile() {
     struct stat named {};
     const bool replaced = ::stat(path_.c_str(), &named) != 0 ||
                           FileIdentity{named.st_dev, named.st_ino} != identity_;
-    if (replaced || SUCCEEDED(Checkpoint())) log_->Remove();
+    if (replaced || SUCCEEDED(Checkpoint(false))) log_->Remove();
   }
   log_.reset();
   ::close(fd_);
@@ -315,7 +315,7 @@ HRESULT SectorFile::WriteToLog(uint64_t offset, const uint8_t* p, size_t n) {
     return hr;
   }
   if (log_->size() >= kCheckpointAtWrite) {
-    if (HRESULT hr = Checkpoint(); FAILED(hr)) return hr;
+    if (HRESULT hr = Checkpoint(true); FAILED(hr)) return hr;
   }
   const uint64_t first = offset / kSectorSize;
   const uint64_t last = (offset + n - 1) / kSectorSize;
@@ -384,12 +384,14 @@ HRESULT SectorFile::Sync() {
   if (!folder_synced_) {
     if (HRESULT hr = SyncFolder(); FAILED(hr)) return hr;
   }
-  return log_->size() >= kCheckpointAtSync ? Checkpoint() : S_OK;
+  return log_->size() >= kCheckpointAtSync ? Checkpoint(true) : S_OK;
 }
 
 // The log's newest copy of every sector into the file, once the log is
-// durable; then the file synced and the log emptied.
-HRESULT SectorFile::Checkpoint() {
+// durable; then the file synced and, for a next round, the log emptied. A
+// log removed instead may come back after a power cut: it then holds what
+// the file holds already.
+HRESULT SectorFile::Checkpoint(bool next_round) {
   if (!log_ || log_->sectors().empty()) return S_OK;
   if (HRESULT hr = log_->Sync(); FAILED(hr)) return hr;
   if (!folder_synced_) {
@@ -413,11 +415,11 @@ HRESULT SectorFile::Checkpoint() {
     i = j;
   }
   if (HRESULT hr = SyncFile(); FAILED(hr)) return hr;
-  return log_->Reset();
+  return next_round ? log_->Reset() : S_OK;
 }
 
 HRESULT SectorFile::MoveTo(const std::string& path) {
-  if (HRESULT hr = Checkpoint(); FAILED(hr)) return hr;
+  if (HRESULT hr = Checkpoint(false); FAILED(hr)) return hr;
   if (log_) {
     log_->Remove();
     log_.reset();

@@ -65,7 +65,7 @@ class SectorFile {
   HRESULT Identify();
   HRESULT ApplyLeftLog();
   HRESULT StartLog();
-  HRESULT Checkpoint();
+  HRESULT Checkpoint(bool next_round);
   // How many of `wanted` sector writes the seams allow; false: none more.
   uint64_t Allowance(uint64_t wanted, bool* dropped, bool* crash);
   HRESULT WriteFile(uint64_t offset, const uint8_t* data, size_t n);
