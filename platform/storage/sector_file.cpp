@@ -302,6 +302,16 @@ HRESULT SectorFile::WriteFile(uint64_t offset, const uint8_t* p, size_t n) {
   return S_OK;
 }
 
+// Writes that go on where the last one ended (a growing stream, a table
+// filled entry by entry) start in the sector that write ended in.
+HRESULT SectorFile::ReadSectorOfLastFrame(uint64_t sector, uint8_t* out) {
+  if (last_sector_ == sector) {
+    std::memcpy(out, last_sector_bytes_.data(), kSectorSize);
+    return S_OK;
+  }
+  return Read(sector * kSectorSize, out, kSectorSize);
+}
+
 HRESULT SectorFile::StartLog() {
   if (log_) return S_OK;
   return WriteAheadLog::Create(LogPath(), identity_, mode_, &log_);
@@ -326,10 +336,11 @@ HRESULT SectorFile::WriteToLog(uint64_t offset, const uint8_t* p, size_t n) {
     const uint64_t start = from * kSectorSize, stop = start + whole.size();
     const uint64_t a = std::max(start, offset), b = std::min(stop, offset + n);
     if (a > start) {
-      if (HRESULT hr = Read(start, whole.data(), kSectorSize); FAILED(hr)) return hr;
+      if (HRESULT hr = ReadSectorOfLastFrame(from, whole.data()); FAILED(hr)) return hr;
     }
     if (b < stop) {
-      if (HRESULT hr = Read(stop - kSectorSize, whole.data() + whole.size() - kSectorSize, kSectorSize); FAILED(hr))
+      if (HRESULT hr = ReadSectorOfLastFrame(from + count - 1, whole.data() + whole.size() - kSectorSize);
+          FAILED(hr))
         return hr;
     }
     std::memcpy(whole.data() + (a - start), p + (a - offset), b - a);
@@ -337,7 +348,13 @@ HRESULT SectorFile::WriteToLog(uint64_t offset, const uint8_t* p, size_t n) {
     const uint64_t allowed = Allowance(count, &dropped, &crash);
     const size_t bytes = allowed == count ? SIZE_MAX : wal::kFrameHeaderSize + allowed * kSectorSize;
     HRESULT hr = log_->Append(static_cast<uint32_t>(from), whole.data(), count, bytes);
-    if (allowed == count && SUCCEEDED(hr)) size_ = std::max(size_, b);
+    if (allowed == count && SUCCEEDED(hr)) {
+      size_ = std::max(size_, b);
+      last_sector_ = from + count - 1;
+      std::memcpy(last_sector_bytes_.data(), whole.data() + whole.size() - kSectorSize, kSectorSize);
+    } else {
+      last_sector_.reset();
+    }
     if (crash) ::_exit(86);
     if (dropped || FAILED(hr)) {
       failed_ = true;

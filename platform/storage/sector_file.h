@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -70,6 +71,7 @@ class SectorFile {
   uint64_t Allowance(uint64_t wanted, bool* dropped, bool* crash);
   HRESULT WriteFile(uint64_t offset, const uint8_t* data, size_t n);
   HRESULT WriteToLog(uint64_t offset, const uint8_t* data, size_t n);
+  HRESULT ReadSectorOfLastFrame(uint64_t sector, uint8_t* out);
   HRESULT ReadFile(uint64_t offset, uint8_t* out, size_t n);
   HRESULT SyncFile();
   HRESULT SyncFolder();
@@ -86,6 +88,8 @@ class SectorFile {
   bool folder_synced_ = false;
   bool failed_ = false;     // a write failed: the log stays for the next open
   std::unique_ptr<WriteAheadLog> log_;
+  std::optional<uint64_t> last_sector_;  // the last sector of the last frame
+  std::array<uint8_t, 512> last_sector_bytes_{};
   std::optional<uint64_t> drop_after_;
   uint64_t writes_ = 0;
   uint64_t write_calls_ = 0;
