@@ -125,16 +125,12 @@ CodecStatus SplitBucket(std::string_view bytes, std::vector<StoredRecord>* recor
   return CodecStatus::kOk;
 }
 
-namespace {
-
-void PutDirectoryEntry(ByteWriter* w, uint32_t id) {
+void PutBucketDirectoryEntry(ByteWriter* w, uint32_t id) {
   w->PutU32(id);
   w->PutU32(1);
   w->PutU32(0);
   w->PutU32(0);
 }
-
-}  // namespace
 
 CodecStatus RewriteBucket(std::string_view bytes, bool exists, uint32_t key,
                           const std::string_view* new_form, BucketRewrite* out) {
@@ -169,8 +165,8 @@ CodecStatus RewriteBucket(std::string_view bytes, bool exists, uint32_t key,
   ByteWriter w(&out->content);
   w.PutU32(kBucketMagic);
   w.PutU32(static_cast<uint32_t>(total));
-  for (const StoredRecord* r : kept) PutDirectoryEntry(&w, r->id);
-  if (new_form) PutDirectoryEntry(&w, key);
+  for (const StoredRecord* r : kept) PutBucketDirectoryEntry(&w, r->id);
+  if (new_form) PutBucketDirectoryEntry(&w, key);
   for (const StoredRecord* r : kept) w.PutBytes(r->form);
   if (new_form) w.PutBytes(*new_form);
   // A save that keeps nothing leaves older bytes after the new end; a delete

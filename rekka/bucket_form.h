@@ -81,6 +81,10 @@ struct BucketRewrite {
   size_t kept = 0;    // records of other discs that stay
   size_t dropped = 0; // stored copies of `key` removed
 };
+class ByteWriter;
+// One entry of a bucket's directory: the disc id, then 1, 0, 0.
+void PutBucketDirectoryEntry(ByteWriter* w, uint32_t id);
+
 CodecStatus RewriteBucket(std::string_view bytes, bool exists, uint32_t key,
                           const std::string_view* new_form, BucketRewrite* out);
 

@@ -13,13 +13,6 @@ namespace {
 constexpr size_t kChangeCost = 64;
 constexpr size_t kSaveCost = sizeof(std::pair<uint32_t, uint64_t>);
 
-void PutDirectoryEntry(ByteWriter* w, uint32_t id) {
-  w->PutU32(id);
-  w->PutU32(1);
-  w->PutU32(0);
-  w->PutU32(0);
-}
-
 }  // namespace
 
 CodecStatus PendingBucket::Start(std::string stored, bool exists, bool cut, PendingBucket* out) {
@@ -121,10 +114,10 @@ void PendingBucket::Write(std::string* content) const {
   w.PutU32(kBucketMagic);
   w.PutU32(static_cast<uint32_t>(live_));
   for (const StoredAt& at : stored_records_) {
-    if (untouched(at)) PutDirectoryEntry(&w, at.id);
+    if (untouched(at)) PutBucketDirectoryEntry(&w, at.id);
   }
   for (const auto& save : saves_) {
-    if (last_save(save)) PutDirectoryEntry(&w, save.first);
+    if (last_save(save)) PutBucketDirectoryEntry(&w, save.first);
   }
   const std::string_view stored = stored_;
   for (const StoredAt& at : stored_records_) {

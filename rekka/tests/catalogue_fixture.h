@@ -190,4 +190,19 @@ inline uint32_t RootStamp(const std::string& file) {
   return stamp;
 }
 
+// A disc the catalogue probe saved, as read back: its tag (its title, which
+// each of its 15 track titles repeats), "torn" when its fields disagree,
+// "missing" or "error".
+inline std::string TagOf(ICatalogue* db, uint32_t id) {
+  Ref<ICatalogueRecord> r;
+  HRESULT hr = db->OpenRecord(kRecordKindDisc, id, 0, r.Put());
+  if (hr == E_FAIL) return "missing";
+  if (FAILED(hr)) return "error";
+  std::string tag = GetText(r.Get(), "Title");
+  for (int t = 1; t <= 15; ++t) {
+    if (GetText(r.Get(), "Track" + std::to_string(t)) != tag + " track " + std::to_string(t)) return "torn";
+  }
+  return tag;
+}
+
 }  // namespace rekka::testing

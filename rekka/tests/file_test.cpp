@@ -142,23 +142,6 @@ TEST_F(FileTest, SeveralProcessesSavingAtOnceLoseNothing) {
   EXPECT_EQ(RootStamp(PathOf("test.rkc")), 1u + kProcesses * kDiscs);
 }
 
-// What a disc looks like when read back: its tag, or "torn" when its
-// fields disagree, or "missing".
-std::string TagOf(ICatalogue* db, uint32_t id) {
-  Ref<ICatalogueRecord> r;
-  HRESULT hr = db->OpenRecord(kRecordKindDisc, id, 0, r.Put());
-  if (hr == E_FAIL) return "missing";
-  if (FAILED(hr)) return "error";
-  std::string tag = GetText(r.Get(), "Title");
-  for (int t = 1; t <= 15; ++t) {
-    if (GetText(r.Get(), ("Track" + std::to_string(t)).c_str()) !=
-        tag + " track " + std::to_string(t)) {
-      return "torn";
-    }
-  }
-  return tag;
-}
-
 using Tags = std::vector<std::string>;
 
 class CrashTest : public CatalogueTest {

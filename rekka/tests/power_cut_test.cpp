@@ -25,19 +25,6 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string TagOf(ICatalogue* db, uint32_t id) {
-  Ref<ICatalogueRecord> r;
-  HRESULT hr = db->OpenRecord(kRecordKindDisc, id, 0, r.Put());
-  if (hr == E_FAIL) return "missing";
-  if (FAILED(hr)) return "error";
-  std::string tag = GetText(r.Get(), "Title");
-  for (int t = 1; t <= 15; ++t) {
-    if (GetText(r.Get(), ("Track" + std::to_string(t)).c_str()) != tag + " track " + std::to_string(t))
-      return "torn";
-  }
-  return tag;
-}
-
 // What one state holds: the tags of A, B, C, D, of the other discs, and of
 // the global record's first and last key.
 struct Survey {
