@@ -3,61 +3,20 @@
 // a writer appears) or read the device as a disc.
 #include "platform/cdaudio/image_files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/cdaudio/cd_errors.h"
 #include "platform/cdaudio/medium.h"
 #include "platform/cdaudio/tests/disc_fixture.h"
+#include "platform/cdaudio/tests/fifo_watchdog.h"
 
 namespace vantrel::cdaudio {
 namespace {
-
-// Lets a reader stuck on the FIFO go (a writer comes and goes) if it has not
-// come back long after it should have, so that a fault fails the test
-// instead of hanging it.
-class FifoWatchdog {
- public:
-  explicit FifoWatchdog(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { Watch(); }) {}
-  ~FifoWatchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  bool fired() const { return fired_; }
-
- private:
-  void Watch() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (wake_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) return;
-    fired_ = true;
-    while (!wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
-      const int fd = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) close(fd);
-    }
-  }
-
-  std::string fifo_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-  std::atomic<bool> fired_{false};
-  std::thread thread_;
-};
 
 class ImageFilesTest : public ::testing::Test {
  protected:
@@ -105,12 +64,11 @@ TEST_F(ImageFilesTest, SheetsNamingAFifoADeviceOrAFolderAreRefusedAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FifoWatchdog watchdog(fifo_);
-    FifoWatchdog data_watchdog(folder_.File("piped.bin"));
+    test::FifoWatchdog watchdog({fifo_, folder_.File("piped.bin")});
     auto medium = OpenImageMedium(c.image, {});
     EXPECT_EQ(medium->Probe(), MediumState::kNoDisc);
     EXPECT_EQ(medium->LastError(), CDAUDIO_E_IMAGE_MISSING);
-    EXPECT_FALSE(watchdog.fired() || data_watchdog.fired()) << "libcdio waited on the FIFO";
+    EXPECT_FALSE(watchdog.fired()) << "libcdio waited on the FIFO";
   }
 }
 
