@@ -66,10 +66,10 @@ class ChunkList {
  private:
   bool CheckChunk(std::string_view id, std::string_view data) {
     if (id == "CUES" || id == "CUEX") return CheckCue(id == "CUEX", data);
-    if (id == "DAOI" || id == "DAOX") return CheckDao(id == "DAOX", data);
+    if (id == "DAOI" || id == "DAOX") return Once(&seen_dao_) && CheckDao(id == "DAOX", data);
     if (id == "ETNF" || id == "ETN2") return CheckExtents(id == "ETN2", data);
     if (id == "SINF" || id == "MTYP") return data.size() == 4;
-    if (id == "CDTX") return CdTextPacksReadable(data);
+    if (id == "CDTX") return Once(&seen_text_) && CdTextPacksReadable(data);
     if (id == "NERO" || id == "NER5") return false;
     return true;
   }
@@ -124,6 +124,14 @@ class ChunkList {
     return AddTracks(entries);
   }
 
+  // libcdio keeps what one DAO or CD-Text chunk gives it and loses (leaks)
+  // what an earlier one gave; a writer puts down one of each.
+  static bool Once(bool* seen) {
+    if (*seen) return false;
+    *seen = true;
+    return true;
+  }
+
   bool AddTracks(size_t tracks) {
     mapped_ = true;
     if (tracks > static_cast<size_t>(kMostTracks - tracks_)) return false;
@@ -134,6 +142,8 @@ class ChunkList {
   std::string_view chunks_;
   uint64_t data_end_;  // where the chunk list begins: track data lies before it
   bool mapped_ = false;  // a cue or extent chunk was seen (libcdio takes one)
+  bool seen_dao_ = false;
+  bool seen_text_ = false;
   int tracks_ = 0;
 };
 

@@ -11,8 +11,8 @@
 // "END!" chunk. Chunks checked: CUES/CUEX (8-byte cue points), DAOI/DAOX
 // (22-byte header, then 30- or 42-byte track entries), ETNF/ETN2 (20- or
 // 32-byte track extents), SINF and MTYP (4 bytes), CDTX (CD-Text packs that
-// libcdio reads without failing, see cd_text_packs.h); others are skipped as
-// libcdio skips them.
+// libcdio reads without failing, see cd_text_packs.h; one DAO and one CDTX
+// chunk at most); others are skipped as libcdio skips them.
 #pragma once
 
 #include <cstdint>

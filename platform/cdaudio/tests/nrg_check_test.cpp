@@ -195,6 +195,11 @@ TEST(NrgCheck, DamagedFootersAndChunkListsAreRefused) {
   short_dao.extra_chunks = Chunk("DAOX", std::string(22 + 41, '\0'));
   NrgImage second_cue;
   second_cue.extra_chunks = Chunk("CUEX", std::string(16, '\0'));
+  // libcdio leaks what the first of two of these gave it.
+  NrgImage second_dao;
+  second_dao.extra_chunks = Chunk("DAOX", std::string(22 + 2 * 42, '\0')) + Chunk("DAOI", std::string(22 + 2 * 30, '\0'));
+  NrgImage second_text = WithCdText(AlbumText());
+  second_text.extra_chunks += second_text.extra_chunks;
   NrgImage odd_sinf;
   odd_sinf.extra_chunks = Chunk("SINF", std::string(5, '\0'));
   // The lead-in and 200 points: libcdio starts a hundredth track on the last.
@@ -227,6 +232,8 @@ TEST(NrgCheck, DamagedFootersAndChunkListsAreRefused) {
       {"a footer inside the list", nested.Bytes()},
       {"a DAOX too short for its tracks", short_dao.Bytes()},
       {"a second track list", second_cue.Bytes()},
+      {"a second DAO chunk", second_dao.Bytes()},
+      {"a second CD-Text chunk", second_text.Bytes()},
       {"a session chunk of the wrong size", odd_sinf.Bytes()},
       {"a cue list starting a hundredth track", cue_points},
       {"a few bytes", "NER5"},
