@@ -12,7 +12,7 @@ const char* CdErrorText(HRESULT hr) {
     case CDAUDIO_E_NOT_AUDIO: return "not an audio track";
     case CDAUDIO_E_BAD_TOC: return "unusable table of contents";
     case CDAUDIO_E_BAD_IMAGE: return "damaged or unknown disc image";
-    case CDAUDIO_E_IMAGE_MISSING: return "disc image or its data file missing";
+    case CDAUDIO_E_IMAGE_MISSING: return "disc image or its data file missing or not a regular file";
     case CDAUDIO_E_READ: return "read error";
     case CDAUDIO_E_DEVICE_GONE: return "the drive stopped answering";
     case CDAUDIO_E_OUTPUT: return "sound output failed";

@@ -24,7 +24,8 @@ inline constexpr HRESULT CDAUDIO_E_NOT_AUDIO = detail::CdCode(0x05);
 inline constexpr HRESULT CDAUDIO_E_BAD_TOC = detail::CdCode(0x06);
 // A disc image cannot be parsed (damaged cue sheet, unknown format).
 inline constexpr HRESULT CDAUDIO_E_BAD_IMAGE = detail::CdCode(0x07);
-// A disc image or a file it names does not exist.
+// A disc image or a file it names does not exist or is not a regular file
+// (a FIFO, a device, a folder).
 inline constexpr HRESULT CDAUDIO_E_IMAGE_MISSING = detail::CdCode(0x08);
 // Sectors could not be read from the disc.
 inline constexpr HRESULT CDAUDIO_E_READ = detail::CdCode(0x09);

@@ -1,19 +1,14 @@
 // Drives and disc images through libcdio.
 #include <cdio/mmc.h>
-#include <sys/stat.h>
 
 #include "platform/cdaudio/cd_errors.h"
 #include "platform/cdaudio/cdio_session.h"
 #include "platform/cdaudio/cue_files.h"
+#include "platform/cdaudio/image_files.h"
 #include "platform/cdaudio/medium.h"
 
 namespace vantrel::cdaudio {
 namespace {
-
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // A CD drive. libcdio keeps the table of contents it read inside its handle,
 // so a changed disc gets a fresh handle.
@@ -134,8 +129,9 @@ class ImageMedium : public Medium {
  private:
   void Load() {
     loaded_ = true;
-    if (!FileExists(image_)) {
-      error_ = CDAUDIO_E_IMAGE_MISSING;
+    const HRESULT files = CheckImageFiles(image_);
+    if (FAILED(files)) {
+      error_ = files;
       return;
     }
     CdioHandle cdio = OpenCdioImage(image_);

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/cdaudio/cd_errors.h"
+#include "platform/cdaudio/image_files.h"
 #include "platform/cdaudio/nrg_check.h"
 #include "platform/cdaudio/position.h"
 
@@ -162,6 +163,8 @@ CdioHandle OpenCdioDrive(const std::string& device) {
 
 CdioHandle OpenCdioImage(const std::string& image) {
   QuietCdioLog();
+  // libcdio would wait on a FIFO the image names, or read a device.
+  if (FAILED(CheckImageFiles(image))) return nullptr;
   driver_id_t driver = DRIVER_UNKNOWN;
   if (EndsWith(image, ".cue") || EndsWith(image, ".bin")) {
     driver = DRIVER_BINCUE;

@@ -22,7 +22,8 @@ using CdioHandle = std::unique_ptr<CdIo_t, CdioDeleter>;
 void QuietCdioLog();
 
 // Opens a drive (driver DRIVER_DEVICE) or an image (its driver chosen by the
-// file's kind; a .nrg only after CheckNrgFile). nullptr on failure.
+// file's kind; only after CheckImageFiles, and a .nrg after CheckNrgFile).
+// nullptr on failure.
 CdioHandle OpenCdioDrive(const std::string& device);
 CdioHandle OpenCdioImage(const std::string& image);
 

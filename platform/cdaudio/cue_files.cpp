@@ -1,9 +1,8 @@
 #include "platform/cdaudio/cue_files.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
-#include <fstream>
+
+#include "platform/cdaudio/regular_file.h"
 
 namespace vantrel::cdaudio {
 namespace {
@@ -54,18 +53,14 @@ std::vector<std::string> CueFileNames(std::string_view cue_text) {
 }
 
 bool CueNamesMissingFile(const std::string& cue_path) {
-  std::ifstream in(cue_path, std::ios::binary);
-  if (!in) return false;
   // A cue sheet is a few lines; anything longer is not worth reading through.
-  std::string text(kMaxCueBytes, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  std::string text;
+  if (FAILED(ReadRegularFile(cue_path, kMaxCueBytes, &text))) return false;
   const size_t slash = cue_path.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : cue_path.substr(0, slash + 1);
   for (const std::string& name : CueFileNames(text)) {
     const std::string path = !name.empty() && name.front() == '/' ? name : folder + name;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return true;
+    if (KindOfFile(path) == FileKind::kMissing) return true;
   }
   return false;
 }

@@ -1,10 +1,13 @@
 #include "platform/cdaudio/nrg_check.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 #include "platform/cdaudio/cd_errors.h"
+#include "platform/cdaudio/cd_text_packs.h"
+#include "platform/cdaudio/regular_file.h"
 
 namespace vantrel::cdaudio {
 namespace {
@@ -21,7 +24,6 @@ constexpr size_t kDaoxTrackBytes = 42;
 constexpr size_t kDaoTrackCommonBytes = 18;  // before the track's offsets
 constexpr size_t kEtnfTrackBytes = 20;
 constexpr size_t kEtn2TrackBytes = 32;
-constexpr size_t kCdTextPackBytes = 18;
 
 uint64_t BigEndian(std::string_view bytes, size_t at, size_t width) {
   uint64_t value = 0;
@@ -64,23 +66,23 @@ class ChunkList {
  private:
   bool CheckChunk(std::string_view id, std::string_view data) {
     if (id == "CUES" || id == "CUEX") return CheckCue(id == "CUEX", data);
-    if (id == "DAOI" || id == "DAOX") return CheckDao(id == "DAOX", data);
+    if (id == "DAOI" || id == "DAOX") return Once(&seen_dao_) && CheckDao(id == "DAOX", data);
     if (id == "ETNF" || id == "ETN2") return CheckExtents(id == "ETN2", data);
     if (id == "SINF" || id == "MTYP") return data.size() == 4;
-    if (id == "CDTX") return data.size() % kCdTextPackBytes == 0;
+    if (id == "CDTX") return Once(&seen_text_) && CdTextPacksReadable(data);
     if (id == "NERO" || id == "NER5") return false;
     return true;
   }
 
   // Cue points: two a track after a lead-in pair (CUEX) or a leading point
-  // (CUES); the first CUEX point is the lead-in at -150.
+  // (CUES); the first CUEX point is the lead-in at -150. libcdio takes a
+  // track for every pair it starts, the last one also when it is cut short.
   bool CheckCue(bool extended, std::string_view data) {
     if (mapped_ || data.size() % kCuePointBytes != 0) return false;
     const size_t points = data.size() / kCuePointBytes;
     if (points < 2) return false;
     if (extended && static_cast<int32_t>(BigEndian(data, 4, 4)) != -150) return false;
-    const size_t tracks = extended ? (points - 2) / 2 : (points - 1) / 2;
-    return AddTracks(tracks);
+    return AddTracks((points - 1) / 2);
   }
 
   // One entry for every track known so far (at least one), each with its
@@ -122,6 +124,14 @@ class ChunkList {
     return AddTracks(entries);
   }
 
+  // libcdio keeps what one DAO or CD-Text chunk gives it and loses (leaks)
+  // what an earlier one gave; a writer puts down one of each.
+  static bool Once(bool* seen) {
+    if (*seen) return false;
+    *seen = true;
+    return true;
+  }
+
   bool AddTracks(size_t tracks) {
     mapped_ = true;
     if (tracks > static_cast<size_t>(kMostTracks - tracks_)) return false;
@@ -132,6 +142,8 @@ class ChunkList {
   std::string_view chunks_;
   uint64_t data_end_;  // where the chunk list begins: track data lies before it
   bool mapped_ = false;  // a cue or extent chunk was seen (libcdio takes one)
+  bool seen_dao_ = false;
+  bool seen_text_ = false;
   int tracks_ = 0;
 };
 
@@ -160,16 +172,14 @@ HRESULT CheckNrgTail(std::string_view tail, uint64_t file_size) {
 }
 
 HRESULT CheckNrgFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return CDAUDIO_E_IMAGE_MISSING;
-  const auto end = in.tellg();
-  if (end < 0) return CDAUDIO_E_IMAGE_MISSING;
-  const uint64_t file_size = static_cast<uint64_t>(end);
+  RegularFile file;
+  HRESULT hr = file.Open(path);
+  if (FAILED(hr)) return hr;
+  const uint64_t file_size = file.size();
   // The footer and the largest chunk list there can be.
   const uint64_t want = std::min<uint64_t>(file_size, kMostChunkListBytes + 12);
   std::vector<char> tail(static_cast<size_t>(want));
-  in.seekg(static_cast<std::streamoff>(file_size - want));
-  if (!in.read(tail.data(), static_cast<std::streamsize>(want))) return CDAUDIO_E_IMAGE_MISSING;
+  if (FAILED(hr = file.ReadAt(file_size - want, tail.data(), tail.size()))) return hr;
   return CheckNrgTail(std::string_view(tail.data(), tail.size()), file_size);
 }
 

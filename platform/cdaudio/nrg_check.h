@@ -10,8 +10,9 @@
 // The chunk list lies between its offset and the footer and ends with an
 // "END!" chunk. Chunks checked: CUES/CUEX (8-byte cue points), DAOI/DAOX
 // (22-byte header, then 30- or 42-byte track entries), ETNF/ETN2 (20- or
-// 32-byte track extents), SINF and MTYP (4 bytes), CDTX (18-byte packs);
-// others are skipped as libcdio skips them.
+// 32-byte track extents), SINF and MTYP (4 bytes), CDTX (CD-Text packs that
+// libcdio reads without failing, see cd_text_packs.h; one DAO and one CDTX
+// chunk at most); others are skipped as libcdio skips them.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,8 @@ namespace vantrel::cdaudio {
 HRESULT CheckNrgTail(std::string_view tail, uint64_t file_size);
 
 // Reads the end of the file and checks it as above; CDAUDIO_E_IMAGE_MISSING
-// when the file cannot be read.
+// when the file cannot be read or is not a regular file (never waits on a
+// FIFO or a device).
 HRESULT CheckNrgFile(const std::string& path);
 
 }  // namespace vantrel::cdaudio

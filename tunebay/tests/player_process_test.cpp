@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <atomic>
 #include <thread>
 
 #include "platform/cdaudio/position.h"
+#include "platform/cdaudio/tests/fifo_watchdog.h"
 #include "tunebay/tests/player_process.h"
 
 namespace tunebay {
@@ -105,6 +107,41 @@ TEST_F(PlayerProcessTest, ADamagedNeroImageIsADamagedImageNotACrash) {
   EXPECT_EQ(state, 0);
   kill(player.pid, SIGTERM);
   EXPECT_EQ(WaitExit(&player), 0) << Log(player);
+}
+
+// A sheet naming a FIFO or a device held tunetool, and the player's user
+// interface (which opens the image), until a writer appeared: both now say
+// at once that the image cannot be read, and the player goes on answering.
+TEST_F(PlayerProcessTest, ASheetNamingAFifoOrADeviceIsRefusedWithoutWaiting) {
+  const std::string fifo = folder_.File("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(folder_.File("piped.bin").c_str(), 0600), 0);  // libcdio reads piped.cue's data here
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(folder_.File(name), std::ios::binary) << text;
+    return folder_.File(name);
+  };
+  const std::string piped_cue = write("piped.cue", "FILE \"piped.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+  const std::string fifo_toc = write("fifo.toc", "CD_DA\nTRACK AUDIO\nFILE \"" + fifo + "\" 0\n");
+  const std::string zero_toc = write("zero.toc", "CD_DA\nTRACK AUDIO\nFILE \"/dev/zero\" 0\n");
+  for (const std::string& sheet : {piped_cue, fifo_toc, zero_toc}) {
+    SCOPED_TRACE(sheet);
+    auto toc = vantrel::testing::RunProcessKilledAfter({TUNETOOL_PATH, "toc", sheet}, std::chrono::seconds(30));
+    EXPECT_EQ(toc.exit_code, 1);  // -1: killed while it waited
+    EXPECT_NE(toc.output.find("cannot read the disc in A: (" + sheet + ") (disc image or its data file missing or not a regular file"),
+              std::string::npos)
+        << toc.output;
+  }
+  for (const std::string& sheet : {piped_cue, fifo_toc}) {
+    SCOPED_TRACE(sheet);
+    // A player stuck on the FIFO answers nobody, and a connection to it waits.
+    cd::test::FifoWatchdog watchdog({fifo, folder_.File("piped.bin")});
+    testing::Spawned& player = StartPlayer({sheet});
+    EXPECT_TRUE(WaitForState(0));  // no disc
+    EXPECT_EQ(Remote(4), 0);       // "load": the door closes on the same image
+    EXPECT_FALSE(watchdog.fired()) << "the player waited on the FIFO";
+    kill(player.pid, SIGTERM);
+    EXPECT_EQ(WaitExit(&player), 0) << Log(player);
+  }
 }
 
 // A raw client connection to the player's socket.

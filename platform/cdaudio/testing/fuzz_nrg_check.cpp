@@ -1,5 +1,6 @@
 // Whole .nrg files: whatever the bytes, the check decides without reading
-// outside them, and what it lets through libcdio opens without harm.
+// outside them, and what it lets through libcdio opens, and reads the first
+// sector of each track from, without harm.
 #include <unistd.h>
 
 #include <cstddef>
@@ -24,7 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   close(fd);
   if (written) {
     auto medium = cd::OpenImageMedium(path, {});
-    if (medium->Probe() == cd::MediumState::kReady && FAILED(cd::ValidateToc(medium->Toc()))) std::abort();
+    if (medium->Probe() == cd::MediumState::kReady) {
+      if (FAILED(cd::ValidateToc(medium->Toc()))) std::abort();
+      auto reader = medium->OpenReader();
+      uint8_t sector[cd::kSectorBytes];
+      for (const cd::TocTrack& track : medium->Toc().tracks) {
+        if (reader != nullptr && SUCCEEDED(reader->Seek(track.start))) reader->Next(sector);
+      }
+    }
   }
   unlink(path);
   return 0;

@@ -65,6 +65,35 @@ std::string WriteFile(const test::TempFolder& folder, const std::string& name, c
 
 HRESULT Check(const std::string& bytes) { return CheckNrgTail(bytes, bytes.size()); }
 
+// One CD-Text pack; flags: 0x80 double-byte text, block number << 4. The CRC
+// stays zero: libcdio does not look at it.
+std::string TextPack(int kind, int track, int sequence, const std::string& text, int flags = 0) {
+  std::string pack{static_cast<char>(kind), static_cast<char>(track), static_cast<char>(sequence),
+                   static_cast<char>(flags)};
+  return pack + (text + std::string(12, '\0')).substr(0, 12) + std::string(2, '\0');
+}
+
+// The three size packs that close a block of tracks first..last; the second
+// counts the size packs (three, unless it lies).
+std::string SizePacks(int sequence, int flags, int first, int last, int size_packs = 3) {
+  return TextPack(0x8F, 0, sequence, std::string{'\0', static_cast<char>(first), static_cast<char>(last)}, flags) +
+         TextPack(0x8F, 1, sequence + 1, std::string(7, '\0') + static_cast<char>(size_packs), flags) +
+         TextPack(0x8F, 2, sequence + 2, std::string(4, '\0') + "\x09", flags);  // English
+}
+
+// Disc "Album" by "Artist", tracks "Song1" and "Song2".
+std::string AlbumText(int flags = 0) {
+  return TextPack(0x80, 0, 0, std::string("Album\0Song1\0", 12), flags) + TextPack(0x80, 2, 1, "Song2", flags) +
+         TextPack(0x81, 0, 2, "Artist", flags) + SizePacks(3, flags, 1, 2);
+}
+
+NrgImage WithCdText(const std::string& packs) {
+  NrgImage image;
+  image.track_sectors = {1, 2};
+  image.extra_chunks = Chunk("CDTX", packs);
+  return image;
+}
+
 TEST(NrgCheck, WellFormedImagesOfBothVersionsPlayThroughLibcdio) {
   test::TempFolder folder;
   for (bool version1 : {false, true}) {
@@ -84,6 +113,60 @@ TEST(NrgCheck, WellFormedImagesOfBothVersionsPlayThroughLibcdio) {
     ASSERT_EQ(reader->Seek(medium->Toc().tracks[0].start + 5), S_OK);
     ASSERT_EQ(reader->Next(sector), S_OK);
     EXPECT_EQ(sector[100], 5);
+  }
+}
+
+// CD-Text as writers put it: one language or two, a track that repeats the
+// performer of the one before (TAB), double-byte text. libcdio reads each.
+TEST(NrgCheck, CdTextChunksThatLibcdioReadsAreAccepted) {
+  const std::string two_languages = AlbumText() + TextPack(0x80, 0, 0, std::string("Album\0Lied1\0", 12), 0x10) +
+                                    TextPack(0x80, 2, 1, "Lied2", 0x10) + SizePacks(2, 0x10, 1, 2);
+  const std::string repeated = TextPack(0x81, 0, 0, std::string("Band\0Solo\0\t\0", 12)) + SizePacks(1, 0, 1, 2);
+  const std::string wide = TextPack(0x80, 0, 0, std::string("\x30\x42\x30\x44\0\0", 6), 0x80) + SizePacks(1, 0x80, 1, 2);
+  test::TempFolder folder;
+  for (const std::string& packs : {AlbumText(), two_languages, repeated, wide}) {
+    const std::string path = WriteFile(folder, "text.nrg", WithCdText(packs).Bytes());
+    ASSERT_EQ(CheckNrgFile(path), S_OK);
+    auto medium = OpenImageMedium(path, {});
+    ASSERT_EQ(medium->Probe(), MediumState::kReady) << CdErrorText(medium->LastError());
+    EXPECT_EQ(medium->Toc().TrackCount(), 2);
+  }
+  auto medium = OpenImageMedium(WriteFile(folder, "album.nrg", WithCdText(AlbumText()).Bytes()), {});
+  ASSERT_EQ(medium->Probe(), MediumState::kReady);
+  EXPECT_EQ(medium->Toc().text.artist, "Artist");
+  EXPECT_EQ(medium->Toc().text.title, "Album");
+  EXPECT_EQ(medium->Toc().text.track_titles, (std::vector<std::string>{"Song1", "Song2"}));
+}
+
+// CD-Text that libcdio fails to read, which made it free its CD-Text twice.
+TEST(NrgCheck, DamagedCdTextChunksAreRefused) {
+  std::string long_title;
+  for (int i = 0; i < 22; ++i) long_title += TextPack(0x80, 0, i, std::string(12, 'x'));
+  std::string packs_of_known_kinds;
+  for (int i = 0; i < 4; ++i) packs_of_known_kinds += TextPack(0x80 + i, i, i, "text");
+  const struct {
+    const char* what;
+    std::string packs;
+  } cases[] = {
+      {"no packs at all", ""},
+      {"part of a pack", AlbumText().substr(0, 17)},
+      {"garbage", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12", 18) +
+                      std::string(18, '\xee')},
+      {"packs without size packs", packs_of_known_kinds},
+      {"size packs that count two of themselves", TextPack(0x80, 0, 0, "Album") + SizePacks(1, 0, 1, 2, 2)},
+      {"a title longer than libcdio's buffer", long_title + SizePacks(22, 0, 1, 2)},
+      {"the first track as the one before it", TextPack(0x81, 1, 0, std::string("\t\0", 2)) + SizePacks(1, 0, 1, 2)},
+      {"size packs only before the last block",
+       AlbumText() + TextPack(0x80, 0, 0, std::string("Album\0", 6), 0x10)},
+  };
+  test::TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = WithCdText(c.packs).Bytes();
+    EXPECT_EQ(Check(bytes), CDAUDIO_E_BAD_IMAGE);
+    auto medium = OpenImageMedium(WriteFile(folder, "damaged.nrg", bytes), {});
+    EXPECT_EQ(medium->Probe(), MediumState::kNoDisc);
+    EXPECT_EQ(medium->LastError(), CDAUDIO_E_BAD_IMAGE);
   }
 }
 
@@ -112,8 +195,23 @@ TEST(NrgCheck, DamagedFootersAndChunkListsAreRefused) {
   short_dao.extra_chunks = Chunk("DAOX", std::string(22 + 41, '\0'));
   NrgImage second_cue;
   second_cue.extra_chunks = Chunk("CUEX", std::string(16, '\0'));
+  // libcdio leaks what the first of two of these gave it.
+  NrgImage second_dao;
+  second_dao.extra_chunks = Chunk("DAOX", std::string(22 + 2 * 42, '\0')) + Chunk("DAOI", std::string(22 + 2 * 30, '\0'));
+  NrgImage second_text = WithCdText(AlbumText());
+  second_text.extra_chunks += second_text.extra_chunks;
   NrgImage odd_sinf;
   odd_sinf.extra_chunks = Chunk("SINF", std::string(5, '\0'));
+  // The lead-in and 200 points: libcdio starts a hundredth track on the last.
+  std::string points;
+  PutBig(&points, 0, 4);
+  PutBig(&points, static_cast<uint32_t>(-150), 4);
+  for (int i = 1; i <= 200; ++i) {
+    PutBig(&points, 0, 4);
+    PutBig(&points, static_cast<uint64_t>(i), 4);
+  }
+  std::string cue_points = std::string(2352, '\0') + Chunk("CUEX", points) + Chunk("END!", "") + "NER5";
+  PutBig(&cue_points, 2352, 8);
   const struct {
     const char* what;
     std::string bytes;
@@ -134,7 +232,10 @@ TEST(NrgCheck, DamagedFootersAndChunkListsAreRefused) {
       {"a footer inside the list", nested.Bytes()},
       {"a DAOX too short for its tracks", short_dao.Bytes()},
       {"a second track list", second_cue.Bytes()},
+      {"a second DAO chunk", second_dao.Bytes()},
+      {"a second CD-Text chunk", second_text.Bytes()},
       {"a session chunk of the wrong size", odd_sinf.Bytes()},
+      {"a cue list starting a hundredth track", cue_points},
       {"a few bytes", "NER5"},
   };
   test::TempFolder folder;
