@@ -120,6 +120,22 @@ TEST_F(VolumeTest, StepsClampAndMutingByLevelComesBackExactly) {
   }
 }
 
+TEST_F(VolumeTest, AStepOrMuteLevelStoredOutOfRangeActsAsTheDefault) {
+  control_.OpenLine();
+  StandInMixers::Line& master = mixers_.lines[DestinationCode(0, 1)];
+  for (int stored : {-40, 257, 1 << 30}) {
+    store_->SetSetting("Volume Control\\AdjustmentStep", stored);
+    store_->SetSetting("Volume Control\\MuteLevel", stored);
+    access_->WriteBack();
+    master.left = master.right = 20000;
+    control_.Run(kCmdVolumeUp);
+    EXPECT_EQ(master.left, 20000 + 32 * 128) << stored;
+    control_.Run(kCmdMute);
+    EXPECT_EQ(master.left, (20000 + 32 * 128) * 64 / 512) << stored;
+    control_.Run(kCmdMute);
+  }
+}
+
 // Opening the line at start-up touches no sound device: the default line is
 // looked up by the first command, once per opening.
 TEST_F(VolumeTest, TheDefaultLineIsLookedUpByTheFirstCommandNotAtOpening) {
