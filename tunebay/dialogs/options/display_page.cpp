@@ -110,7 +110,9 @@ void CDisplayPage::Apply() {
   const bool boxes = AnyChanged(
       {ui_->disableBackgrounds, ui_->standardCaptions, ui_->disableTrayAnimation, ui_->useDesktopNotifications});
   if (!boxes && colors_ == loaded_colors_ && tooltip_ == loaded_tooltip_ && menu_ == loaded_menu_) return;
-  if (Changed(ui_->disableBackgrounds)) SetRegistryInt(kDisplay, "DisableBackground", ui_->disableBackgrounds->isChecked());
+  if (Changed(ui_->disableBackgrounds)) {
+    SetRegistryInt(kDisplay, "DisableBackground", ui_->disableBackgrounds->isChecked());
+  }
   if (Changed(ui_->standardCaptions)) SetRegistryInt(kDisplay, "DisableGradient", ui_->standardCaptions->isChecked());
   for (int i = 0; i < 4; ++i) {
     if (colors_[i] != loaded_colors_[i]) SetRegistryInt(kDisplay, kColorKeys[i], ColorSetting(colors_[i]));

@@ -213,7 +213,8 @@ TEST_F(VolumeTest, TheStepAndMuteLevelSurviveAHundredOksAndASetPercentComesBack)
     int set_percent;               // -1: the page is not touched
     int kept_step;
   };
-  for (const Case& c : {Case{32, 64, -1, 32}, Case{25, 77, -1, 25}, Case{0, 256, -1, 0}, Case{32, 64, 13, 32}, Case{32, 64, 14, 36},
+  for (const Case& c : {Case{32, 64, -1, 32}, Case{25, 77, -1, 25}, Case{0, 256, -1, 0}, Case{32, 64, 13, 32},
+                        Case{32, 64, 14, 36},
                         Case{32, 64, 7, 18}, Case{32, 64, 100, 256}}) {
     store_->SetSetting("Volume Control\\AdjustmentStep", c.stored_step);
     store_->SetSetting("Volume Control\\MuteLevel", c.stored_mute);
