@@ -1,6 +1,7 @@
 // The Disc Options command to the painted sheet, with a disc loaded (the
 // engine on a disc image, fake catalogue), against painting an already open
-// sheet; and the CPU of one volume step: on a real ALSA mixer (the pulse
+// sheet; OK on a sheet nobody touched (the time to close, and the bytes of
+// settings it wrote, which should be none); and the CPU of one volume step: on a real ALSA mixer (the pulse
 // control plugin over a private PulseAudio server with a null sink, opened
 // afresh for every step as the command does) and on the player's own stream.
 #include <benchmark/benchmark.h>
@@ -28,6 +29,20 @@ class Player : public tunebay::testing::DialogFixture {
   dialogs::OptionsContext Options() { return Context(); }
   CatalogueAccess* catalogue() { return access_.get(); }
   CPlayerWnd* engine() { return engine_.get(); }
+  // The bytes of the settings and records that differ from before.
+  size_t BytesChangedSince(const std::map<std::pair<uint32_t, uint32_t>, tunebay::testing::Fields>& before) {
+    access_->WriteBack();
+    size_t bytes = 0;
+    for (const auto& [key, fields] : store_->records) {
+      const auto was = before.find(key);
+      for (const auto& [name, value] : fields) {
+        const bool same = was != before.end() && was->second.count(name) != 0 && was->second.at(name) == value;
+        if (!same) bytes += (name.size() + value.second.size()) * sizeof(char16_t);
+      }
+    }
+    return bytes;
+  }
+  auto Records() const { return store_->records; }
 };
 
 Player& ThePlayer() {
@@ -56,6 +71,26 @@ void BM_RepaintOpenSheet(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(sheet.grab());
 }
 BENCHMARK(BM_RepaintOpenSheet)->Unit(benchmark::kMillisecond);
+
+void BM_UntouchedSheetOk(benchmark::State& state) {
+  Player& player = ThePlayer();
+  const auto before = player.Records();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto sheet = std::make_unique<dialogs::COptionsSheet>(player.Options());
+    sheet->show();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    sheet->accept();  // OK: every page asked and applied, the sheet closed
+    sheet.reset();
+    state.PauseTiming();
+    bytes += player.BytesChangedSince(before);
+    state.ResumeTiming();
+  }
+  state.counters["bytes_written"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_UntouchedSheetOk)->Unit(benchmark::kMillisecond);
 
 void VolumeSteps(benchmark::State& state, dialogs::Mixers* mixers) {
   Player& player = ThePlayer();

@@ -1,10 +1,12 @@
 // COptionsPage: one page of the Disc Options sheet. A page reads its values
 // when it is made (Load) and writes them when the sheet is confirmed
 // (Apply); Validate may refuse, after telling the user why, and then the
-// sheet stays open on that page.
+// sheet stays open on that page. A page writes only what the user changed
+// since Load (TakeBaseline after filling the controls).
 #pragma once
 
 #include "tunelib/kit/skin/bkgnd_property_page.h"
+#include "tunebay/dialogs/control_baseline.h"
 #include "tunebay/dialogs/options_context.h"
 
 namespace tunebay::dialogs {
@@ -30,9 +32,13 @@ class COptionsPage : public CBkgndPropertyPage {
  protected:
   const OptionsContext& context() const { return context_; }
   CatalogueAccess* catalogue() const { return context_.catalogue; }
+  void TakeBaseline() { baseline_.Take(this); }
+  bool Changed(const QObject* control) const { return baseline_.Changed(control); }
+  bool AnyChanged(std::initializer_list<const QObject*> controls) const { return baseline_.AnyChanged(controls); }
 
  private:
   OptionsContext context_;
+  ControlBaseline baseline_;
 };
 
 }  // namespace tunebay::dialogs

@@ -11,6 +11,7 @@
 
 #include "tunebay/acquisition.h"
 #include "tunebay/catalogue_access.h"
+#include "tunebay/dialogs/stored_values.h"
 #include "tunebay/message_box.h"
 #include "tunebay/player_wnd.h"
 #include "tunelib/cddb/lookup.h"
@@ -25,9 +26,27 @@ namespace {
 
 constexpr char kInternet[] = "Internet";
 
+// A stored server the list does not hold (the user's own, or one of an
+// older list) is offered as an entry of its own, selected, so that it stays.
+void KeepStoredServer(cddb::ServerChoices* choices, cddb::ServerChoice stored) {
+  if (stored.host.empty()) return;
+  for (size_t i = 0; i < choices->entries.size(); ++i) {
+    if (choices->entries[i].host == stored.host) return;
+  }
+  stored.index = static_cast<int>(choices->entries.size());
+  choices->entries.push_back(std::move(stored));
+  choices->selected = static_cast<int>(choices->entries.size()) - 1;
+}
+
+QString ChoiceText(const cddb::ServerChoice& choice) {
+  if (!choice.label.empty()) return QString::fromStdString(choice.Display());
+  return choice.port > 0 ? QStringLiteral("%1:%2").arg(QString::fromStdString(choice.host)).arg(choice.port)
+                         : QString::fromStdString(choice.host + choice.path);
+}
+
 void FillCombo(QComboBox* combo, const cddb::ServerChoices& choices) {
   combo->clear();
-  for (const cddb::ServerChoice& choice : choices.entries) combo->addItem(QString::fromStdString(choice.Display()));
+  for (const cddb::ServerChoice& choice : choices.entries) combo->addItem(ChoiceText(choice));
   combo->setCurrentIndex(choices.entries.empty() ? -1 : choices.selected);
 }
 
@@ -79,6 +98,7 @@ CInternetPage::CInternetPage(const OptionsContext& context, QWidget* parent)
     connect(combo, &QComboBox::activated, this, [this] { SetModified(); });
   }
   connect(ui_->updateLists, &QPushButton::clicked, this, [this] { UpdateLists(); });
+  TakeBaseline();
 }
 
 CInternetPage::~CInternetPage() = default;
@@ -92,7 +112,7 @@ void CInternetPage::Load() {
   ui_->proxyPort->setValue(80);
   if (proxy) {
     ui_->proxyName->setText(QString::fromStdString(c->GetString(kInternet, "HTTPProxyName", "")));
-    ui_->proxyPort->setValue(c->GetInt(kInternet, "HTTPProxyPort", 80));
+    SetSpinValue(ui_->proxyPort, c->GetInt(kInternet, "HTTPProxyPort", 80), 80);
   }
   FillNativeServers();
   FillGateways();
@@ -100,13 +120,18 @@ void CInternetPage::Load() {
 }
 
 void CInternetPage::FillNativeServers() {
-  const std::string current = catalogue()->GetString(kInternet, "CDDBSite", cddb::NativeServers()[0].host);
-  native_ = cddb::NativeServerChoices(settings_, current);
+  const std::string stored = catalogue()->GetString(kInternet, "CDDBSite", "");
+  native_ = cddb::NativeServerChoices(settings_, stored.empty() ? cddb::NativeServers()[0].host : stored);
+  KeepStoredServer(&native_, {stored, catalogue()->GetInt(kInternet, "CDDBPort", 8880), "",
+                              catalogue()->GetString(kInternet, "CDDBLocation", ""), 0});
   FillCombo(ui_->nativeServer, native_);
 }
 
 void CInternetPage::FillGateways() {
-  gateways_ = cddb::GatewayChoices(catalogue()->GetString(kInternet, "HTTPSite", cddb::GatewayServers()[0].host));
+  const std::string stored = catalogue()->GetString(kInternet, "HTTPSite", "");
+  gateways_ = cddb::GatewayChoices(stored.empty() ? cddb::GatewayServers()[0].host : stored);
+  KeepStoredServer(&gateways_, {stored, 0, catalogue()->GetString(kInternet, "HTTPPath", ""),
+                                catalogue()->GetString(kInternet, "HTTPLocation", ""), 0});
   FillCombo(ui_->httpServer, gateways_);
 }
 
@@ -187,8 +212,10 @@ bool IsProxyHost(const QString& text) {
   return text.size() <= 253 && host.match(text).hasMatch();
 }
 
+bool CInternetPage::proxyChanged() const { return AnyChanged({ui_->useProxy, ui_->proxyName, ui_->proxyPort}); }
+
 bool CInternetPage::Validate() {
-  if (ui_->useProxy->isChecked() && !IsProxyHost(ui_->proxyName->text().trimmed())) {
+  if (proxyChanged() && ui_->useProxy->isChecked() && !IsProxyHost(ui_->proxyName->text().trimmed())) {
     PlayerMessageBox(0, "Invalid proxy address");
     ui_->proxyName->setFocus();
     return false;
@@ -199,25 +226,28 @@ bool CInternetPage::Validate() {
 void CInternetPage::Apply() {
   if (!Validate()) return;
   CatalogueAccess* c = catalogue();
-  c->SetInt(kInternet, "UseProxy", ui_->useProxy->isChecked());
-  c->SetInt(kInternet, "HTTPProxyPort", ui_->proxyPort->value());
-  c->SetInt(kInternet, "AlwaysConnect", ui_->alwaysConnect->isChecked());
-  c->SetString(kInternet, "HTTPProxyName", ui_->proxyName->text().trimmed().toStdString());
-  c->SetInt(kInternet, "Protocol", ui_->http->isChecked() ? 1 : 0);
+  if (Changed(ui_->useProxy)) c->SetInt(kInternet, "UseProxy", ui_->useProxy->isChecked());
+  if (proxyChanged()) {
+    c->SetInt(kInternet, "HTTPProxyPort", ui_->proxyPort->value());
+    c->SetString(kInternet, "HTTPProxyName", ui_->proxyName->text().trimmed().toStdString());
+  }
+  if (Changed(ui_->alwaysConnect)) c->SetInt(kInternet, "AlwaysConnect", ui_->alwaysConnect->isChecked());
+  if (AnyChanged({ui_->http, ui_->native})) c->SetInt(kInternet, "Protocol", ui_->http->isChecked() ? 1 : 0);
   const int gateway = ui_->httpServer->currentIndex();
-  if (gateway >= 0 && gateway < static_cast<int>(gateways_.entries.size())) {
+  if (Changed(ui_->httpServer) && gateway >= 0 && gateway < static_cast<int>(gateways_.entries.size())) {
     const cddb::ServerChoice& row = gateways_.entries[gateway];
     c->SetString(kInternet, "HTTPSite", row.host);
     c->SetString(kInternet, "HTTPPath", row.path);
     c->SetString(kInternet, "HTTPLocation", row.label);
   }
   const int server = ui_->nativeServer->currentIndex();
-  if (server >= 0 && server < static_cast<int>(native_.entries.size())) {
+  if (Changed(ui_->nativeServer) && server >= 0 && server < static_cast<int>(native_.entries.size())) {
     const cddb::ServerChoice& row = native_.entries[server];
     c->SetString(kInternet, "CDDBSite", row.host);
     c->SetInt(kInternet, "CDDBPort", row.port);
     c->SetString(kInternet, "CDDBLocation", row.label);
   }
+  TakeBaseline();
 }
 
 }  // namespace tunebay::dialogs

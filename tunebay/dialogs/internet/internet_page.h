@@ -48,6 +48,8 @@ class CInternetPage : public COptionsPage {
   void FillNativeServers();
   void FillGateways();
   void UpdateEnables();
+  // The proxy box, host or port was edited.
+  bool proxyChanged() const;
   HRESULT FinishUpdate(HRESULT result, const vantrel::cddb::MemorySettings& copy);
 
   std::unique_ptr<Ui::InternetPage> ui_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tunebay/catalogue_access.h"
+#include "tunebay/dialogs/stored_values.h"
 #include "tunebay/dialogs/list_editing.h"
 #include "tunebay/message_box.h"
 #include "tunebay/tray/command_pictures.h"
@@ -64,6 +65,7 @@ CCustomizePage::CCustomizePage(const OptionsContext& context, QWidget* parent)
     connect(combo, &QComboBox::activated, this, [this] { SetModified(); });
   }
   connect(ui_->skipTime, &QSpinBox::valueChanged, this, [this] { SetModified(); });
+  TakeBaseline();
 }
 
 CCustomizePage::~CCustomizePage() = default;
@@ -72,7 +74,8 @@ void CCustomizePage::Load() {
   SetShape(tray::ReadMenuShape(catalogue()));
   FillClickCombo(ui_->click, catalogue()->GetInt(kGeneral, "ClickCommand", 4));
   FillClickCombo(ui_->doubleClick, catalogue()->GetInt(kGeneral, "DblClickCommand", 9));
-  ui_->skipTime->setValue(catalogue()->GetInt(kGeneral, "SkipTime", 15));
+  SetSpinValue(ui_->skipTime, catalogue()->GetInt(kGeneral, "SkipTime", 15), 15);
+  loaded_shape_ = shape();
 }
 
 std::vector<int> CCustomizePage::shape() const { return Indexes(ui_->inUse); }
@@ -127,6 +130,7 @@ void CCustomizePage::UpdateButtons() {
 
 bool CCustomizePage::Validate() {
   const std::vector<int> s = shape();
+  if (s == loaded_shape_) return true;  // the menu stays as the user had it
   const auto holds = [&s](int id) { return std::find(s.begin(), s.end(), tray::IndexOfCommand(id)) != s.end(); };
   if (!holds(tray::kCmdExit) || !holds(tray::kCmdDiscOptions)) {
     PlayerMessageBox(0, "You should add two necessary commands - \nDisk Options and Exit.");
@@ -136,15 +140,21 @@ bool CCustomizePage::Validate() {
 }
 
 void CCustomizePage::Apply() {
+  const std::vector<int> s = shape();
+  if (!AnyChanged({ui_->click, ui_->doubleClick, ui_->skipTime}) && s == loaded_shape_) return;
   if (!Validate()) return;
   CatalogueAccess* c = catalogue();
-  c->SetInt(kGeneral, "ClickCommand", ui_->click->currentData().toInt());
-  c->SetInt(kGeneral, "DblClickCommand", ui_->doubleClick->currentData().toInt());
-  c->SetInt(kGeneral, "SkipTime", ui_->skipTime->value());
-  const std::vector<int> s = shape();
-  if (FAILED(c->SetIntList(kGeneral, "MenuShape2", static_cast<int>(s.size()), s.data()))) {
-    PlayerMessageBox(0, "The menu has too many items to be stored; the previous menu stays.");
+  if (Changed(ui_->click)) c->SetInt(kGeneral, "ClickCommand", ui_->click->currentData().toInt());
+  if (Changed(ui_->doubleClick)) c->SetInt(kGeneral, "DblClickCommand", ui_->doubleClick->currentData().toInt());
+  if (Changed(ui_->skipTime)) c->SetInt(kGeneral, "SkipTime", ui_->skipTime->value());
+  if (s != loaded_shape_) {
+    if (FAILED(c->SetIntList(kGeneral, "MenuShape2", static_cast<int>(s.size()), s.data()))) {
+      PlayerMessageBox(0, "The menu has too many items to be stored; the previous menu stays.");
+    } else {
+      loaded_shape_ = s;
+    }
   }
+  TakeBaseline();
   if (context().reload_menu) context().reload_menu();
 }
 

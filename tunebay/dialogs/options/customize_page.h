@@ -41,6 +41,7 @@ class CCustomizePage : public COptionsPage {
   void UpdateButtons();
 
   std::unique_ptr<Ui::CustomizePage> ui_;
+  std::vector<int> loaded_shape_;
 };
 
 }  // namespace tunebay::dialogs

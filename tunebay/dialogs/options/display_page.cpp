@@ -36,6 +36,7 @@ CDisplayPage::CDisplayPage(const OptionsContext& context, QWidget* parent)
   connect(ui_->tooltipOptions, &QPushButton::clicked, this, &CDisplayPage::EditTooltipOptions);
   connect(ui_->menuOptions, &QPushButton::clicked, this, &CDisplayPage::EditMenuOptions);
   for (QCheckBox* box : findChildren<QCheckBox*>()) connect(box, &QCheckBox::toggled, this, [this] { SetModified(); });
+  TakeBaseline();
 }
 
 CDisplayPage::~CDisplayPage() = default;
@@ -60,6 +61,9 @@ void CDisplayPage::Load() {
   menu_.show_bitmap = c->GetInt(kDisplay, "ShowMenuBitmap", 1) != 0;
   ui_->element->setCurrentIndex(0);
   ShowElement(0);
+  loaded_colors_ = colors_;
+  loaded_tooltip_ = tooltip_;
+  loaded_menu_ = menu_;
 }
 
 void CDisplayPage::ShowElement(int element) {
@@ -103,20 +107,42 @@ void CDisplayPage::EditMenuOptions() {
 }
 
 void CDisplayPage::Apply() {
-  SetRegistryInt(kDisplay, "DisableBackground", ui_->disableBackgrounds->isChecked());
-  SetRegistryInt(kDisplay, "DisableGradient", ui_->standardCaptions->isChecked());
-  for (int i = 0; i < 4; ++i) SetRegistryInt(kDisplay, kColorKeys[i], ColorSetting(colors_[i]));
+  const bool boxes = AnyChanged(
+      {ui_->disableBackgrounds, ui_->standardCaptions, ui_->disableTrayAnimation, ui_->useDesktopNotifications});
+  if (!boxes && colors_ == loaded_colors_ && tooltip_ == loaded_tooltip_ && menu_ == loaded_menu_) return;
+  if (Changed(ui_->disableBackgrounds)) {
+    SetRegistryInt(kDisplay, "DisableBackground", ui_->disableBackgrounds->isChecked());
+  }
+  if (Changed(ui_->standardCaptions)) SetRegistryInt(kDisplay, "DisableGradient", ui_->standardCaptions->isChecked());
+  for (int i = 0; i < 4; ++i) {
+    if (colors_[i] != loaded_colors_[i]) SetRegistryInt(kDisplay, kColorKeys[i], ColorSetting(colors_[i]));
+  }
   CatalogueAccess* c = catalogue();
-  c->SetInt(kDisplay, "DisableTrayAnimation", ui_->disableTrayAnimation->isChecked());
-  c->SetInt(kDisplay, "UseDesktopNotifications", ui_->useDesktopNotifications->isChecked());
-  c->SetInt(kDisplay, "PopupTracks", menu_.popup_tracks);
-  for (int state = 0; state < 4; ++state) c->SetString(kDisplay, tray::TipFormatFor(state).key, tooltip_.formats[state]);
-  c->SetInt(kDisplay, "ItalicMenuTitles", menu_.italic_titles);
-  c->SetInt(kDisplay, "ShowMenuDefaults", menu_.show_defaults);
-  c->SetInt(kDisplay, "ShowMenuBitmap", menu_.show_bitmap);
-  c->SetInt(kDisplay, "UseStandardTips", tooltip_.use_standard_tips);
-  c->SetInt(kDisplay, "PopupTipOnNewTrack", tooltip_.popup_on_new_track);
-  c->SetInt(kDisplay, "PopupTipOnNewDisc", tooltip_.popup_on_new_disc);
+  const auto set_int = [c](const char* key, int value, int loaded) {
+    if (value != loaded) c->SetInt(kDisplay, key, value);
+  };
+  if (Changed(ui_->disableTrayAnimation)) {
+    c->SetInt(kDisplay, "DisableTrayAnimation", ui_->disableTrayAnimation->isChecked());
+  }
+  if (Changed(ui_->useDesktopNotifications)) {
+    c->SetInt(kDisplay, "UseDesktopNotifications", ui_->useDesktopNotifications->isChecked());
+  }
+  set_int("PopupTracks", menu_.popup_tracks, loaded_menu_.popup_tracks);
+  for (int state = 0; state < 4; ++state) {
+    if (tooltip_.formats[state] != loaded_tooltip_.formats[state]) {
+      c->SetString(kDisplay, tray::TipFormatFor(state).key, tooltip_.formats[state]);
+    }
+  }
+  set_int("ItalicMenuTitles", menu_.italic_titles, loaded_menu_.italic_titles);
+  set_int("ShowMenuDefaults", menu_.show_defaults, loaded_menu_.show_defaults);
+  set_int("ShowMenuBitmap", menu_.show_bitmap, loaded_menu_.show_bitmap);
+  set_int("UseStandardTips", tooltip_.use_standard_tips, loaded_tooltip_.use_standard_tips);
+  set_int("PopupTipOnNewTrack", tooltip_.popup_on_new_track, loaded_tooltip_.popup_on_new_track);
+  set_int("PopupTipOnNewDisc", tooltip_.popup_on_new_disc, loaded_tooltip_.popup_on_new_disc);
+  loaded_colors_ = colors_;
+  loaded_tooltip_ = tooltip_;
+  loaded_menu_ = menu_;
+  TakeBaseline();
   context().Send(kMsgReloadDisplay);
 }
 

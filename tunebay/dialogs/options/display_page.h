@@ -26,6 +26,7 @@ struct TooltipOptions {
   bool popup_on_new_track = true;
   bool popup_on_new_disc = true;
   bool use_standard_tips = false;
+  bool operator==(const TooltipOptions&) const = default;
 };
 
 struct MenuOptions {
@@ -33,6 +34,7 @@ struct MenuOptions {
   bool italic_titles = true;
   bool show_defaults = true;
   bool show_bitmap = true;
+  bool operator==(const MenuOptions&) const = default;
 };
 
 // A colour as the registry keeps it (0x00BBGGRR).
@@ -66,6 +68,10 @@ class CDisplayPage : public COptionsPage {
   std::array<QColor, 4> colors_;
   TooltipOptions tooltip_;
   MenuOptions menu_;
+  // As loaded: what Apply compares with.
+  std::array<QColor, 4> loaded_colors_;
+  TooltipOptions loaded_tooltip_;
+  MenuOptions loaded_menu_;
 };
 
 // "Tooltip Options": one format edit for the state chosen in "Status:".

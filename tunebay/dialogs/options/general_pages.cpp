@@ -5,6 +5,7 @@
 
 #include "platform/cdaudio/device_manager.h"
 #include "tunebay/catalogue_access.h"
+#include "tunebay/dialogs/stored_values.h"
 #include "tunebay/message_box.h"
 #include "tunebay/registry_settings.h"
 #include "ui_mail_web_page.h"
@@ -50,6 +51,7 @@ CSystemPage::CSystemPage(const OptionsContext& context, QWidget* parent)
   connect(ui_->browse, &QPushButton::clicked, this, &CSystemPage::Browse);
   connect(ui_->drive, &QComboBox::activated, this, [this] { SetModified(); });
   MarkOnChange(this);
+  TakeBaseline();
 }
 
 CSystemPage::~CSystemPage() = default;
@@ -93,8 +95,12 @@ void CSystemPage::Browse() {
   SetModified();
 }
 
+bool CSystemPage::playerChanged() const {
+  return AnyChanged({ui_->playerOwn, ui_->playerSystem, ui_->playerCustom, ui_->commandLine});
+}
+
 bool CSystemPage::Validate() {
-  if (playerKind() == kPlayerCustom && ui_->commandLine->text().trimmed().isEmpty()) {
+  if (playerChanged() && playerKind() == kPlayerCustom && ui_->commandLine->text().trimmed().isEmpty()) {
     PlayerMessageBox(0, "Command line required.");
     ui_->commandLine->setFocus();
     return false;
@@ -104,18 +110,26 @@ bool CSystemPage::Validate() {
 
 void CSystemPage::Apply() {
   if (!Validate()) return;
-  catalogue()->SetString("General", "Drive", ui_->drive->currentText().toStdString());
-  const int kind = playerKind();
-  SetRegistryInt("General", "DefPlayer", kind);
-  const std::string command_line = ui_->commandLine->text().trimmed().toStdString();
-  if (kind == kPlayerCustom) SetRegistryString("General", "PlayerCmdLine", command_line);
+  // The desktop's handlers are someone else's choice until the user picks
+  // a player here.
+  if (Changed(ui_->drive)) catalogue()->SetString("General", "Drive", ui_->drive->currentText().toStdString());
   const ShellHooks& shell = context().shell;
-  if (shell.register_player) shell.register_player(kind, command_line);
-  if (shell.set_autoplay) shell.set_autoplay(ui_->autoPlay->isChecked());
-  if (shell.set_run_at_startup) shell.set_run_at_startup(ui_->runOnStartup->isChecked());
-  SetRegistryInt("General", "CheckIfDefault", ui_->checkIfDefault->isChecked());
-  catalogue()->SetInt(kSystem, "ReleaseDevice", ui_->releaseDevice->isChecked());
-  context().Send(kMsgReloadSystem);
+  // Playing audio CDs on their own needs a registered player.
+  if (playerChanged() || (Changed(ui_->autoPlay) && ui_->autoPlay->isChecked())) {
+    const int kind = playerKind();
+    SetRegistryInt("General", "DefPlayer", kind);
+    const std::string command_line = ui_->commandLine->text().trimmed().toStdString();
+    if (kind == kPlayerCustom) SetRegistryString("General", "PlayerCmdLine", command_line);
+    if (shell.register_player) shell.register_player(kind, command_line);
+  }
+  if (shell.set_autoplay && Changed(ui_->autoPlay)) shell.set_autoplay(ui_->autoPlay->isChecked());
+  if (shell.set_run_at_startup && Changed(ui_->runOnStartup)) shell.set_run_at_startup(ui_->runOnStartup->isChecked());
+  if (Changed(ui_->checkIfDefault)) SetRegistryInt("General", "CheckIfDefault", ui_->checkIfDefault->isChecked());
+  if (Changed(ui_->releaseDevice)) {
+    catalogue()->SetInt(kSystem, "ReleaseDevice", ui_->releaseDevice->isChecked());
+    context().Send(kMsgReloadSystem);
+  }
+  TakeBaseline();
 }
 
 // ---- Mail && Web ----
@@ -131,13 +145,14 @@ CMailWebPage::CMailWebPage(const OptionsContext& context, QWidget* parent)
   Load();
   connect(ui_->port, &QSpinBox::valueChanged, this, [this] { SetModified(); });
   MarkOnChange(this);
+  TakeBaseline();
 }
 
 CMailWebPage::~CMailWebPage() = default;
 
 void CMailWebPage::Load() {
   ui_->server->setText(QString::fromStdString(catalogue()->GetString(kMail, "MailServer", "")));
-  ui_->port->setValue(catalogue()->GetInt(kMail, "ServerPort", 25));
+  SetSpinValue(ui_->port, catalogue()->GetInt(kMail, "ServerPort", 25), 25);
   ui_->email->setText(QString::fromStdString(catalogue()->GetString(kMail, "EmailAddress", "")));
   const int engine = catalogue()->GetInt("Internet", "SearchEngine", kEngineShownByDefault);
   if (auto* radio = findChild<QRadioButton*>(QString("engine%1").arg(engine))) radio->setChecked(true);
@@ -151,7 +166,8 @@ int CMailWebPage::searchEngine() const {
 }
 
 bool CMailWebPage::Validate() {
-  if (ui_->server->text().trimmed().isEmpty() &&
+  // Empty fields are the default: asked about only when the user edits them.
+  if (Changed(ui_->server) && ui_->server->text().trimmed().isEmpty() &&
       PlayerMessageBox(0,
                        "If you leave SMTP server name blank, you will not be able to submit entries to the Internet "
                        "CD database.\nDo you want to continue?",
@@ -160,7 +176,7 @@ bool CMailWebPage::Validate() {
     return false;
   }
   const QString email = ui_->email->text().trimmed();
-  if ((email.isEmpty() || !email.contains('@')) &&
+  if (Changed(ui_->email) && (email.isEmpty() || !email.contains('@')) &&
       PlayerMessageBox(0,
                        "Invalid e-mail address. You may not be allowed to use the Internet CD database.\nDo you want "
                        "to continue?",
@@ -172,10 +188,13 @@ bool CMailWebPage::Validate() {
 }
 
 void CMailWebPage::Apply() {
-  catalogue()->SetString(kMail, "MailServer", ui_->server->text().trimmed().toStdString());
-  catalogue()->SetInt(kMail, "ServerPort", ui_->port->value());
-  catalogue()->SetString(kMail, "EmailAddress", ui_->email->text().trimmed().toStdString());
-  catalogue()->SetInt("Internet", "SearchEngine", searchEngine());
+  if (Changed(ui_->server)) catalogue()->SetString(kMail, "MailServer", ui_->server->text().trimmed().toStdString());
+  if (Changed(ui_->port)) catalogue()->SetInt(kMail, "ServerPort", ui_->port->value());
+  if (Changed(ui_->email)) catalogue()->SetString(kMail, "EmailAddress", ui_->email->text().trimmed().toStdString());
+  bool engine_changed = false;
+  for (QRadioButton* radio : findChildren<QRadioButton*>()) engine_changed = engine_changed || Changed(radio);
+  if (engine_changed) catalogue()->SetInt("Internet", "SearchEngine", searchEngine());
+  TakeBaseline();
 }
 
 // ---- Miscellaneous ----
@@ -188,6 +207,7 @@ CMiscPage::CMiscPage(const OptionsContext& context, QWidget* parent)
   connect(ui_->days, &QSpinBox::valueChanged, this, [this] { SetModified(); });
   connect(ui_->checkNow, &QPushButton::clicked, this, [this] { this->context().Send(kMsgCheckUpgrade, 1); });
   MarkOnChange(this);
+  TakeBaseline();
 }
 
 CMiscPage::~CMiscPage() = default;
@@ -196,7 +216,7 @@ void CMiscPage::Load() {
   ui_->databasePath->setText(QString::fromStdString(catalogue()->path()));
   ui_->runWizard->setChecked(GetRegistryInt("General", "RunWizard", 1) != 0);
   ui_->autoCheckUpgrade->setChecked(GetRegistryInt("General", "AutoCheckUpgrade", 1) != 0);
-  ui_->days->setValue(GetRegistryInt("General", "DaysBetweenChecks", 15));
+  SetSpinValue(ui_->days, GetRegistryInt("General", "DaysBetweenChecks", 15), 15);
   UpdateEnables();
 }
 
@@ -206,9 +226,10 @@ void CMiscPage::UpdateEnables() {
 }
 
 void CMiscPage::Apply() {
-  SetRegistryInt("General", "RunWizard", ui_->runWizard->isChecked());
-  SetRegistryInt("General", "AutoCheckUpgrade", ui_->autoCheckUpgrade->isChecked());
-  SetRegistryInt("General", "DaysBetweenChecks", ui_->days->value());
+  if (Changed(ui_->runWizard)) SetRegistryInt("General", "RunWizard", ui_->runWizard->isChecked());
+  if (Changed(ui_->autoCheckUpgrade)) SetRegistryInt("General", "AutoCheckUpgrade", ui_->autoCheckUpgrade->isChecked());
+  if (Changed(ui_->days)) SetRegistryInt("General", "DaysBetweenChecks", ui_->days->value());
+  TakeBaseline();
 }
 
 }  // namespace tunebay::dialogs

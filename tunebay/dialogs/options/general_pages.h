@@ -33,6 +33,8 @@ class CSystemPage : public COptionsPage {
  private:
   void UpdateEnables();
   void Browse();
+  // The player choice or its command line was edited.
+  bool playerChanged() const;
 
   std::unique_ptr<Ui::SystemPage> ui_;
 };

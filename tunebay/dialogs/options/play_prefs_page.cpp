@@ -1,6 +1,7 @@
 #include "tunebay/dialogs/options/play_prefs_page.h"
 
 #include "tunebay/catalogue_access.h"
+#include "tunebay/dialogs/stored_values.h"
 #include "tunebay/dialogs/titles/disc_copy.h"
 #include "tunebay/dialogs/titles/play_list_dialog.h"
 #include "tunebay/message_box.h"
@@ -35,17 +36,26 @@ PlayPreferences ReadDiscSet(CatalogueAccess* catalogue, uint32_t disc, const Pla
   return p;
 }
 
+// Writes the values of p that differ from what was read.
 template <typename Write>
-void WriteSet(const PlayPreferences& p, Write write) {
-  write("AutoStart", p.auto_start);
-  write("ContinuousPlay", p.continuous);
-  write("RandomPlay", p.random);
-  write("RecallPos", p.recall_pos);
-  write("EjectAtEnd", p.eject_at_end);
-  write("RecallHours", p.recall_hours);
+void WriteSet(const PlayPreferences& p, const PlayPreferences& loaded, Write write) {
+  const auto changed = [&write](const char* key, int value, int was) {
+    if (value != was) write(key, value);
+  };
+  changed("AutoStart", p.auto_start, loaded.auto_start);
+  changed("ContinuousPlay", p.continuous, loaded.continuous);
+  changed("RandomPlay", p.random, loaded.random);
+  changed("RecallPos", p.recall_pos, loaded.recall_pos);
+  changed("EjectAtEnd", p.eject_at_end, loaded.eject_at_end);
+  changed("RecallHours", p.recall_hours, loaded.recall_hours);
 }
 
 }  // namespace
+
+bool ValuesDiffer(const PlayPreferences& a, const PlayPreferences& b) {
+  return a.auto_start != b.auto_start || a.continuous != b.continuous || a.random != b.random ||
+         a.recall_pos != b.recall_pos || a.eject_at_end != b.eject_at_end || a.recall_hours != b.recall_hours;
+}
 
 CPlayPrefsPage::CPlayPrefsPage(const OptionsContext& context, QWidget* parent)
     : COptionsPage(context, parent), ui_(std::make_unique<Ui::PlayPrefsPage>()) {
@@ -75,6 +85,7 @@ CPlayPrefsPage::CPlayPrefsPage(const OptionsContext& context, QWidget* parent)
   connect(ui_->exitNoDiscSecs, &QSpinBox::valueChanged, this, [this] { SetModified(); });
   connect(ui_->editFor, &QComboBox::activated, this, &CPlayPrefsPage::SelectSet);
   connect(ui_->playList, &QPushButton::clicked, this, &CPlayPrefsPage::EditPlayList);
+  TakeBaseline();
 }
 
 CPlayPrefsPage::~CPlayPrefsPage() = default;
@@ -84,7 +95,7 @@ void CPlayPrefsPage::Load() {
   ui_->stopOnExit->setChecked(catalogue()->GetInt(kGeneral, "StopOnExit", 1) != 0);
   ui_->ejectOnExit->setChecked(catalogue()->GetInt(kGeneral, "EjectOnExit", 0) != 0);
   ui_->exitNoDisc->setChecked(catalogue()->GetInt(kGeneral, "ExitNoDisc", 0) != 0);
-  ui_->exitNoDiscSecs->setValue(catalogue()->GetInt(kGeneral, "ExitNoDiscSecs", 60));
+  SetSpinValue(ui_->exitNoDiscSecs, catalogue()->GetInt(kGeneral, "ExitNoDiscSecs", 60), 60);
   sets_[0] = ReadGeneralSet(catalogue());
   CPlayerWnd* engine = context().engine;
   disc_loaded_ = engine != nullptr && engine->state() != kStateNotReady;
@@ -97,6 +108,10 @@ void CPlayPrefsPage::Load() {
     play_list_.assign(engine->playList(), engine->playList() + engine->playListCount());
   }
   ui_->playList->setEnabled(disc_loaded_);
+  for (PlayPreferences& set : sets_) {
+    set.recall_hours = InRangeOr(set.recall_hours, ui_->recallHours->minimum(), ui_->recallHours->maximum(), 2);
+  }
+  loaded_sets_ = sets_;
   ui_->editFor->setCurrentIndex(0);
   ShowSet(0);
   filling_ = false;
@@ -178,17 +193,22 @@ void CPlayPrefsPage::EditPlayList() {
 
 void CPlayPrefsPage::Apply() {
   StoreFields();
+  const bool general = sets_[0].changed && ValuesDiffer(sets_[0], loaded_sets_[0]);
+  const bool disc = disc_loaded_ && sets_[1].changed && ValuesDiffer(sets_[1], loaded_sets_[1]);
+  const bool exit_rules = AnyChanged({ui_->stopOnExit, ui_->ejectOnExit, ui_->exitNoDisc, ui_->exitNoDiscSecs});
+  if (!general && !disc && !exit_rules && !(play_list_changed_ && disc_loaded_)) return;
   CatalogueAccess* c = catalogue();
-  if (sets_[0].changed) {
-    WriteSet(sets_[0], [c](const char* key, int value) { c->SetInt(kGeneral, key, value); });
+  if (general) {
+    WriteSet(sets_[0], loaded_sets_[0], [c](const char* key, int value) { c->SetInt(kGeneral, key, value); });
   }
-  if (disc_loaded_ && sets_[1].changed) {
-    WriteSet(sets_[1], [c, this](const char* key, int value) { c->SetDiscInt(disc_id_, key, value); });
+  if (disc) {
+    WriteSet(sets_[1], loaded_sets_[1],
+             [c, this](const char* key, int value) { c->SetDiscInt(disc_id_, key, value); });
   }
-  c->SetInt(kGeneral, "StopOnExit", ui_->stopOnExit->isChecked());
-  c->SetInt(kGeneral, "EjectOnExit", ui_->ejectOnExit->isChecked());
-  c->SetInt(kGeneral, "ExitNoDisc", ui_->exitNoDisc->isChecked());
-  c->SetInt(kGeneral, "ExitNoDiscSecs", ui_->exitNoDiscSecs->value());
+  if (Changed(ui_->stopOnExit)) c->SetInt(kGeneral, "StopOnExit", ui_->stopOnExit->isChecked());
+  if (Changed(ui_->ejectOnExit)) c->SetInt(kGeneral, "EjectOnExit", ui_->ejectOnExit->isChecked());
+  if (Changed(ui_->exitNoDisc)) c->SetInt(kGeneral, "ExitNoDisc", ui_->exitNoDisc->isChecked());
+  if (Changed(ui_->exitNoDiscSecs)) c->SetInt(kGeneral, "ExitNoDiscSecs", ui_->exitNoDiscSecs->value());
   if (play_list_changed_ && disc_loaded_ &&
       FAILED(c->SetDiscIntList(disc_id_, "PlayList", static_cast<int>(play_list_.size()), play_list_.data()))) {
     PlayerMessageBox(0,
@@ -196,6 +216,8 @@ void CPlayPrefsPage::Apply() {
                      "play list.");
   }
   sets_[0].changed = sets_[1].changed = false;
+  loaded_sets_ = sets_;
+  TakeBaseline();
   context().Send(kMsgReloadPlayPrefs);
 }
 

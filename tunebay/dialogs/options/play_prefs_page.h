@@ -30,6 +30,9 @@ struct PlayPreferences {
   bool changed = false;
 };
 
+// Whether a, as shown, holds other values than b.
+bool ValuesDiffer(const PlayPreferences& a, const PlayPreferences& b);
+
 class CPlayPrefsPage : public COptionsPage {
   Q_OBJECT
 
@@ -63,6 +66,7 @@ class CPlayPrefsPage : public COptionsPage {
 
   std::unique_ptr<Ui::PlayPrefsPage> ui_;
   std::array<PlayPreferences, 2> sets_;
+  std::array<PlayPreferences, 2> loaded_sets_;  // as read, for writing only what changed
   int shown_set_ = 0;
   bool disc_loaded_ = false;
   uint32_t disc_id_ = 0;

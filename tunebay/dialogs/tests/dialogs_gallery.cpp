@@ -33,6 +33,9 @@ TEST_F(Gallery, Shots) {
   access_->SetDiscString(DiscId(), "Title", "Bridge Over Troubled Water");
   access_->SetDiscString(DiscId(), "Category", "folk");
   engine_->ReloadTitles();
+  store_->SetSetting("Internet\\CDDBSite", "127.0.0.1");  // a server of the user's, in no list
+  store_->SetSetting("Internet\\CDDBPort", 8000);
+  access_->WriteBack();
   dialogs::PlayerMixers mixers(std::make_unique<dialogs::AlsaMixers>(), {});
   dialogs::OptionsContext context = Context();
   context.mixers = &mixers;

@@ -48,6 +48,8 @@ TEST_F(InternetPageTest, LoadsTheChoicesAndEnablesWhatTheProtocolAndProxyNeed) {
 }
 
 TEST_F(InternetPageTest, AProxyWithoutHostIsRefusedAndAValidOneStored) {
+  store_->SetSetting("Internet\\Protocol", 0);
+  access_->WriteBack();
   CInternetPage page(Context());
   auto* ui = page.ui();
   ui->http->setChecked(true);
@@ -77,12 +79,38 @@ TEST_F(InternetPageTest, AProxyWithoutHostIsRefusedAndAValidOneStored) {
   EXPECT_EQ(SettingInt("Internet\\HTTPProxyPort"), 3128);
   EXPECT_EQ(SettingInt("Internet\\AlwaysConnect"), 0);
   EXPECT_EQ(Setting("HTTPProxyName"), "proxy.example");
-  EXPECT_EQ(Setting("HTTPSite"), cddb::GatewayServers()[0].host);
-  EXPECT_EQ(Setting("HTTPPath"), cddb::GatewayServers()[0].path);
-  EXPECT_EQ(Setting("HTTPLocation"), cddb::GatewayServers()[0].label);
+  // The servers were left as shown: nothing is stored for them.
+  for (const char* key : {"HTTPSite", "HTTPPath", "HTTPLocation", "CDDBSite", "CDDBLocation"}) {
+    EXPECT_EQ(Setting(key), "<none>") << key;
+  }
+}
+
+TEST_F(InternetPageTest, AStoredServerOutsideTheListsIsShownAndKept) {
+  store_->SetSetting("Internet\\CDDBSite", "127.0.0.1");
+  store_->SetSetting("Internet\\CDDBPort", 8000);
+  store_->SetSetting("Internet\\HTTPSite", "http://cddb.home.test");
+  store_->SetSetting("Internet\\HTTPPath", "/cgi/cddb");
+  store_->SetSetting("Internet\\HTTPLocation", "Home");
+  access_->WriteBack();
+  for (int round = 0; round < 2; ++round) {
+    CInternetPage page(Context());
+    auto* ui = page.ui();
+    EXPECT_EQ(ui->nativeServer->currentText(), "127.0.0.1:8000");
+    EXPECT_EQ(ui->nativeServer->count(), static_cast<int>(cddb::NativeServers().size()) + 1);
+    EXPECT_EQ(ui->httpServer->currentText(), "http://cddb.home.test (Home)");
+    ui->alwaysConnect->setChecked(!ui->alwaysConnect->isChecked());  // the page is touched, the servers not
+    ASSERT_TRUE(page.OnApply());
+    EXPECT_EQ(Setting("CDDBSite"), "127.0.0.1");
+    EXPECT_EQ(SettingInt("Internet\\CDDBPort"), 8000);
+    EXPECT_EQ(Setting("HTTPSite"), "http://cddb.home.test");
+    EXPECT_EQ(Setting("HTTPPath"), "/cgi/cddb");
+  }
+  // Chosen from the list, the built-in server replaces it.
+  CInternetPage page(Context());
+  page.ui()->nativeServer->setCurrentIndex(0);
+  ASSERT_TRUE(page.OnApply());
   EXPECT_EQ(Setting("CDDBSite"), cddb::NativeServers()[0].host);
   EXPECT_EQ(SettingInt("Internet\\CDDBPort"), cddb::NativeServers()[0].port);
-  EXPECT_EQ(Setting("CDDBLocation"), cddb::NativeServers()[0].label);
 }
 
 TEST_F(InternetPageTest, UpdatingTheListsFetchesTheSitesIntoTheSettingsAndTheChoices) {

@@ -110,11 +110,11 @@ TEST_F(OptionsSheetTest, EachSetIsWrittenWhereItBelongsOnlyWhenChanged) {
 
   EXPECT_EQ(access_->GetDiscInt(disc, "RandomPlay", -1), 1);
   EXPECT_EQ(access_->GetDiscInt(disc, "RecallHours", -1), 720);
-  EXPECT_EQ(access_->GetDiscInt(disc, "AutoStart", -1), 0);
+  EXPECT_EQ(access_->GetDiscInt(disc, "AutoStart", -1), -1);  // untouched: follows the general value
   EXPECT_EQ(SettingInt("General\\RandomPlay"), -12345);  // set 0 was not changed
   EXPECT_EQ(SettingInt("General\\ExitNoDisc"), 1);
   EXPECT_EQ(SettingInt("General\\ExitNoDiscSecs"), 3600);
-  EXPECT_EQ(SettingInt("General\\StopOnExit"), 1);
+  EXPECT_EQ(SettingInt("General\\StopOnExit"), -12345);  // not changed
   EXPECT_EQ(Messages(), std::vector<uint32_t>{dialogs::kMsgReloadPlayPrefs});
 }
 
@@ -225,11 +225,11 @@ TEST_F(OptionsSheetTest, DisplayPageStoresRegistrySettingsAndTheDialogsResults) 
   EXPECT_EQ(GetRegistryInt("Display", "InactiveCaption", -1), 0x563412);
   EXPECT_EQ(GetRegistryInt("Display", "ActiveCaption2", -1), 0x0000FF);
   EXPECT_EQ(GetRegistryInt("Display", "DisableGradient", -1), 1);
-  EXPECT_EQ(GetRegistryInt("Display", "DisableBackground", -1), 0);
+  EXPECT_EQ(GetRegistryInt("Display", "DisableBackground", -1), -1);  // not changed
   EXPECT_EQ(access_->GetString("Display", "TipFmt", ""), "playing %t");
   EXPECT_EQ(access_->GetString("Display", "PausedTipFmt", ""), "paused %t");
   EXPECT_EQ(SettingInt("Display\\PopupTipOnNewDisc"), 0);
-  EXPECT_EQ(SettingInt("Display\\PopupTipOnNewTrack"), 1);
+  EXPECT_EQ(SettingInt("Display\\PopupTipOnNewTrack"), -12345);
   EXPECT_EQ(SettingInt("Display\\PopupTracks"), 99);
   EXPECT_EQ(SettingInt("Display\\ShowMenuBitmap"), 0);
   EXPECT_EQ(SettingInt("Display\\UseDesktopNotifications"), 1);
@@ -268,10 +268,9 @@ TEST_F(OptionsSheetTest, SystemPageRefusesACustomPlayerWithoutCommandLine) {
   EXPECT_EQ(registered, (std::vector<std::pair<int, std::string>>{{2, "/usr/bin/cdplayer --play"}}));
   EXPECT_EQ(access_->GetString("General", "Drive", ""), "D:");
   EXPECT_EQ(SettingInt("System\\ReleaseDevice"), 1);
-  // Every page was applied, in order, each with its message.
-  EXPECT_EQ(Messages(), (std::vector<uint32_t>{dialogs::kMsgReloadTitles, dialogs::kMsgReloadPlayPrefs,
-                                               dialogs::kMsgReloadVolume, dialogs::kMsgReloadDisplay, dialogs::kMsgReloadSystem}));
-  EXPECT_EQ(menu_reloads, 1);
+  // Only the changed page wrote and told the player.
+  EXPECT_EQ(Messages(), std::vector<uint32_t>{dialogs::kMsgReloadSystem});
+  EXPECT_EQ(menu_reloads, 0);
 }
 
 TEST_F(OptionsSheetTest, SystemPageSetsTheDesktopsAutostartAndDiscHandler) {

@@ -56,8 +56,8 @@ TEST_F(TitlesTest, OpensWithTheDiscsTitlesAndLengths) {
   EXPECT_EQ(ui->category->currentIndex(), -1);
   EXPECT_EQ(ui->category->count(), 11);
 
-  page_->Apply();
-  EXPECT_EQ(access_->GetDiscString(DiscId(), "Category", "x"), "");
+  page_->Apply();  // untouched: the record keeps its category
+  EXPECT_EQ(access_->GetDiscString(DiscId(), "Category", "x"), "polka");
 }
 
 TEST_F(TitlesTest, SetWalksTheTracksAndApplyWritesTheRecordAndTheTrayFollows) {

@@ -12,6 +12,7 @@
 
 #include "platform/cdaudio/tests/pulse_server.h"
 #include "platform/com/tests/run_process.h"
+#include "tunebay/dialogs/options_sheet.h"
 #include "tunebay/dialogs/tests/dialog_fixture.h"
 #include "tunebay/dialogs/volume/alsa_mixers.h"
 #include "tunebay/dialogs/volume/volume_control.h"
@@ -119,6 +120,22 @@ TEST_F(VolumeTest, StepsClampAndMutingByLevelComesBackExactly) {
   }
 }
 
+TEST_F(VolumeTest, AStepOrMuteLevelStoredOutOfRangeActsAsTheDefault) {
+  control_.OpenLine();
+  StandInMixers::Line& master = mixers_.lines[DestinationCode(0, 1)];
+  for (int stored : {-40, 257, 1 << 30}) {
+    store_->SetSetting("Volume Control\\AdjustmentStep", stored);
+    store_->SetSetting("Volume Control\\MuteLevel", stored);
+    access_->WriteBack();
+    master.left = master.right = 20000;
+    control_.Run(kCmdVolumeUp);
+    EXPECT_EQ(master.left, 20000 + 32 * 128) << stored;
+    control_.Run(kCmdMute);
+    EXPECT_EQ(master.left, (20000 + 32 * 128) * 64 / 512) << stored;
+    control_.Run(kCmdMute);
+  }
+}
+
 // Opening the line at start-up touches no sound device: the default line is
 // looked up by the first command, once per opening.
 TEST_F(VolumeTest, TheDefaultLineIsLookedUpByTheFirstCommandNotAtOpening) {
@@ -175,7 +192,7 @@ TEST_F(VolumeTest, PageListsTheTypicalLinesAndStoresPercentagesOnTheMixersScale)
   EXPECT_EQ(ui->line->itemText(3), "PCM (Other)");
   EXPECT_EQ(ui->line->currentIndex(), 0);  // -1 takes the first entry
   EXPECT_EQ(ui->muteLevel->value(), 25);
-  EXPECT_EQ(ui->step->value(), 12);  // 32 * 100 / 256
+  EXPECT_EQ(ui->step->value(), 13);  // 32 * 100 / 256, rounded
   ui->mixerMute->setChecked(true);
   EXPECT_FALSE(ui->muteLevel->isEnabled());
   ui->mixerMute->setChecked(false);
@@ -186,8 +203,38 @@ TEST_F(VolumeTest, PageListsTheTypicalLinesAndStoresPercentagesOnTheMixersScale)
   EXPECT_EQ(SettingInt("Volume Control\\MuteLevel"), 64);
   EXPECT_EQ(SettingInt("Volume Control\\AdjustmentStep"), 256);
   EXPECT_EQ(SettingInt("Volume Control\\MixerLine"), static_cast<int>(DestinationCode(1, 0)));
-  EXPECT_EQ(access_->GetString("Volume Control", "ExternalVolumeApp", ""), "pavucontrol");
+  EXPECT_EQ(access_->GetString("Volume Control", "ExternalVolumeApp", "<none>"), "<none>");  // not changed
   EXPECT_EQ(Messages(), std::vector<uint32_t>{kMsgReloadVolume});
+}
+
+TEST_F(VolumeTest, TheStepAndMuteLevelSurviveAHundredOksAndASetPercentComesBack) {
+  struct Case {
+    int stored_step, stored_mute;  // as another program or an earlier OK left them
+    int set_percent;               // -1: the page is not touched
+    int kept_step;
+  };
+  for (const Case& c : {Case{32, 64, -1, 32}, Case{25, 77, -1, 25}, Case{0, 256, -1, 0}, Case{32, 64, 13, 32},
+                        Case{32, 64, 14, 36},
+                        Case{32, 64, 7, 18}, Case{32, 64, 100, 256}}) {
+    store_->SetSetting("Volume Control\\AdjustmentStep", c.stored_step);
+    store_->SetSetting("Volume Control\\MuteLevel", c.stored_mute);
+    access_->WriteBack();
+    if (c.set_percent >= 0) {
+      dialogs::COptionsSheet sheet(VolumeContext());
+      sheet.FindPage<CVolumePage>()->ui()->step->setValue(c.set_percent);
+      sheet.accept();
+    }
+    for (int ok = 0; ok < 100; ++ok) {
+      dialogs::COptionsSheet sheet(VolumeContext());
+      if (ok == 0 && c.set_percent >= 0) {
+        EXPECT_EQ(sheet.FindPage<CVolumePage>()->ui()->step->value(), c.set_percent);
+      }
+      sheet.accept();
+    }
+    EXPECT_EQ(SettingInt("Volume Control\\AdjustmentStep"), c.kept_step) << c.stored_step << " " << c.set_percent;
+    EXPECT_EQ(SettingInt("Volume Control\\MuteLevel"), c.stored_mute) << c.stored_mute;
+    EXPECT_EQ(SettingInt("Volume Control\\MixerLine"), -12345);
+  }
 }
 
 TEST_F(VolumeTest, ALineOfARemovedCardIsAnExtraEntryWithoutNameThatCanBeReplaced) {

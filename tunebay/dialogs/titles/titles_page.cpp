@@ -22,6 +22,8 @@ CTitlesPage::CTitlesPage(const OptionsContext& context, DiscCopy disc, QWidget* 
   ui_->setupUi(this);
   for (const char* category : kCategories) ui_->category->addItem(category);
   Load();
+  ReadFields();  // the record as the fields show it
+  loaded_ = disc_;
   ui_->trackTitle->installEventFilter(this);
   ui_->artist->installEventFilter(this);
   connect(ui_->trackList, &QListWidget::currentRowChanged, this, &CTitlesPage::SelectTrack);
@@ -180,6 +182,12 @@ void CTitlesPage::TakeFetched(const vantrel::cddb::LookupDisc& fetched) {
 void CTitlesPage::Apply() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ReadFields();
+  if (!fetched_match_ && disc_.artist == loaded_.artist && disc_.title == loaded_.title &&
+      disc_.category == loaded_.category && disc_.track_titles == loaded_.track_titles) {
+    QApplication::restoreOverrideCursor();
+    return;
+  }
+  loaded_ = disc_;
   CatalogueAccess* c = catalogue();
   const uint32_t id = disc_.disc_id();
   c->SetDiscString(id, "Artist", disc_.artist);

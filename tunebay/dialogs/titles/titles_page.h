@@ -61,6 +61,7 @@ class CTitlesPage : public COptionsPage {
 
   std::unique_ptr<Ui::TitlesPage> ui_;
   DiscCopy disc_;
+  DiscCopy loaded_;  // as the page was opened: Apply writes only a changed record
   bool artists_listed_ = false;
   // The match a lookup from this page read, stored with the record on Apply.
   std::optional<std::string> fetched_match_;

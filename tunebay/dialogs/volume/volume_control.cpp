@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tunebay/catalogue_access.h"
+#include "tunebay/dialogs/stored_values.h"
 
 namespace tunebay::dialogs {
 
@@ -38,7 +39,8 @@ void CVolumeControl::Run(int command) {
 void CVolumeControl::Step(int direction) {
   int left = 0, right = 0;
   if (!line_ready_ || !mixers_->GetVolume(line(), &left, &right)) return;
-  const int step = catalogue_->GetInt(kVolume, "AdjustmentStep", 32) * 128 * direction;
+  // A step or level another program stored out of 0..256 means the default.
+  const int step = InRangeOr(catalogue_->GetInt(kVolume, "AdjustmentStep", 32), 0, 256, 32) * 128 * direction;
   mixers_->SetVolume(line(), std::clamp(left + step, 0, kMixerScale), std::clamp(right + step, 0, kMixerScale));
 }
 
@@ -57,7 +59,7 @@ void CVolumeControl::ToggleMute() {
     if (!mixers_->GetVolume(line(), &left, &right)) return;
     saved_left_ = left;
     saved_right_ = right;
-    const int level = catalogue_->GetInt(kVolume, "MuteLevel", 64);
+    const int level = InRangeOr(catalogue_->GetInt(kVolume, "MuteLevel", 64), 0, 256, 64);
     if (mixers_->SetVolume(line(), left * level / 512, right * level / 512)) muted_by_level_ = true;
   }
 }

@@ -3,6 +3,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include "tunebay/catalogue_access.h"
+#include "tunebay/dialogs/stored_values.h"
 #include "ui_mixer_settings_dialog.h"
 #include "ui_volume_page.h"
 
@@ -11,6 +12,15 @@ namespace tunebay::dialogs {
 namespace {
 
 constexpr char kVolume[] = "Volume Control";
+constexpr int kMixerScale = 256;
+
+// The page shows the mixer's 0..256 as percent; both ways round to the
+// nearest, so that a value shown and taken back is the value stored.
+int PercentOfScale(int stored, int fallback) {
+  const int raw = InRangeOr(stored, 0, kMixerScale, fallback);
+  return (raw * 100 + kMixerScale / 2) / kMixerScale;
+}
+int ScaleOfPercent(int percent) { return (percent * kMixerScale + 50) / 100; }
 
 std::string EntryName(const MixerDevice& device, const MixerLine& line) { return line.name + " (" + device.name + ")"; }
 
@@ -60,6 +70,7 @@ CVolumePage::CVolumePage(const OptionsContext& context, QWidget* parent)
   }
   connect(ui_->program, &QLineEdit::textEdited, this, [this] { SetModified(); });
   connect(ui_->more, &QPushButton::clicked, this, &CVolumePage::OpenMixerSettings);
+  TakeBaseline();
 }
 
 CVolumePage::~CVolumePage() = default;
@@ -79,8 +90,8 @@ void CVolumePage::Load() {
       SelectCode(static_cast<uint32_t>(stored));
     }
   }
-  ui_->step->setValue(catalogue()->GetInt(kVolume, "AdjustmentStep", 32) * 100 / 256);
-  ui_->muteLevel->setValue(catalogue()->GetInt(kVolume, "MuteLevel", 64) * 100 / 256);
+  ui_->step->setValue(PercentOfScale(catalogue()->GetInt(kVolume, "AdjustmentStep", 32), 32));
+  ui_->muteLevel->setValue(PercentOfScale(catalogue()->GetInt(kVolume, "MuteLevel", 64), 64));
   ui_->mixerMute->setChecked(catalogue()->GetInt(kVolume, "MixerMute", 0) != 0);
   ui_->program->setText(
       QString::fromStdString(catalogue()->GetString(kVolume, "ExternalVolumeApp", kDefaultExternalVolumeApp)));
@@ -130,12 +141,18 @@ void CVolumePage::OpenMixerSettings() {
 }
 
 void CVolumePage::Apply() {
-  if (ui_->line->count() > 0) catalogue()->SetInt(kVolume, "MixerLine", static_cast<int32_t>(selectedCode()));
-  catalogue()->SetInt(kVolume, "AdjustmentStep", ui_->step->value() * 256 / 100);
-  catalogue()->SetInt(kVolume, "MuteLevel", ui_->muteLevel->value() * 256 / 100);
-  catalogue()->SetInt(kVolume, "MixerMute", ui_->mixerMute->isChecked());
-  const std::string program = ui_->program->text().trimmed().toStdString();
-  catalogue()->SetString(kVolume, "ExternalVolumeApp", program.empty() ? kDefaultExternalVolumeApp : program);
+  CatalogueAccess* c = catalogue();
+  const bool line = ui_->line->count() > 0 && Changed(ui_->line);
+  if (!line && !AnyChanged({ui_->step, ui_->muteLevel, ui_->mixerMute, ui_->program})) return;
+  if (line) c->SetInt(kVolume, "MixerLine", static_cast<int32_t>(selectedCode()));
+  if (Changed(ui_->step)) c->SetInt(kVolume, "AdjustmentStep", ScaleOfPercent(ui_->step->value()));
+  if (Changed(ui_->muteLevel)) c->SetInt(kVolume, "MuteLevel", ScaleOfPercent(ui_->muteLevel->value()));
+  if (Changed(ui_->mixerMute)) c->SetInt(kVolume, "MixerMute", ui_->mixerMute->isChecked());
+  if (Changed(ui_->program)) {
+    const std::string program = ui_->program->text().trimmed().toStdString();
+    c->SetString(kVolume, "ExternalVolumeApp", program.empty() ? kDefaultExternalVolumeApp : program);
+  }
+  TakeBaseline();
   context().Send(kMsgReloadVolume);
 }
 
