@@ -10,12 +10,10 @@ namespace tunebay {
 
 namespace {
 
-constexpr char kUnset[] = "\x01unset";
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+                    [](char wanted, char c) { return std::tolower(static_cast<unsigned char>(c)) == wanted; });
 }
 
 // Characters that have no place in an address a browser is given: quotes,
@@ -86,10 +84,11 @@ std::string AddressCheckMessage(AddressCheck check) {
 }
 
 SearchService WebSearchInForce(CatalogueAccess* catalogue) {
-  std::string id = catalogue->GetString(kInternetSection, kWebSearchKey, kUnset);
-  if (id == kUnset) {
-    const int old_index = catalogue->GetInt(kInternetSection, kOldSearchEngineKey, -1);
-    id = old_index < 0 ? BuiltInSearchServices().front().id : EngineForOldIndex(old_index);
+  std::string id = BuiltInSearchServices().front().id;
+  if (auto stored = catalogue->FindString(kInternetSection, kWebSearchKey)) {
+    id = *stored;
+  } else if (auto old_index = catalogue->FindInt(kInternetSection, kOldSearchEngineKey)) {
+    id = EngineForOldIndex(*old_index);
   }
   if (id == kCustomEngineId) {
     SearchService custom{kCustomEngineId, catalogue->GetString(kInternetSection, kCustomSearchNameKey, ""),
