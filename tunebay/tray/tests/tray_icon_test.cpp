@@ -258,6 +258,26 @@ TEST_F(Tray, VolumeControlsSayWhichProgramToInstallWhenItIsMissing) {
   EXPECT_EQ(messages_.Texts().size(), 2u);
 }
 
+// The Find menu names the engine its searches open, as the Mail && Web
+// page shows it.
+TEST_F(Tray, TheFindMenuNamesTheEngineInForce) {
+  store_->SetSetting("Internet\\SearchEngine", 7);
+  WriteDisc(kThreeTracks);
+  StartWithTray();
+  auto find_menu_text = [this] {
+    tray_->menu()->Fill(tray_->CurrentMenu(), true);
+    for (QAction* action : tray_->menu()->actions()) {
+      if (action->menu() && action->text().startsWith("F&ind on ")) return action->text();
+    }
+    return QString();
+  };
+  EXPECT_EQ(find_menu_text(), "F&ind on DuckDuckGo");
+  access_->SetString("Internet", "WebSearch", "custom");
+  access_->SetString("Internet", "CustomSearchName", "Rock & Find");
+  access_->SetString("Internet", "CustomSearchAddress", "https://find.example/?q=%s");
+  EXPECT_EQ(find_menu_text(), "F&ind on Rock && Find");
+}
+
 // A tray host that draws menus itself (StatusNotifier) gets the actions:
 // their plain texts, pictures and check marks must be complete without our
 // drawing; and the remote-control code 0 opens the menu at its point.
