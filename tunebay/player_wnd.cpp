@@ -915,7 +915,7 @@ HRESULT CPlayerWnd::RunUpgradeCheck(bool asked) {
                            : CFileVersionInfo(CFileVersionInfo::ModulePathOf(&in_this_program)).GetFileVersion();
   const std::string feed = GetRegistryString(kGeneral, kUpgradeFeedKey, kDefaultUpgradeFeed);
   if (feed.empty()) {
-    if (asked) PlayerMessageBox(0, "No address is set for the release feed (setting General\\UpgradeFeed).");
+    if (asked) PlayerMessageBox(0, "No address is set for the release feed: enter it in \"Release feed address\" on the Miscellaneous page of Disc Options.");
     return cddb::kConnectionError;
   }
   AcquisitionRunner runner(LookupSettings(), DiscTable(), MakeUpgradeWorker(feed, own));

@@ -45,6 +45,8 @@ constexpr Setting kSettings[] = {
     {"Internet", "CDDBPort"}, {"Internet", "CDDBLocation"}, {"Internet", "HTTPSite"},
     {"Internet", "HTTPPath"}, {"Internet", "HTTPLocation"}, {"Internet", "UseProxy"},
     {"Internet", "HTTPProxyName"}, {"Internet", "HTTPProxyPort"}, {"Internet", "SitesUpdated"},
+    {"Internet", "SearchEngine"}, {"Internet", "WebSearch"}, {"Internet", "CustomSearchName"},
+    {"Internet", "CustomSearchAddress"}, {"Internet", "LyricsService"},
     {"Mail", "EmailAddress"}, {"Mail", "MailServer"}, {"Mail", "ServerPort"},
     {"System", "ReleaseDevice"},
     {"Volume Control", "MixerLine"}, {"Volume Control", "AdjustmentStep"}, {"Volume Control", "MuteLevel"},

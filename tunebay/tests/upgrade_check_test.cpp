@@ -136,7 +136,7 @@ TEST_F(UpgradeCheck, WithoutAFeedAddressNothingIsAskedAndCheckNowSaysSo) {
   EXPECT_TRUE(messages_.messages.empty());
   EXPECT_EQ(engine_->RunUpgradeCheck(true), vantrel::cddb::kConnectionError);
   ASSERT_EQ(messages_.messages.size(), 1u);
-  EXPECT_NE(messages_.Texts()[0].find("UpgradeFeed"), std::string::npos);
+  EXPECT_NE(messages_.Texts()[0].find("Release feed address"), std::string::npos);
   EXPECT_EQ(GetRegistryInt("General", "LastUpgradeCheck", -1), 0);
 }
 

@@ -203,12 +203,6 @@ std::string EscapeMnemonics(const std::string& text) {
   return out;
 }
 
-std::string SearchEngineName(int index) {
-  static const char* const names[] = {"AltaVista", "Yahoo!", "InfoSeek", "Excite",
-                                      "Lycos", "CDDB", "DejaNews", "MetaCrawler"};
-  return index >= 0 && index < 8 ? names[index] : "";
-}
-
 CommandState StateOfCommand(int id, const MenuContext& c) {
   const bool disc = c.state != kStateNotReady;
   const bool playing_or_paused = PlayingOrPaused(c.state);

@@ -68,8 +68,4 @@ CommandState StateOfCommand(int id, const MenuContext& context);
 // "&" doubled, so that a title shows its ampersands.
 std::string EscapeMnemonics(const std::string& text);
 
-// Names of the Web search engines by the "SearchEngine" setting; empty
-// outside 0..7.
-std::string SearchEngineName(int index);
-
 }  // namespace tunebay::tray

@@ -2,11 +2,13 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <cstdio>
 
 #include "platform/cdaudio/device_manager.h"
 #include "tunebay/message_box.h"
+#include "tunebay/search_services.h"
 #include "tunebay/tray/command_table.h"
 #include "tunebay/tray/drive_folder.h"
 
@@ -66,7 +68,7 @@ MenuContext TrayCommands::Context() {
   c.play_list_count = engine_->playListCount();
   c.last_position = engine_->lastPosition();
   c.paused_position = engine_->pausedPosition();
-  c.search_engine = SearchEngineName(catalogue_->GetInt("Internet", "SearchEngine", 0));
+  c.search_engine = WebSearchInForce(catalogue_).name;
   return c;
 }
 
@@ -85,15 +87,36 @@ void TrayCommands::StartBrowser() {
   }
 }
 
+// Why the volume program cannot run: it is not installed, so the user is
+// told which package brings it or that another one can be named.
+static std::string MissingVolumeProgramMessage(const std::string& program) {
+  if (program == kDefaultExternalVolumeApp) {
+    return std::string("The volume control program \"") + kDefaultExternalVolumeApp +
+           "\" is not installed.\nInstall the package " + kDefaultExternalVolumeApp + " (apt install " +
+           kDefaultExternalVolumeApp + "), or name another volume program on the Volume control page of Disc Options.";
+  }
+  return "The volume control program \"" + program +
+         "\" was not found.\nInstall it, or name another volume program on the Volume control page of Disc Options.";
+}
+
 void TrayCommands::StartVolumeProgram() {
   const std::string line = catalogue_->GetString("Volume Control", "ExternalVolumeApp", kDefaultExternalVolumeApp);
   // The command line is split as a shell would split words, but run directly.
   const QStringList words = QProcess::splitCommand(QString::fromStdString(line));
+  if (words.isEmpty()) {
+    PlayerMessageBox(0, MissingVolumeProgramMessage(kDefaultExternalVolumeApp));
+    return;
+  }
+  if (QStandardPaths::findExecutable(words.front()).isEmpty() &&
+      !(words.front().contains('/') && QFileInfo(words.front()).isExecutable())) {
+    PlayerMessageBox(0, MissingVolumeProgramMessage(words.front().toStdString()));
+    return;
+  }
   std::string error;
   std::vector<std::string> args;
   for (qsizetype i = 1; i < words.size(); ++i) args.push_back(words[i].toStdString());
-  if (words.isEmpty() || !StartProgram(words.front().toStdString(), args, &error)) {
-    PlayerMessageBox(0, "Unable to start volume control application!");
+  if (!StartProgram(words.front().toStdString(), args, &error)) {
+    PlayerMessageBox(0, "Unable to start volume control application!\n" + error);
   }
 }
 

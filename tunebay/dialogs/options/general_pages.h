@@ -6,8 +6,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "tunebay/dialogs/options_page.h"
+
+class QRadioButton;
 
 namespace Ui {
 class SystemPage;
@@ -49,11 +52,21 @@ class CMailWebPage : public COptionsPage {
   // Asks before storing an empty server or an address without "@".
   bool Validate() override;
   void Apply() override;
-  int searchEngine() const;
+  // The id of the chosen Web search engine and lyrics service.
+  std::string searchEngine() const;
+  std::string lyricsService() const;
+  // The built-in engine's radio button, by its id.
+  QRadioButton* engineButton(const std::string& id) const;
   Ui::MailWebPage* ui() const { return ui_.get(); }
 
  private:
+  void AddEngineButtons();
+  void UpdateEngineEnables();
+  bool ValidateEngine();
+
   std::unique_ptr<Ui::MailWebPage> ui_;
+  // What Load showed, so that Apply writes only what the user changed.
+  std::string loaded_engine_, loaded_lyrics_;
 };
 
 class CMiscPage : public COptionsPage {
@@ -63,13 +76,20 @@ class CMiscPage : public COptionsPage {
   explicit CMiscPage(const OptionsContext& context, QWidget* parent = nullptr);
   ~CMiscPage() override;
   void Load() override;
+  // Refuses a feed address that is not a Web address.
+  bool Validate() override;
   void Apply() override;
   Ui::MiscPage* ui() const { return ui_.get(); }
 
  private:
   void UpdateEnables();
+  bool ValidateFeed();
+  void CheckNow();
+  std::string feed() const;
 
   std::unique_ptr<Ui::MiscPage> ui_;
+  // The schedule stored, shown while a feed address is set.
+  bool stored_auto_check_ = true;
 };
 
 }  // namespace tunebay::dialogs

@@ -6,23 +6,7 @@ namespace tunebay::dialogs {
 
 namespace {
 
-struct SearchEngine {
-  const char* host;
-  const char* query;  // path and query, %s for the escaped text
-};
-
-constexpr SearchEngine kEngines[kSearchEngineCount] = {
-    {"www.altavista.com", "/cgi-bin/query?pg=q&kl=XX&q=%s&search=Search"},
-    {"search.yahoo.com", "/bin/search?p=%s"},
-    {"www.infoseek.com", "/Titles?qt=%s&col=WW&sv=IS"},
-    {"search.excite.com", "/search.gw?trace=a&search=%s"},
-    {"www.lycos.com", "/cgi-bin/pursuit?matchmode=and&cat=lycos&query=%s"},
-    {"www.cddb.com", "/xm/newsearch?q=%s"},
-    {"www.dejanews.com", "/dnquery.xp?QRY=%s&DBS=2&defaultOp=AND&maxhits=20&ST=QS&format=terse"},
-    {"www.metacrawler.com", "/crawler?general=%s&method=0&target=&region=0&rpp=20&timeout=5&hpe=10"},
-};
-
-constexpr char kLyricsHost[] = "lyrics.vantrel.example";
+constexpr char kLyricsLookup[] = "https://lrclib.net/api/get";
 
 bool PassesUnchanged(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
@@ -60,14 +44,25 @@ std::string EscapeSearchText(const std::string& text) {
   return out;
 }
 
-std::string WebSearchAddress(int engine, const std::string& text) {
-  if (engine < 0 || engine >= kSearchEngineCount) return "";
-  return std::string("http://") + kEngines[engine].host + Fill(kEngines[engine].query, EscapeSearchText(text));
+std::string WebSearchAddress(const SearchService& engine, const std::string& text) {
+  return Fill(engine.address.c_str(), EscapeSearchText(text));
 }
 
-std::string LyricsSearchAddress(const std::string& artist, const std::string& album, const std::string& song) {
-  return std::string("http://") + kLyricsHost + "/search/checknormal.asp?bands=" + EscapeSearchText(artist) +
-         "&label=" + EscapeSearchText(album) + "&song=" + EscapeSearchText(song) + "&match=like";
+std::string LyricsSearchAddress(const std::string& lyrics_service, const SearchService& engine,
+                                const std::string& artist, const std::string& album, const std::string& song) {
+  const bool lookup = lyrics_service == kLyricsByLrclib && !EscapeSearchText(artist).empty() &&
+                      !EscapeSearchText(song).empty();
+  if (lookup) {
+    std::string address = std::string(kLyricsLookup) + "?artist_name=" + EscapeSearchText(artist) +
+                          "&track_name=" + EscapeSearchText(song);
+    if (!EscapeSearchText(album).empty()) address += "&album_name=" + EscapeSearchText(album);
+    return address;
+  }
+  std::string words;
+  for (const std::string* part : {&artist, &album, &song}) {
+    if (!EscapeSearchText(*part).empty()) words += *part + " ";
+  }
+  return WebSearchAddress(engine, words + "lyrics");
 }
 
 }  // namespace tunebay::dialogs

@@ -5,20 +5,22 @@
 
 #include <string>
 
-namespace tunebay::dialogs {
+#include "tunebay/search_services.h"
 
-inline constexpr int kSearchEngineCount = 8;
+namespace tunebay::dialogs {
 
 // Trims, turns control characters into spaces, drops repeated spaces, keeps
 // ASCII letters, digits, "-" and ".", writes every other byte as "%XX" and
 // every space as "+".
 std::string EscapeSearchText(const std::string& text);
 
-// "http://" host, path and query of the engine with the escaped text; empty
-// for an engine index outside 0..7.
-std::string WebSearchAddress(int engine, const std::string& text);
+// The engine's address with the escaped text in place of its %s.
+std::string WebSearchAddress(const SearchService& engine, const std::string& text);
 
-// The lyrics service's address for artist, album and song, each escaped.
-std::string LyricsSearchAddress(const std::string& artist, const std::string& album, const std::string& song);
+// The lyrics address for artist, album and song (any may be empty): the
+// lyrics library's lookup when it is chosen and artist and song are known,
+// else the Web search engine's search for them and "lyrics".
+std::string LyricsSearchAddress(const std::string& lyrics_service, const SearchService& engine,
+                                const std::string& artist, const std::string& album, const std::string& song);
 
 }  // namespace tunebay::dialogs

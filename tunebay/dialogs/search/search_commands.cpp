@@ -24,7 +24,13 @@ bool PlayingOrPaused(const CPlayerWnd& engine) {
 }
 
 void WebSearch(const OptionsContext& context, const std::string& text) {
-  OpenSearchAddress(WebSearchAddress(context.catalogue->GetInt("Internet", "SearchEngine", 0), text));
+  OpenSearchAddress(WebSearchAddress(WebSearchInForce(context.catalogue), text));
+}
+
+void LyricsSearch(const OptionsContext& context, const std::string& artist, const std::string& album,
+                  const std::string& song) {
+  OpenSearchAddress(LyricsSearchAddress(LyricsServiceInForce(context.catalogue), WebSearchInForce(context.catalogue),
+                                        artist, album, song));
 }
 
 // Shows a search dialog as the player's open dialog; true when confirmed.
@@ -72,15 +78,15 @@ void RunSearchCommand(const OptionsContext& context, int command) {
       break;
     }
     case kCmdLyricsTrack:
-      if (PlayingOrPaused(*engine)) OpenSearchAddress(LyricsSearchAddress(disc.artist, "", CurrentTrackTitle(*engine)));
+      if (PlayingOrPaused(*engine)) LyricsSearch(context, disc.artist, "", CurrentTrackTitle(*engine));
       break;
-    case kCmdLyricsDisc: OpenSearchAddress(LyricsSearchAddress(disc.artist, disc.title, "")); break;
-    case kCmdLyricsArtist: OpenSearchAddress(LyricsSearchAddress(disc.artist, "", "")); break;
+    case kCmdLyricsDisc: LyricsSearch(context, disc.artist, disc.title, ""); break;
+    case kCmdLyricsArtist: LyricsSearch(context, disc.artist, "", ""); break;
     case kCmdLyricsMore: {
       CLyricsSearchDialog dialog(disc.artist, disc.title, CurrentTrackTitle(*engine));
       if (RunAsOpenDialog(engine, &dialog) &&
           !(dialog.artist().empty() && dialog.album().empty() && dialog.song().empty())) {
-        OpenSearchAddress(LyricsSearchAddress(dialog.artist(), dialog.album(), dialog.song()));
+        LyricsSearch(context, dialog.artist(), dialog.album(), dialog.song());
       }
       break;
     }

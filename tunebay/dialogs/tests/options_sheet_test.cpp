@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -17,6 +18,8 @@
 #include "tunebay/dialogs/options_sheet.h"
 #include "tunebay/dialogs/tests/dialog_fixture.h"
 #include "tunebay/registry_settings.h"
+#include "tunebay/search_services.h"
+#include "tunebay/upgrade_check.h"
 #include "tunebay/tray/command_table.h"
 #include "tunebay/tray/menu_shape.h"
 #include "tunelib/kit/shell/shell_integration.h"
@@ -321,32 +324,134 @@ TEST_F(OptionsSheetTest, MailPageAsksAboutServerAndAddress) {
   }
 }
 
-TEST_F(OptionsSheetTest, MailPageShowsMetaCrawlerUntilAnEngineIsStored) {
+// The page shows the engine the search commands use, whatever is stored,
+// and an untouched page stores no engine.
+TEST_F(OptionsSheetTest, MailPageShowsTheEngineInForceAndAnUntouchedPageStoresNone) {
   StartWithDisc();
-  {
+  struct Case {
+    int old_index;  // -1: none stored
+    const char* stored;
+    const char* shown;
+  };
+  for (const Case& c : {Case{-1, nullptr, "duckduckgo"}, Case{0, nullptr, "duckduckgo"},
+                        Case{7, nullptr, "duckduckgo"}, Case{5, nullptr, "musicbrainz"},
+                        Case{42, nullptr, "duckduckgo"}, Case{0, "musicbrainz", "musicbrainz"},
+                        Case{-1, "no-such-engine", "duckduckgo"}, Case{-1, "custom", "duckduckgo"}}) {
+    access_->WriteBack();
+    auto& settings = store_->records[{kRecordKindGlobal, 0}];
+    settings.erase(u"Internet\\SearchEngine");
+    settings.erase(u"Internet\\WebSearch");
+    if (c.old_index >= 0) store_->SetSetting("Internet\\SearchEngine", c.old_index);
+    if (c.stored) store_->SetSetting("Internet\\WebSearch", c.stored);
     dialogs::CMailWebPage page(Context());
-    EXPECT_TRUE(page.ui()->engine7->isChecked());
-    EXPECT_EQ(page.ui()->port->value(), 25);
-    page.ui()->engine1->setChecked(true);
-    page.Apply();
+    EXPECT_EQ(page.searchEngine(), c.shown) << c.old_index << " " << (c.stored ? c.stored : "");
+    ASSERT_NE(page.engineButton(c.shown), nullptr);
+    EXPECT_TRUE(page.engineButton(c.shown)->isChecked());
+    EXPECT_FALSE(page.ui()->customAddress->isEnabled());
+    EXPECT_TRUE(page.OnApply());
+    EXPECT_EQ(WebSearchInForce(access_.get()).id, c.shown);
+    EXPECT_EQ(access_->FindString("Internet", "WebSearch"),
+              c.stored ? std::optional<std::string>(c.stored) : std::nullopt);
   }
-  EXPECT_EQ(SettingInt("Internet\\SearchEngine"), 1);
   dialogs::CMailWebPage page(Context());
-  EXPECT_TRUE(page.ui()->engine1->isChecked());
+  page.engineButton("musicbrainz")->setChecked(true);
+  page.ui()->lyricsLrclib->setChecked(true);
+  EXPECT_TRUE(page.OnApply());
+  EXPECT_EQ(access_->GetString("Internet", "WebSearch", ""), "musicbrainz");
+  EXPECT_EQ(access_->GetString("Internet", "LyricsService", ""), "lrclib");
+  dialogs::CMailWebPage again(Context());
+  EXPECT_TRUE(again.engineButton("musicbrainz")->isChecked());
+  EXPECT_TRUE(again.ui()->lyricsLrclib->isChecked());
 }
 
-TEST_F(OptionsSheetTest, MiscPageShowsTheCatalogueAndStoresTheUpgradeCheck) {
+TEST_F(OptionsSheetTest, MailPageTakesAUserDefinedEngineOnlyWhenItIsUsable) {
   StartWithDisc();
+  struct Case {
+    const char* name;
+    const char* address;
+    bool stored;
+    const char* says;  // part of the message, if refused
+  };
+  for (const Case& c : {Case{"Mine", "ftp://s.example/%s", false, "http:// or https://"},
+                        Case{"Mine", "https://s.example/find?q=", false, "%s exactly once"},
+                        Case{"Mine", "https://s.example/?q=%s;reboot", false, "must not contain"},
+                        Case{"", "https://s.example/find?q=%s", false, "Enter a name"},
+                        Case{"Mine", "https://s.example/find?q=%s", true, nullptr}}) {
+    MessageCapture messages;
+    dialogs::CMailWebPage page(Context());
+    page.ui()->engineCustom->setChecked(true);
+    EXPECT_TRUE(page.ui()->customAddress->isEnabled());
+    page.ui()->customName->setText(c.name);
+    page.ui()->customAddress->setText(c.address);
+    EXPECT_EQ(page.OnApply(), c.stored) << c.address;
+    if (c.stored) {
+      EXPECT_TRUE(messages.messages.empty());
+    } else {
+      ASSERT_EQ(messages.messages.size(), 1u) << c.address;
+      EXPECT_NE(messages.Texts()[0].find(c.says), std::string::npos) << messages.Texts()[0];
+    }
+    EXPECT_EQ(WebSearchInForce(access_.get()).id, c.stored ? "custom" : "duckduckgo") << c.address;
+  }
+  EXPECT_EQ(WebSearchInForce(access_.get()).name, "Mine");
+  dialogs::CMailWebPage page(Context());
+  EXPECT_TRUE(page.ui()->engineCustom->isChecked());
+  EXPECT_EQ(page.ui()->customAddress->text(), "https://s.example/find?q=%s");
+}
+
+TEST_F(OptionsSheetTest, MiscPageStoresTheUpgradeCheckOfAFeed) {
+  StartWithDisc();
+  SetRegistryString("General", kUpgradeFeedKey, "http://127.0.0.1:1/feed");
   dialogs::CMiscPage page(Context());
   auto* ui = page.ui();
   EXPECT_EQ(ui->databasePath->text().toStdString(), access_->path());
   EXPECT_TRUE(ui->databasePath->isReadOnly());
   EXPECT_EQ(ui->days->value(), 15);
+  EXPECT_TRUE(ui->feedNote->isHidden());
+  EXPECT_TRUE(ui->autoCheckUpgrade->isEnabled() && ui->autoCheckUpgrade->isChecked());
   ui->autoCheckUpgrade->setChecked(false);
   EXPECT_FALSE(ui->days->isEnabled());
   ui->checkNow->click();
   page.Apply();
   EXPECT_EQ(GetRegistryInt("General", "AutoCheckUpgrade", -1), 0);
+  EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, int>>{{dialogs::kMsgCheckUpgrade, 1}}));
+}
+
+// Without a feed address nothing is checked: the page says so, shows no
+// schedule, and Check Now asks for the address in the page's field.
+TEST_F(OptionsSheetTest, MiscPageWithoutAFeedOffersTheAddressField) {
+  StartWithDisc();
+  SetRegistryInt("General", "AutoCheckUpgrade", 1);
+  MessageCapture messages;
+  dialogs::CMiscPage page(Context());
+  auto* ui = page.ui();
+  EXPECT_FALSE(ui->feedNote->isHidden());
+  EXPECT_NE(ui->feedNote->text().indexOf("No release feed address is set"), -1);
+  EXPECT_FALSE(ui->autoCheckUpgrade->isEnabled());
+  EXPECT_FALSE(ui->autoCheckUpgrade->isChecked()) << "no schedule is claimed";
+  EXPECT_FALSE(ui->days->isEnabled());
+  EXPECT_TRUE(ui->checkNow->isEnabled());
+  ui->checkNow->click();
+  EXPECT_TRUE(sent.empty());
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find("Release feed address"), std::string::npos) << messages.Texts()[0];
+  EXPECT_EQ(ui->feedLabel->buddy(), ui->feedAddress);
+  page.Apply();
+  EXPECT_EQ(GetRegistryInt("General", "AutoCheckUpgrade", -1), 1) << "the stored schedule is kept";
+  EXPECT_EQ(GetRegistryString("General", kUpgradeFeedKey, "<unset>"), "<unset>");
+
+  // Not a Web address: refused with a message.
+  ui->feedAddress->setText("ftp://releases.example/feed");
+  EXPECT_FALSE(page.OnApply());
+  EXPECT_EQ(messages.messages.size(), 2u);
+  EXPECT_EQ(GetRegistryString("General", kUpgradeFeedKey, "<unset>"), "<unset>");
+
+  // An address brings back the stored schedule, and Check Now uses it.
+  ui->feedAddress->setText("http://127.0.0.1:1/feed");
+  EXPECT_TRUE(ui->feedNote->isHidden());
+  EXPECT_TRUE(ui->autoCheckUpgrade->isEnabled() && ui->autoCheckUpgrade->isChecked());
+  EXPECT_TRUE(ui->days->isEnabled());
+  ui->checkNow->click();
+  EXPECT_EQ(GetRegistryString("General", kUpgradeFeedKey, ""), "http://127.0.0.1:1/feed");
   EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, int>>{{dialogs::kMsgCheckUpgrade, 1}}));
 }
 

@@ -3,10 +3,15 @@
 // address it was given.
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <iterator>
 
 #include "tunebay/dialogs/search/search_address.h"
 #include "tunebay/dialogs/search/search_commands.h"
 #include "tunebay/dialogs/tests/dialog_fixture.h"
+#include "tunebay/search_services.h"
 #include "tunebay/tray/command_table.h"
 #include "tunelib/kit/tests/stand_in_desktop.h"
 #include "ui_lyrics_search_dialog.h"
@@ -35,14 +40,86 @@ TEST(SearchEscape, EveryCharacterOutsideTheSafeSetIsPercentEncoded) {
   EXPECT_EQ(EscapeSearchText(std::string(4000, '&')).size(), 12000u);
 }
 
-TEST(SearchEscape, AddressesFollowTheEngineTable) {
-  EXPECT_EQ(dialogs::WebSearchAddress(0, "a b"),
-            "http://www.altavista.com/cgi-bin/query?pg=q&kl=XX&q=a+b&search=Search");
-  EXPECT_EQ(dialogs::WebSearchAddress(1, "x&y"), "http://search.yahoo.com/bin/search?p=x%26y");
-  EXPECT_EQ(dialogs::WebSearchAddress(8, "x"), "");
-  EXPECT_EQ(dialogs::WebSearchAddress(-1, "x"), "");
-  EXPECT_EQ(dialogs::LyricsSearchAddress("AC/DC", "", ""),
-            "http://lyrics.vantrel.example/search/checknormal.asp?bands=AC%2FDC&label=&song=&match=like");
+// Each engine's address against the form its service documents: scheme,
+// host, path and the query item that carries the text.
+TEST(SearchServices, EveryEngineTakesTheTextWhereItsServiceDocumentsIt) {
+  struct Documented {
+    const char* id;
+    const char* host;
+    const char* path;
+    const char* item;
+  };
+  const Documented documented[] = {
+      {"duckduckgo", "duckduckgo.com", "/", "q"},
+      {"musicbrainz", "musicbrainz.org", "/ws/2/release/", "query"},
+  };
+  ASSERT_EQ(BuiltInSearchServices().size(), std::size(documented));
+  const std::string text = "Rock & Roll #1? 50% +";
+  for (size_t i = 0; i < std::size(documented); ++i) {
+    const SearchService& service = BuiltInSearchServices()[i];
+    EXPECT_EQ(service.id, documented[i].id);
+    EXPECT_EQ(CheckSearchAddress(service.address), AddressCheck::kUsable) << service.id;
+    const QUrl url(QString::fromStdString(dialogs::WebSearchAddress(service, text)), QUrl::StrictMode);
+    ASSERT_TRUE(url.isValid()) << service.id;
+    EXPECT_EQ(url.scheme(), "https");
+    EXPECT_EQ(url.host(), documented[i].host);
+    EXPECT_EQ(url.path(), documented[i].path);
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItems().size(), 1) << service.id;
+    // A form's "+" is a space; the text's own "+" arrives as %2B.
+    const QString searched = query.queryItemValue(documented[i].item, QUrl::PrettyDecoded).replace('+', ' ');
+    EXPECT_EQ(QUrl::fromPercentEncoding(searched.toUtf8()).toStdString(), text) << service.id;
+  }
+  EXPECT_EQ(BuiltInSearchServices().front().id, "duckduckgo") << "the default";
+}
+
+TEST(SearchServices, IndexesOfTheOldTableMapToTheNearestEngine) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "duckduckgo"}, {1, "duckduckgo"},  {2, "duckduckgo"}, {3, "duckduckgo"},
+      {4, "duckduckgo"}, {5, "musicbrainz"}, {6, "duckduckgo"}, {7, "duckduckgo"},
+      {8, "duckduckgo"}, {-3, "duckduckgo"}, {1000, "duckduckgo"},
+  };
+  for (const auto& [index, id] : cases) EXPECT_EQ(EngineForOldIndex(index), id) << index;
+}
+
+TEST(SearchServices, AUserDefinedAddressIsCheckedBeforeUse) {
+  const std::pair<const char*, AddressCheck> cases[] = {
+      {"https://search.example/find?q=%s", AddressCheck::kUsable},
+      {"HTTP://search.example/%s", AddressCheck::kUsable},
+      {"https://search.example/find?q=%s&lang=en", AddressCheck::kUsable},
+      {"https://search.example/find?q=", AddressCheck::kNoPlaceholder},
+      {"https://search.example/?a=%s&b=%s", AddressCheck::kNoPlaceholder},
+      {"ftp://search.example/%s", AddressCheck::kNotWeb},
+      {"file:///etc/%s", AddressCheck::kNotWeb},
+      {"javascript:alert(%s)", AddressCheck::kNotWeb},
+      {"search.example/?q=%s", AddressCheck::kNotWeb},
+      {"https:///?q=%s", AddressCheck::kNotWeb},
+      {"", AddressCheck::kNotWeb},
+      {"https://search.example/?q=%s;rm -rf ~", AddressCheck::kUnsafeCharacter},
+      {"https://search.example/?q=%s&x=$(id)", AddressCheck::kUnsafeCharacter},
+      {"https://search.example/?q=%s|sh", AddressCheck::kUnsafeCharacter},
+      {"https://search.example/?q='%s'", AddressCheck::kUnsafeCharacter},
+      {"https://search.example/?q=`%s`", AddressCheck::kUnsafeCharacter},
+  };
+  for (const auto& [address, check] : cases) {
+    EXPECT_EQ(CheckSearchAddress(address), check) << address;
+    EXPECT_EQ(AddressCheckMessage(check).empty(), check == AddressCheck::kUsable) << address;
+  }
+}
+
+TEST(SearchServices, LyricsAreLookedUpByArtistAndTitleOrSearchedOnTheWeb) {
+  const SearchService& web = BuiltInSearchServices().front();
+  EXPECT_EQ(dialogs::LyricsSearchAddress(kLyricsByLrclib, web, "AC/DC", "", "T.N.T."),
+            "https://lrclib.net/api/get?artist_name=AC%2FDC&track_name=T.N.T.");
+  EXPECT_EQ(dialogs::LyricsSearchAddress(kLyricsByLrclib, web, "AC/DC", "High Voltage", "T.N.T."),
+            "https://lrclib.net/api/get?artist_name=AC%2FDC&track_name=T.N.T.&album_name=High+Voltage");
+  // The library answers only by artist and title: without a title, and by
+  // choice, the Web engine searches.
+  EXPECT_EQ(dialogs::LyricsSearchAddress(kLyricsByLrclib, web, "AC/DC", "High Voltage", ""),
+            "https://duckduckgo.com/?q=AC%2FDC+High+Voltage+lyrics");
+  EXPECT_EQ(dialogs::LyricsSearchAddress(kLyricsByWebSearch, web, "AC/DC", "", "T.N.T."),
+            "https://duckduckgo.com/?q=AC%2FDC+T.N.T.+lyrics");
+  EXPECT_EQ(dialogs::LyricsSearchAddress(kLyricsByWebSearch, web, " ", "", ""), "https://duckduckgo.com/?q=lyrics");
 }
 
 class SearchCommandTest : public DialogFixture {
@@ -71,36 +148,74 @@ class SearchCommandTest : public DialogFixture {
 };
 
 TEST_F(SearchCommandTest, CommandsSearchForExactlyTheCurrentTitles) {
-  store_->SetSetting("Internet\\SearchEngine", 1);
   engine_->PlayTrack(2);
   PlayFor(10);
   engine_->Poll();
   ASSERT_EQ(engine_->state(), kStatePlaying);
   const std::pair<int, const char*> cases[] = {
-      {tray::kCmdWebArtist, "http://search.yahoo.com/bin/search?p=Simon+%26+Garfunkel"},
-      {tray::kCmdWebDisc, "http://search.yahoo.com/bin/search?p=Bridge+%232%3F+%C3%87a+va"},
-      {tray::kCmdWebTrack, "http://search.yahoo.com/bin/search?p=50%25+off"},
-      {tray::kCmdLyricsTrack,
-       "http://lyrics.vantrel.example/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=&song=50%25+off&match=like"},
-      {tray::kCmdLyricsDisc,
-       "http://lyrics.vantrel.example/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=Bridge+%232%3F+%C3%87a+va"
-       "&song=&match=like"},
-      {tray::kCmdLyricsArtist,
-       "http://lyrics.vantrel.example/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=&song=&match=like"},
+      {tray::kCmdWebArtist, "https://duckduckgo.com/?q=Simon+%26+Garfunkel"},
+      {tray::kCmdWebDisc, "https://duckduckgo.com/?q=Bridge+%232%3F+%C3%87a+va"},
+      {tray::kCmdWebTrack, "https://duckduckgo.com/?q=50%25+off"},
+      {tray::kCmdLyricsTrack, "https://duckduckgo.com/?q=Simon+%26+Garfunkel+50%25+off+lyrics"},
+      {tray::kCmdLyricsDisc, "https://duckduckgo.com/?q=Simon+%26+Garfunkel+Bridge+%232%3F+%C3%87a+va+lyrics"},
+      {tray::kCmdLyricsArtist, "https://duckduckgo.com/?q=Simon+%26+Garfunkel+lyrics"},
   };
   for (const auto& [command, address] : cases) EXPECT_EQ(Opened(command).toStdString(), address) << command;
+
+  access_->SetString(kInternetSection, kLyricsServiceKey, kLyricsByLrclib);
+  EXPECT_EQ(Opened(tray::kCmdLyricsTrack).toStdString(),
+            "https://lrclib.net/api/get?artist_name=Simon+%26+Garfunkel&track_name=50%25+off");
   EXPECT_TRUE(messages_.messages.empty());
 }
 
-TEST_F(SearchCommandTest, TrackSearchesNeedPlayingOrPausedAndABadEngineShowsTheBrowserMessage) {
+TEST_F(SearchCommandTest, TrackSearchesNeedPlayingOrPaused) {
   ASSERT_EQ(engine_->state(), kStateIdle);
   // Nothing is started at all, so there is nothing to wait for.
   EXPECT_TRUE(Opened(tray::kCmdWebTrack, false).isEmpty());
   EXPECT_TRUE(Opened(tray::kCmdLyricsTrack, false).isEmpty());
-  store_->SetSetting("Internet\\SearchEngine", 9);
-  access_->WriteBack();
-  dialogs::RunSearchCommand(Context(), tray::kCmdWebDisc);
-  EXPECT_EQ(messages_.Ids(), std::vector<int>{dialogs::kMsgBrowserFailed});
+}
+
+// What another program or an older version left in the settings: every
+// search still opens a real page, the nearest one or the default.
+TEST_F(SearchCommandTest, StoredEnginesOpenTheEngineInForce) {
+  struct Case {
+    int old_index;  // -1: none stored
+    std::vector<std::pair<const char*, const char*>> settings;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {0, {}, "https://duckduckgo.com/?q=Simon+%26+Garfunkel"},
+      {5, {}, "https://musicbrainz.org/ws/2/release/?query=Simon+%26+Garfunkel"},
+      {9, {}, "https://duckduckgo.com/?q=Simon+%26+Garfunkel"},
+      {5, {{"WebSearch", "duckduckgo"}}, "https://duckduckgo.com/?q=Simon+%26+Garfunkel"},
+      {-1, {{"WebSearch", "altavista"}}, "https://duckduckgo.com/?q=Simon+%26+Garfunkel"},
+      {-1,
+       {{"WebSearch", "custom"}, {"CustomSearchName", "Mine"}, {"CustomSearchAddress", "https://s.example/f?q=%s"}},
+       "https://s.example/f?q=Simon+%26+Garfunkel"},
+      {-1, {{"WebSearch", "custom"}, {"CustomSearchName", "Mine"}, {"CustomSearchAddress", "https://s.example/f?q="}},
+       "https://duckduckgo.com/?q=Simon+%26+Garfunkel"},
+      {-1,
+       {{"WebSearch", "custom"}, {"CustomSearchName", "Mine"}, {"CustomSearchAddress", "https://s.example/?q=%s;id"}},
+       "https://duckduckgo.com/?q=Simon+%26+Garfunkel"},
+      {-1, {{"WebSearch", "custom"}, {"CustomSearchName", "Mine"}, {"CustomSearchAddress", "file:///bin/sh?%s"}},
+       "https://duckduckgo.com/?q=Simon+%26+Garfunkel"},
+      {-1, {{"WebSearch", "custom"}, {"CustomSearchAddress", "https://s.example/f?q=%s"}},
+       "https://duckduckgo.com/?q=Simon+%26+Garfunkel"},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    // Each row on a settings record of its own, as another program left it.
+    access_->WriteBack();
+    auto& settings = store_->records[{kRecordKindGlobal, 0}];
+    for (const char* key : {"SearchEngine", "WebSearch", "CustomSearchName", "CustomSearchAddress"}) {
+      settings.erase(vantrel::text::Utf8ToUtf16(std::string("Internet\\") + key));
+    }
+    if (c.old_index >= 0) store_->SetSetting("Internet\\SearchEngine", c.old_index);
+    for (const auto& [key, value] : c.settings) store_->SetSetting(std::string("Internet\\") + key, value);
+    EXPECT_EQ(Opened(tray::kCmdWebArtist).toStdString(), c.opened) << "row " << row;
+    ++row;
+  }
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 TEST_F(SearchCommandTest, SearchDialogsAreTheOpenDialogAndSearchForWhatWasTyped) {
@@ -111,8 +226,7 @@ TEST_F(SearchCommandTest, SearchDialogsAreTheOpenDialogAndSearchForWhatWasTyped)
     dialog->ui()->text->setText("c++ & qt");
     dialog->ui()->search->click();
   });
-  EXPECT_EQ(Opened(tray::kCmdWebMore).toStdString(),
-            "http://www.altavista.com/cgi-bin/query?pg=q&kl=XX&q=c%2B%2B+%26+qt&search=Search");
+  EXPECT_EQ(Opened(tray::kCmdWebMore).toStdString(), "https://duckduckgo.com/?q=c%2B%2B+%26+qt");
   EXPECT_EQ(engine_->openDialog(), nullptr);
 
   WhenModal([this] {
@@ -125,8 +239,7 @@ TEST_F(SearchCommandTest, SearchDialogsAreTheOpenDialogAndSearchForWhatWasTyped)
     dialog->ui()->search->click();
   });
   EXPECT_EQ(Opened(tray::kCmdLyricsMore).toStdString(),
-            "http://lyrics.vantrel.example/search/checknormal.asp?bands=Simon+%26+Garfunkel&label=&song=The+Boxer"
-            "&match=like");
+            "https://duckduckgo.com/?q=Simon+%26+Garfunkel+The+Boxer+lyrics");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tunebay/tray/tip_format.h"
 #include "tunebay/tray/tip_placement.h"
 #include "tunebay/tray/tray_icon.h"
+#include "tunelib/kit/tests/stand_in_desktop.h"
 
 namespace tunebay::tray {
 namespace {
@@ -225,6 +226,56 @@ TEST_F(Tray, MenuCommandsReachTheEngine) {
   tray_->commands()->Run(kCmdExit);
   EXPECT_EQ(exits.count(), 1);
   EXPECT_FALSE(tray_->icon()->isVisible());
+}
+
+// The volume program is looked up before it is started: a missing one is
+// named with what to install, and nothing is started.
+TEST_F(Tray, VolumeControlsSayWhichProgramToInstallWhenItIsMissing) {
+  StandInDesktop desktop;  // PATH is its own, empty bin folder
+  std::vector<std::string> started;
+  TrayHooks hooks;
+  hooks.start_program = [&](const std::string& program, const std::vector<std::string>& args, std::string*) {
+    started.push_back(program + (args.empty() ? "" : " " + args[0]));
+    return true;
+  };
+  WriteDisc(kThreeTracks);
+  StartWithTray(std::move(hooks));
+  tray_->commands()->Run(kCmdVolumeControls);
+  EXPECT_TRUE(started.empty());
+  ASSERT_EQ(messages_.Texts().size(), 1u);
+  EXPECT_NE(messages_.Texts()[0].find("\"pavucontrol\" is not installed"), std::string::npos) << messages_.Texts()[0];
+  EXPECT_NE(messages_.Texts()[0].find("Install the package pavucontrol"), std::string::npos);
+
+  access_->SetString("Volume Control", "ExternalVolumeApp", "my-mixer --card 1");
+  tray_->commands()->Run(kCmdVolumeControls);
+  EXPECT_TRUE(started.empty());
+  ASSERT_EQ(messages_.Texts().size(), 2u);
+  EXPECT_NE(messages_.Texts()[1].find("\"my-mixer\" was not found"), std::string::npos) << messages_.Texts()[1];
+
+  desktop.Recorder("my-mixer", desktop.Path("mixer-args"), 0);
+  tray_->commands()->Run(kCmdVolumeControls);
+  EXPECT_EQ(started, std::vector<std::string>{"my-mixer --card"});
+  EXPECT_EQ(messages_.Texts().size(), 2u);
+}
+
+// The Find menu names the engine its searches open, as the Mail && Web
+// page shows it.
+TEST_F(Tray, TheFindMenuNamesTheEngineInForce) {
+  store_->SetSetting("Internet\\SearchEngine", 7);
+  WriteDisc(kThreeTracks);
+  StartWithTray();
+  auto find_menu_text = [this] {
+    tray_->menu()->Fill(tray_->CurrentMenu(), true);
+    for (QAction* action : tray_->menu()->actions()) {
+      if (action->menu() && action->text().startsWith("F&ind on ")) return action->text();
+    }
+    return QString();
+  };
+  EXPECT_EQ(find_menu_text(), "F&ind on DuckDuckGo");
+  access_->SetString("Internet", "WebSearch", "custom");
+  access_->SetString("Internet", "CustomSearchName", "Rock & Find");
+  access_->SetString("Internet", "CustomSearchAddress", "https://find.example/?q=%s");
+  EXPECT_EQ(find_menu_text(), "F&ind on Rock && Find");
 }
 
 // A tray host that draws menus itself (StatusNotifier) gets the actions:
