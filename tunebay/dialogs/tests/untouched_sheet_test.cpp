@@ -162,15 +162,15 @@ TEST_F(UntouchedSheetTest, ChangingOnePageWritesOnlyTheValueChanged) {
   const Snapshot before = Take();
   {
     COptionsSheet sheet(ShellContext());
-    sheet.FindPage<dialogs::CMiscPage>()->ui()->days->setValue(30);
+    sheet.FindPage<dialogs::CMiscPage>()->ui()->runWizard->setChecked(false);
     sheet.show();
     sheet.accept();
   }
   Snapshot after = Take();
   EXPECT_TRUE(after.catalogue == before.catalogue);
   EXPECT_EQ(after.desktop, before.desktop);
-  EXPECT_EQ(GetRegistryInt("General", "DaysBetweenChecks", -1), 30);
-  EXPECT_EQ(GetRegistryInt("General", "RunWizard", -1), -1);
+  EXPECT_EQ(GetRegistryInt("General", "RunWizard", -1), 0);
+  EXPECT_EQ(GetRegistryInt("General", "DaysBetweenChecks", -1), -1);
   EXPECT_EQ(GetRegistryInt("General", "DefPlayer", -1), 1);
 }
 
