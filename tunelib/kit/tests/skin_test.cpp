@@ -2,6 +2,7 @@
 // the pattern continues from a sheet into its pages.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QLabel>
@@ -203,6 +204,32 @@ TEST(CaptionHook, GivesEveryDialogTheBandWhileInstalledAndEnabled) {
   EXPECT_FALSE(IsDialogHookInstalled());
   EXPECT_NE(top_left(), green);
   SetCaptionColors(Qt::black, Qt::black, Qt::black, Qt::black);
+}
+
+// With the settings' default colours the band is the window palette's: on a
+// dark desktop it runs from the highlight into the dark ground, never to a
+// light colour.
+TEST(CaptionHook, TheDefaultBandTakesTheDarkPalettesHighlightAndGround) {
+  const QPalette before = QApplication::palette();
+  QPalette dark(QColor(53, 53, 53));
+  dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  QApplication::setPalette(dark);
+  InstallDialogHook(true);
+  {
+    QMessageBox box(QMessageBox::Information, "Tunebay", "A message");
+    box.show();
+    QApplication::setActiveWindow(&box);
+    const QImage shot = box.grab().toImage();
+    const QColor h = dark.color(QPalette::Highlight), w = dark.color(QPalette::Window);
+    const QColor start(shot.pixel(0, 2)), end(shot.pixel(shot.width() - 1, 2));
+    EXPECT_EQ(start, h);
+    EXPECT_NEAR(end.red(), (h.red() + w.red()) / 2, 2);
+    EXPECT_NEAR(end.green(), (h.green() + w.green()) / 2, 2);
+    EXPECT_NEAR(end.blue(), (h.blue() + w.blue()) / 2, 2);
+    EXPECT_LT(end.lightness(), h.lightness()) << "the band fades into the dark window";
+  }
+  InstallDialogHook(false);
+  QApplication::setPalette(before);
 }
 
 }  // namespace
