@@ -244,20 +244,27 @@ QIcon CommandPicture(int command_id) {
   return icon;
 }
 
-QPixmap MenuBanner() {
-  QPixmap banner(22, 200);
+QColor BannerTop(const QPalette& palette) {
+  // The highlight fading a third of the way into the menu's ground.
+  const QColor h = palette.color(QPalette::Highlight), w = palette.color(QPalette::Window);
+  return QColor((2 * h.red() + w.red()) / 3, (2 * h.green() + w.green()) / 3, (2 * h.blue() + w.blue()) / 3);
+}
+
+QPixmap MenuBanner(const QPalette& palette, qreal device_pixel_ratio) {
+  QPixmap banner(QSize(22, 200) * device_pixel_ratio);
+  banner.setDevicePixelRatio(device_pixel_ratio);
   QPainter p(&banner);
   QLinearGradient ground(0, 0, 0, 200);
-  ground.setColorAt(0.0, QColor(0, 0, 0));
-  ground.setColorAt(0.45, QColor(20, 50, 110));
-  ground.setColorAt(1.0, QColor(60, 130, 220));
-  p.fillRect(banner.rect(), ground);
+  ground.setColorAt(0.0, BannerTop(palette));
+  ground.setColorAt(0.6, palette.color(QPalette::Highlight));
+  ground.setColorAt(1.0, palette.color(QPalette::Highlight));
+  p.fillRect(QRect(0, 0, 22, 200), ground);
   p.setRenderHint(QPainter::TextAntialiasing);
   QFont font = p.font();
   font.setBold(true);
   font.setPixelSize(15);
   p.setFont(font);
-  p.setPen(Qt::white);
+  p.setPen(palette.color(QPalette::HighlightedText));
   p.translate(16, 194);
   p.rotate(-90);
   p.drawText(0, 0, QStringLiteral("Tunebay"));
