@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
 #include "tunebay/tray/command_pictures.h"
+#include "tunebay/tray/command_table.h"
 #include "tunebay/tray/tray_menu.h"
 
 namespace tunebay::tray {
@@ -153,6 +157,61 @@ TEST(TrayMenuLooks, TheMenuAndItsBannerAreInTheDesktopsPalette) {
     menu.hide();
   }
   QApplication::setPalette(before);
+}
+
+// Every command picture that has a standard name comes from the desktop's
+// icon theme, so that the menu does not mix the theme's pictures with ours;
+// a name the theme lacks falls back to our own picture.
+TEST(TrayMenuLooks, CommandPicturesComeFromTheIconThemeWhereItHasThem) {
+  const struct {
+    int id;
+    const char* name;
+  } named[] = {
+      {kCmdSkipBackwards, "media-seek-backward"}, {kCmdSkipForwards, "media-seek-forward"},
+      {kCmdPrevious, "media-skip-backward"},      {kCmdNext, "media-skip-forward"},
+      {kCmdEject, "media-eject"},                 {kCmdPause, "media-playback-pause"},
+      {kCmdStop, "media-playback-stop"},          {kCmdTrack, "audio-x-generic"},
+      {kCmdAcquire, "network-receive"},           {kCmdSubmit, "mail-send"},
+      {kCmdFindOnWeb, "web-browser"},             {kCmdLyricsMenu, "text-x-generic"},
+      {kCmdExit, "application-exit"},             {kCmdContinuous, "media-playlist-repeat"},
+      {kCmdRandom, "media-playlist-shuffle"},     {kCmdMute, "audio-volume-muted"},
+      {kCmdVolumeControls, "multimedia-volume-control"}, {kCmdBrowse, "media-optical"},
+      {32814, "audio-volume-medium"},             {32815, "audio-volume-high"},
+      {kCmdOpen, "folder-open"},                  {kCmdExplore, "system-file-manager"},
+  };
+  ASSERT_EQ(std::size(named), std::size(kStripIds)) << "every picture of the strip has a standard name";
+  QTemporaryDir themes;
+  const QString folder = themes.path() + "/plain/16x16/actions";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile index(themes.path() + "/plain/index.theme");
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write("[Icon Theme]\nName=Plain\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Threshold\n");
+  index.close();
+  const QColor theirs(255, 0, 255);
+  QImage picture(16, 16, QImage::Format_ARGB32);
+  picture.fill(theirs);
+  const char* missing = "media-optical";
+  for (const auto& n : named) {
+    if (qstrcmp(n.name, missing) != 0) {
+      ASSERT_TRUE(picture.save(folder + "/" + n.name + ".png"));
+    }
+  }
+  const QStringList paths = QIcon::themeSearchPaths();
+  const QString theme = QIcon::themeName();
+  QIcon::setThemeSearchPaths({themes.path()});
+  QIcon::setThemeName("plain");
+  for (const auto& n : named) {
+    const QImage shown = CommandPicture(n.id).pixmap(16, 16).toImage();
+    ASSERT_FALSE(shown.isNull()) << n.name;
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    if (qstrcmp(n.name, missing) == 0) {
+      EXPECT_NE(middle, theirs) << "our own picture where the theme has none";
+    } else {
+      EXPECT_EQ(middle, theirs) << n.name << " is the theme's";
+    }
+  }
+  QIcon::setThemeSearchPaths(paths);
+  QIcon::setThemeName(theme);
 }
 
 }  // namespace
