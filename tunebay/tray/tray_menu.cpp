@@ -95,6 +95,38 @@ void DrawCheckMark(QPainter* p, const QRect& box, const QColor& colour) {
   p->restore();
 }
 
+// A picture without colour (a theme's symbolic icon, our own ink-only
+// ones) is a shape meant to be drawn in the text colour: as it is, it would
+// vanish on a dark menu, or fade on a light one.
+bool IsShapeOnly(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = line[x];
+      if (qAlpha(c) < 16) continue;
+      const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+      if (qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) > 24) return false;
+    }
+  }
+  return true;
+}
+
+void DrawPicture(QPainter* p, const QIcon& icon, const QRect& box, bool enabled, const QColor& ink) {
+  const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+  const QIcon::Mode mode = enabled ? QIcon::Normal : QIcon::Disabled;
+  QImage image = icon.pixmap(box.size(), ratio, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+  if (IsShapeOnly(icon.pixmap(box.size(), ratio).toImage().convertToFormat(QImage::Format_ARGB32))) {
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&image);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(image.rect(), ink);
+  }
+  const QSizeF shown = QSizeF(image.size()) / ratio;
+  p->drawImage(QRectF(box.left() + (box.width() - shown.width()) / 2, box.top() + (box.height() - shown.height()) / 2,
+                      shown.width(), shown.height()),
+               image);
+}
+
 // Draws the pieces from the area's left on.
 void DrawPieces(QPainter* p, const QStringList& pieces, QRect area, const QFont& normal, const QColor& colour) {
   const QFont title = TitleFont(normal);
@@ -220,7 +252,8 @@ void CMenuStyle::drawControl(ControlElement element, const QStyleOption* option,
       const QBrush inside = palette.brush(QPalette::Base);
       qDrawShadePanel(p, picture.adjusted(-2, -2, 2, 2), palette, true, 1, &inside);
     }
-    item->icon.paint(p, picture, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+    DrawPicture(p, item->icon, picture, enabled,
+                palette.color(enabled ? (selected ? QPalette::HighlightedText : QPalette::Text) : QPalette::Mid));
   } else if (checked) {
     DrawCheckMark(p, picture, palette.color(enabled ? QPalette::Text : QPalette::Mid));
   }

@@ -115,17 +115,22 @@ TEST(TrayMenuWidths, EveryItemFitsItsOwnTextWhereverTheLongestSits) {
   }
 }
 
-// The menu takes the desktop's palette (its own style has a palette of its
-// own): a dark desktop gets a dark menu with a banner of its highlight, a
-// light one no black banner.
-TEST(TrayMenuLooks, TheMenuAndItsBannerAreInTheDesktopsPalette) {
-  const QPalette before = QApplication::palette();
+QPalette DarkPalette() {
   QPalette dark(QColor(53, 53, 53));
   dark.setColor(QPalette::Window, QColor(45, 45, 48));
   dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
   dark.setColor(QPalette::Text, QColor(230, 230, 230));
   dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
   dark.setColor(QPalette::HighlightedText, Qt::white);
+  return dark;
+}
+
+// The menu takes the desktop's palette (its own style has a palette of its
+// own): a dark desktop gets a dark menu with a banner of its highlight, a
+// light one no black banner.
+TEST(TrayMenuLooks, TheMenuAndItsBannerAreInTheDesktopsPalette) {
+  const QPalette before = QApplication::palette();
+  const QPalette dark = DarkPalette();
   QPalette light(QColor(239, 239, 239));
   light.setColor(QPalette::Highlight, QColor(61, 174, 233));
   light.setColor(QPalette::HighlightedText, Qt::white);
@@ -154,6 +159,39 @@ TEST(TrayMenuLooks, TheMenuAndItsBannerAreInTheDesktopsPalette) {
       }
     }
     EXPECT_GT(text, 20) << "the name in the highlighted text colour";
+    menu.hide();
+  }
+  QApplication::setPalette(before);
+}
+
+// A picture of one grey (a theme's symbolic icon, our ink-only ones) is
+// drawn in the text colour, so that it reads on a dark and on a light menu;
+// a coloured one stays as it is.
+TEST(TrayMenuLooks, PicturesWithoutColourAreDrawnInTheTextColour) {
+  const QPalette before = QApplication::palette();
+  QPalette light(QColor(239, 239, 239));
+  light.setColor(QPalette::Text, Qt::black);
+  auto solid = [](QColor colour) {
+    QPixmap square(16, 16);
+    square.fill(colour);
+    return QIcon(square);
+  };
+  const QColor green(30, 150, 60);
+  for (const QPalette& palette : {light, DarkPalette()}) {
+    QApplication::setPalette(palette);
+    ProbeMenu menu;
+    menu.Fill({Item({"&Stop"}), Item({"&Track"})}, false);
+    menu.actions()[0]->setIcon(solid(QColor(30, 34, 44)));  // ink on a dark menu
+    menu.actions()[1]->setIcon(solid(green));
+    menu.popup(QPoint(20, 20));
+    const QImage shot = menu.grab().toImage();
+    const qreal ratio = menu.devicePixelRatioF();
+    auto picture_middle = [&](int i) {
+      const QRect item = menu.actionGeometry(menu.actions()[i]);
+      return shot.pixelColor(qRound((item.left() + 3 + 8) * ratio), qRound(item.center().y() * ratio));
+    };
+    EXPECT_EQ(picture_middle(0), palette.color(QPalette::Text));
+    EXPECT_EQ(picture_middle(1), green);
     menu.hide();
   }
   QApplication::setPalette(before);
