@@ -98,7 +98,10 @@ void DrawCheckMark(QPainter* p, const QRect& box, const QColor& colour) {
 // A picture without colour (a theme's symbolic icon, our own ink-only
 // ones) is a shape meant to be drawn in the text colour: as it is, it would
 // vanish on a dark menu, or fade on a light one.
+// A grey picture with light and dark parts (a sheet of paper, a disc) is
+// drawn as it is.
 bool IsShapeOnly(const QImage& image) {
+  int darkest = 255, lightest = 0;
   for (int y = 0; y < image.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x) {
@@ -106,9 +109,11 @@ bool IsShapeOnly(const QImage& image) {
       if (qAlpha(c) < 16) continue;
       const int r = qRed(c), g = qGreen(c), b = qBlue(c);
       if (qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) > 24) return false;
+      darkest = qMin(darkest, g);
+      lightest = qMax(lightest, g);
     }
   }
-  return true;
+  return lightest - darkest <= 48;
 }
 
 void DrawPicture(QPainter* p, const QIcon& icon, const QRect& box, bool enabled, const QColor& ink) {

@@ -180,9 +180,13 @@ TEST(TrayMenuLooks, PicturesWithoutColourAreDrawnInTheTextColour) {
   for (const QPalette& palette : {light, DarkPalette()}) {
     QApplication::setPalette(palette);
     ProbeMenu menu;
-    menu.Fill({Item({"&Stop"}), Item({"&Track"})}, false);
+    QPixmap sheet(16, 16);  // white paper with a grey edge: not a shape
+    sheet.fill(Qt::white);
+    QPainter(&sheet).drawRect(0, 0, 15, 15);
+    menu.Fill({Item({"&Stop"}), Item({"&Track"}), Item({"&Lyrics"})}, false);
     menu.actions()[0]->setIcon(solid(QColor(30, 34, 44)));  // ink on a dark menu
     menu.actions()[1]->setIcon(solid(green));
+    menu.actions()[2]->setIcon(QIcon(sheet));
     menu.popup(QPoint(20, 20));
     const QImage shot = menu.grab().toImage();
     const qreal ratio = menu.devicePixelRatioF();
@@ -192,6 +196,7 @@ TEST(TrayMenuLooks, PicturesWithoutColourAreDrawnInTheTextColour) {
     };
     EXPECT_EQ(picture_middle(0), palette.color(QPalette::Text));
     EXPECT_EQ(picture_middle(1), green);
+    EXPECT_EQ(picture_middle(2), QColor(Qt::white));
     menu.hide();
   }
   QApplication::setPalette(before);
