@@ -113,7 +113,7 @@ bool IsShapeOnly(const QImage& image) {
       lightest = qMax(lightest, g);
     }
   }
-  return lightest - darkest <= 48;
+  return lightest - darkest <= 8;
 }
 
 void DrawPicture(QPainter* p, const QIcon& icon, const QRect& box, bool enabled, const QColor& ink) {

@@ -180,9 +180,12 @@ TEST(TrayMenuLooks, PicturesWithoutColourAreDrawnInTheTextColour) {
   for (const QPalette& palette : {light, DarkPalette()}) {
     QApplication::setPalette(palette);
     ProbeMenu menu;
-    QPixmap sheet(16, 16);  // white paper with a grey edge: not a shape
+    QPixmap sheet(16, 16);  // white paper with a light grey edge: not a shape
     sheet.fill(Qt::white);
-    QPainter(&sheet).drawRect(0, 0, 15, 15);
+    QPainter paper(&sheet);
+    paper.setPen(QColor(213, 211, 207));
+    paper.drawRect(0, 0, 15, 15);
+    paper.end();
     menu.Fill({Item({"&Stop"}), Item({"&Track"}), Item({"&Lyrics"})}, false);
     menu.actions()[0]->setIcon(solid(QColor(30, 34, 44)));  // ink on a dark menu
     menu.actions()[1]->setIcon(solid(green));
