@@ -126,7 +126,10 @@ void DrawPicture(QPainter* p, const QIcon& icon, const QRect& box, bool enabled,
     tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
     tint.fillRect(image.rect(), ink);
   }
-  const QSizeF shown = QSizeF(image.size()) / ratio;
+  // A theme without the size asked for gives a smaller picture: it fills
+  // the box all the same.
+  const QSizeF shown = QSizeF(image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatio);
+  p->setRenderHint(QPainter::SmoothPixmapTransform);
   p->drawImage(QRectF(box.left() + (box.width() - shown.width()) / 2, box.top() + (box.height() - shown.height()) / 2,
                       shown.width(), shown.height()),
                image);
