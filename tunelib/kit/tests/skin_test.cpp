@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QLabel>
 #include <QMessageBox>
@@ -230,6 +235,49 @@ TEST(CaptionHook, TheDefaultBandTakesTheDarkPalettesHighlightAndGround) {
   }
   InstallDialogHook(false);
   QApplication::setPalette(before);
+}
+
+// On a desktop whose style puts pictures on dialog buttons, a dialog's
+// standard buttons show the icon theme's picture, or none where the theme
+// has none, never the toolkit's own small pictures.
+TEST(CaptionHook, StandardButtonsShowTheThemesPictureOrNone) {
+  class ButtonsWithIcons : public QProxyStyle {
+   public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+      if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+      return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+  };
+  QTemporaryDir themes;
+  ASSERT_TRUE(QDir().mkpath(themes.path() + "/plain/16x16/actions"));
+  QFile index(themes.path() + "/plain/index.theme");
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write("[Icon Theme]\nName=Plain\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Threshold\n");
+  index.close();
+  QImage cancel(16, 16, QImage::Format_ARGB32);
+  cancel.fill(QColor(255, 0, 255));
+  ASSERT_TRUE(cancel.save(themes.path() + "/plain/16x16/actions/dialog-cancel.png"));  // no dialog-ok
+  const QStringList paths = QIcon::themeSearchPaths();
+  const QString theme = QIcon::themeName();
+  QIcon::setThemeSearchPaths({themes.path()});
+  QIcon::setThemeName("plain");
+  auto* style = new ButtonsWithIcons;
+  QDialog dialog;
+  auto* buttons = new QDialogButtonBox(&dialog);
+  buttons->setStyle(style);
+  buttons->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  ASSERT_FALSE(buttons->button(QDialogButtonBox::Ok)->icon().isNull()) << "the style gives the buttons pictures";
+  InstallDialogHook(true);
+  dialog.show();
+  EXPECT_TRUE(buttons->button(QDialogButtonBox::Ok)->icon().isNull());
+  const QImage shown = buttons->button(QDialogButtonBox::Cancel)->icon().pixmap(16, 16).toImage();
+  EXPECT_EQ(shown.pixelColor(8, 8), QColor(255, 0, 255)) << "the theme's picture";
+  dialog.hide();
+  InstallDialogHook(false);
+  QIcon::setThemeSearchPaths(paths);
+  QIcon::setThemeName(theme);
+  delete style;
 }
 
 }  // namespace
