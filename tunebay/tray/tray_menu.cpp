@@ -95,11 +95,10 @@ void DrawCheckMark(QPainter* p, const QRect& box, const QColor& colour) {
   p->restore();
 }
 
-// A picture without colour (a theme's symbolic icon, our own ink-only
+// A picture of a single grey (a theme's symbolic icon, our own ink-only
 // ones) is a shape meant to be drawn in the text colour: as it is, it would
-// vanish on a dark menu, or fade on a light one.
-// A grey picture with light and dark parts (a sheet of paper, a disc) is
-// drawn as it is.
+// vanish on a dark menu or fade on a light one. A grey picture with light
+// and dark parts (a sheet of paper, a disc) is drawn as it is.
 bool IsShapeOnly(const QImage& image) {
   int darkest = 255, lightest = 0;
   for (int y = 0; y < image.height(); ++y) {

@@ -1,15 +1,16 @@
 // The tray menu as it is drawn: every item wide enough for its own text
 // wherever the longest one sits, long titles in the second font, the right
-// column, the bold default item; and the banner in the palette's colours.
-// Also run with QT_SCALE_FACTOR=2.
+// column, the bold default item; the menu, its banner and its one-grey
+// pictures in the desktop palette's colours; the pictures from the icon
+// theme. Also run with QT_SCALE_FACTOR=2.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
+#include <QTemporaryDir>
 
 #include "tunebay/tray/command_pictures.h"
 #include "tunebay/tray/command_table.h"
