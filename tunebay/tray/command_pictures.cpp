@@ -13,6 +13,10 @@ namespace tunebay::tray {
 
 namespace {
 
+// The loudspeakers of the strip with one and with two waves.
+constexpr int kCmdVolumeLow = 32814;
+constexpr int kCmdVolumeHigh = 32815;
+
 // Standard names of the desktop's icon themes for the commands that have one.
 const char* ThemeName(int id) {
   switch (id) {
@@ -33,6 +37,11 @@ const char* ThemeName(int id) {
     case kCmdVolumeControls: return "multimedia-volume-control";
     case kCmdOpen: return "folder-open";
     case kCmdExplore: return "system-file-manager";
+    case kCmdAcquire: return "network-receive";
+    case kCmdBrowse: return "media-optical";
+    case kCmdLyricsMenu: return "text-x-generic";
+    case kCmdVolumeLow: return "audio-volume-medium";
+    case kCmdVolumeHigh: return "audio-volume-high";
     default: return nullptr;
   }
 }
@@ -160,8 +169,8 @@ void DrawCommand(QPainter* p, int id) {
     }
     case kCmdMute:
     case kCmdVolumeControls:
-    case 32814:
-    case 32815: {
+    case kCmdVolumeLow:
+    case kCmdVolumeHigh: {
       // A loudspeaker; muted with a red cross, the controls with sliders.
       p->drawRect(QRectF(1, 5.5, 3, 5));
       p->drawPath(Triangle({3, 8}, {9, 2}, {9, 14}));
@@ -180,7 +189,7 @@ void DrawCommand(QPainter* p, int id) {
         p->drawRect(QRectF(12.5, 5, 3, 2));
       } else {
         p->drawArc(QRectF(7, 4, 6, 8), -60 * 16, 120 * 16);
-        if (id == 32815) p->drawArc(QRectF(7, 1, 9, 14), -60 * 16, 120 * 16);
+        if (id == kCmdVolumeHigh) p->drawArc(QRectF(7, 1, 9, 14), -60 * 16, 120 * 16);
       }
       break;
     }
@@ -244,20 +253,27 @@ QIcon CommandPicture(int command_id) {
   return icon;
 }
 
-QPixmap MenuBanner() {
-  QPixmap banner(22, 200);
+QColor BannerTop(const QPalette& palette) {
+  // The highlight fading a third of the way into the menu's ground.
+  const QColor h = palette.color(QPalette::Highlight), w = palette.color(QPalette::Window);
+  return QColor((2 * h.red() + w.red()) / 3, (2 * h.green() + w.green()) / 3, (2 * h.blue() + w.blue()) / 3);
+}
+
+QPixmap MenuBanner(const QPalette& palette, qreal device_pixel_ratio) {
+  QPixmap banner(QSize(22, 200) * device_pixel_ratio);
+  banner.setDevicePixelRatio(device_pixel_ratio);
   QPainter p(&banner);
   QLinearGradient ground(0, 0, 0, 200);
-  ground.setColorAt(0.0, QColor(0, 0, 0));
-  ground.setColorAt(0.45, QColor(20, 50, 110));
-  ground.setColorAt(1.0, QColor(60, 130, 220));
-  p.fillRect(banner.rect(), ground);
+  ground.setColorAt(0.0, BannerTop(palette));
+  ground.setColorAt(0.6, palette.color(QPalette::Highlight));
+  ground.setColorAt(1.0, palette.color(QPalette::Highlight));
+  p.fillRect(QRect(0, 0, 22, 200), ground);
   p.setRenderHint(QPainter::TextAntialiasing);
   QFont font = p.font();
   font.setBold(true);
   font.setPixelSize(15);
   p.setFont(font);
-  p.setPen(Qt::white);
+  p.setPen(palette.color(QPalette::HighlightedText));
   p.translate(16, 194);
   p.rotate(-90);
   p.drawText(0, 0, QStringLiteral("Tunebay"));

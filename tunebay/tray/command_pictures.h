@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 
 namespace tunebay::tray {
@@ -20,7 +21,9 @@ QPixmap CommandStrip();
 // A command's picture, a null icon when it has none.
 QIcon CommandPicture(int command_id);
 
-// The side banner of the menu (22 pixels wide, 200 high).
-QPixmap MenuBanner();
+// The side banner of the menu (22 pixels wide, 200 high), in the palette's
+// highlight and highlighted text; above it the strip has BannerTop.
+QPixmap MenuBanner(const QPalette& palette, qreal device_pixel_ratio = 1.0);
+QColor BannerTop(const QPalette& palette);
 
 }  // namespace tunebay::tray

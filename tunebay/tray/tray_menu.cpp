@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
+#include <QtMath>
 #include <qdrawutil.h>
 
 #include "tunebay/tray/command_pictures.h"
@@ -37,9 +38,27 @@ QString StripMnemonics(const QString& text) {
   return out;
 }
 
-QAction* ActionOf(const QStyleOption* option, const QWidget* widget) {
+// The item's text as QMenu hands it to the style: the action's text, its
+// shortcut after a tab.
+bool IsItemOf(const QStyleOptionMenuItem* item, const QAction* action) {
+  if (action->isSeparator()) return false;
+  const QString& text = item->text;
+  const QString own = action->text();
+  return text == own || (text.startsWith(own) && text.size() > own.size() && text[own.size()] == u'\t');
+}
+
+// While QMenu measures, the option's rectangle is the whole menu's, so the
+// action there is some other one: measuring goes by the text instead. While
+// it paints, the rectangle is the item's own.
+QAction* PaintedAction(const QStyleOptionMenuItem* item, const QWidget* widget) {
   const auto* menu = qobject_cast<const QMenu*>(widget);
-  return menu ? menu->actionAt(option->rect.center()) : nullptr;
+  if (!menu) return nullptr;
+  QAction* at = menu->actionAt(item->rect.center());
+  if (at && IsItemOf(item, at)) return at;
+  for (QAction* action : menu->actions()) {
+    if (IsItemOf(item, action)) return action;
+  }
+  return nullptr;
 }
 
 QStringList PiecesOf(const QStyleOptionMenuItem* item, const QAction* action) {
@@ -48,6 +67,19 @@ QStringList PiecesOf(const QStyleOptionMenuItem* item, const QAction* action) {
     if (!pieces.isEmpty()) return pieces;
   }
   return {item->text};
+}
+
+// The width the text needs, every piece in the wider of the two fonts.
+qreal TextWidth(const SplitText& text, const QFont& font) {
+  const QFontMetricsF normal(font);
+  const QFontMetricsF title(TitleFont(font));
+  qreal width = 0;
+  for (const QString& piece : text.pieces) {
+    const QString shown = StripMnemonics(piece);
+    width += qMax(normal.horizontalAdvance(shown), title.horizontalAdvance(shown));
+  }
+  if (!text.right.isEmpty()) width += kRightColumnGap + normal.horizontalAdvance(StripMnemonics(text.right));
+  return width;
 }
 
 void DrawCheckMark(QPainter* p, const QRect& box, const QColor& colour) {
@@ -63,20 +95,58 @@ void DrawCheckMark(QPainter* p, const QRect& box, const QColor& colour) {
   p->restore();
 }
 
-// Draws the pieces from x on; returns where the text ended.
-int DrawPieces(QPainter* p, const QStringList& pieces, QRect area, const QFont& normal, const QColor& colour) {
+// A picture of a single grey (a theme's symbolic icon, our own ink-only
+// ones) is a shape meant to be drawn in the text colour: as it is, it would
+// vanish on a dark menu or fade on a light one. A grey picture with light
+// and dark parts (a sheet of paper, a disc) is drawn as it is.
+bool IsShapeOnly(const QImage& image) {
+  int darkest = 255, lightest = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = line[x];
+      if (qAlpha(c) < 16) continue;
+      const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+      if (qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) > 24) return false;
+      darkest = qMin(darkest, g);
+      lightest = qMax(lightest, g);
+    }
+  }
+  return lightest - darkest <= 8;
+}
+
+void DrawPicture(QPainter* p, const QIcon& icon, const QRect& box, bool enabled, const QColor& ink) {
+  const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+  const QIcon::Mode mode = enabled ? QIcon::Normal : QIcon::Disabled;
+  QImage image = icon.pixmap(box.size(), ratio, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+  if (IsShapeOnly(icon.pixmap(box.size(), ratio).toImage().convertToFormat(QImage::Format_ARGB32))) {
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&image);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(image.rect(), ink);
+  }
+  // A theme without the size asked for gives a smaller picture: it fills
+  // the box all the same.
+  const QSizeF shown = QSizeF(image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatio);
+  p->setRenderHint(QPainter::SmoothPixmapTransform);
+  p->drawImage(QRectF(box.left() + (box.width() - shown.width()) / 2, box.top() + (box.height() - shown.height()) / 2,
+                      shown.width(), shown.height()),
+               image);
+}
+
+// Draws the pieces from the area's left on.
+void DrawPieces(QPainter* p, const QStringList& pieces, QRect area, const QFont& normal, const QColor& colour) {
   const QFont title = TitleFont(normal);
-  int x = area.left();
+  qreal x = area.left();
   for (qsizetype i = 0; i < pieces.size(); ++i) {
     if (pieces[i].isEmpty()) continue;
     const QFont& font = i % 2 ? title : normal;
     p->setFont(font);
     p->setPen(colour);
-    const QRect rect(x, area.top(), area.right() - x, area.height());
+    const QRectF rect(x, area.top(), area.left() + area.width() - x, area.height());
     p->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine, pieces[i]);
-    x += QFontMetrics(font).horizontalAdvance(StripMnemonics(pieces[i]));
+    x += QFontMetricsF(font).horizontalAdvance(StripMnemonics(pieces[i]));
   }
-  return x;
 }
 
 // Text of one item, embossed when disabled.
@@ -122,6 +192,13 @@ SplitText SplitMenuText(const QStringList& pieces) {
 
 CMenuStyle::CMenuStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
+int CMenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                          QStyleHintReturn* data) const {
+  // A long menu on a low screen scrolls rather than splitting into columns.
+  if (hint == SH_Menu_Scrollable) return 1;
+  return QProxyStyle::styleHint(hint, option, widget, data);
+}
+
 int CMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
   if (metric == PM_SmallIconSize) return kPictureSize;
   if (metric == PM_MenuHMargin || metric == PM_MenuVMargin) return 1;
@@ -133,18 +210,16 @@ QSize CMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option
   const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
   if (type != CT_MenuItem || !item) return QProxyStyle::sizeFromContents(type, option, size, widget);
   if (item->menuItemType == QStyleOptionMenuItem::Separator) return QSize(size.width(), kSeparatorHeight);
-  const SplitText text = SplitMenuText(PiecesOf(item, ActionOf(option, widget)));
-  // Titles may be in either font: measure every piece in the wider one.
-  const QFontMetrics normal(item->font);
-  const QFontMetrics title(TitleFont(item->font));
-  int width = 0;
-  for (const QString& piece : text.pieces) {
-    const QString shown = StripMnemonics(piece);
-    width += qMax(normal.horizontalAdvance(shown), title.horizontalAdvance(shown));
+  // Items of the same text may differ in their pieces: the widest counts.
+  qreal width = TextWidth(SplitMenuText(PiecesOf(item, nullptr)), item->font);
+  if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+    for (const QAction* action : menu->actions()) {
+      if (IsItemOf(item, action)) width = qMax(width, TextWidth(SplitMenuText(PiecesOf(item, action)), item->font));
+    }
   }
-  if (!text.right.isEmpty()) width += kRightColumnGap + normal.horizontalAdvance(text.right);
+  const QFontMetrics normal(item->font);
   const int height = qMax(normal.height() + 4, kPictureSize + 4);
-  return QSize(kPictureColumn + kTextGap + width + kArrowColumn, height);
+  return QSize(kPictureColumn + kTextGap + qCeil(width) + kArrowColumn, height);
 }
 
 void CMenuStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* p,
@@ -184,14 +259,15 @@ void CMenuStyle::drawControl(ControlElement element, const QStyleOption* option,
       const QBrush inside = palette.brush(QPalette::Base);
       qDrawShadePanel(p, picture.adjusted(-2, -2, 2, 2), palette, true, 1, &inside);
     }
-    item->icon.paint(p, picture, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+    DrawPicture(p, item->icon, picture, enabled,
+                palette.color(enabled ? (selected ? QPalette::HighlightedText : QPalette::Text) : QPalette::Mid));
   } else if (checked) {
     DrawCheckMark(p, picture, palette.color(enabled ? QPalette::Text : QPalette::Mid));
   }
 
   const QColor colour = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-  const QRect text_area(text_left, r.top(), r.right() - kArrowColumn - text_left, r.height());
-  DrawItemText(p, SplitMenuText(PiecesOf(item, ActionOf(option, widget))), text_area, item->font, colour, palette,
+  const QRect text_area(text_left, r.top(), r.right() + 1 - kArrowColumn - text_left, r.height());
+  DrawItemText(p, SplitMenuText(PiecesOf(item, PaintedAction(item, widget))), text_area, item->font, colour, palette,
                enabled);
 
   if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
@@ -258,11 +334,11 @@ void CTrayMenu::paintEvent(QPaintEvent* event) {
   QMenu::paintEvent(event);
   if (!banner_) return;
   QPainter p(this);
-  static const QPixmap banner = MenuBanner();
+  const QPixmap banner = MenuBanner(palette(), devicePixelRatioF());
   const int frame = style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, this);
   const QRect strip(frame, frame, kBannerWidth, height() - 2 * frame);
-  p.fillRect(strip, Qt::black);
-  p.drawPixmap(strip.left(), strip.bottom() + 1 - banner.height(), banner);
+  p.fillRect(strip, BannerTop(palette()));
+  p.drawPixmap(strip.left(), strip.bottom() + 1 - 200, banner);
 }
 
 }  // namespace tunebay::tray

@@ -12,6 +12,7 @@
 #include "tunebay/dialogs/titles/play_list_dialog.h"
 #include "tunebay/dialogs/volume/alsa_mixers.h"
 #include "tunebay/dialogs/volume/volume_page.h"
+#include "tunelib/kit/skin/caption_hook.h"
 
 namespace tunebay::testing {
 namespace {
@@ -65,6 +66,7 @@ TEST_F(Gallery, Shots) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  InstallDialogHook(true);  // as the player does
   ::testing::InitGoogleTest(&argc, argv);
   tunebay::testing::g_folder = argc > 1 ? argv[1] : ".";
   return RUN_ALL_TESTS();

@@ -372,6 +372,27 @@ TEST_F(Tray, AStoredShapeOfManyEntriesAndOddTitlesStillMakeAMenu) {
   EXPECT_EQ(tray_->menu()->actions().front()->text(), "&Eject");
 }
 
+// A disc of many tracks on a low screen: the menu stays one column that
+// scrolls, on the screen, rather than splitting into columns.
+TEST_F(Tray, AMenuTallerThanTheScreenStaysOneColumn) {
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "track silence 2\n";
+  WriteDisc(forty);
+  StartWithTray();
+  CTrayMenu* menu = tray_->menu();
+  menu->Fill(tray_->CurrentMenu(), true);
+  menu->popup(QPoint(10, 10));
+  ASSERT_TRUE(tunebay::testing::SpinUntil([&] { return menu->isVisible(); }));
+  const QRect screen = menu->screen()->availableGeometry();
+  ASSERT_LT(screen.height(), 801);
+  EXPECT_TRUE(screen.contains(menu->geometry())) << "the menu stays on the screen";
+  const int column = menu->actionGeometry(menu->actions().front()).left();
+  for (QAction* action : menu->actions()) {
+    EXPECT_EQ(menu->actionGeometry(action).left(), column) << action->text().toStdString();
+  }
+  menu->hide();
+}
+
 // Tips wrap at 300 pixels (also inside a word too long for a line), put
 // "\n" lines one under the other and never leave the screen.
 TEST(TipWindow, LongAndManyLinedTextsWrapAndStayOnScreen) {

@@ -124,10 +124,13 @@ void CHyperLink::SetVisited(bool visited) {
 
 QColor CHyperLink::TextColor() const {
   const Colors& colors = LinkColors();
-  if (hover_ && (flags_ & kHover)) return colors.hover.isValid() ? colors.hover : palette().color(QPalette::Highlight);
-  if (active_ && !(flags_ & kNoActiveColor)) return colors.active;
-  if (visited_) return colors.visited;
-  return colors.link;
+  auto pick = [this](const QColor& set, QPalette::ColorRole role) {
+    return set.isValid() ? set : palette().color(role);
+  };
+  if (hover_ && (flags_ & kHover)) return pick(colors.hover, QPalette::Highlight);
+  if (active_ && !(flags_ & kNoActiveColor)) return pick(colors.active, QPalette::Highlight);
+  if (visited_) return pick(colors.visited, QPalette::LinkVisited);
+  return pick(colors.link, QPalette::Link);
 }
 
 void CHyperLink::OpenAddress() {

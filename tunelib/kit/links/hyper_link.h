@@ -26,11 +26,13 @@ class CHyperLink : public QLabel {
   };
   static constexpr uint32_t kDefaultFlags = kUnderline | kFitToText | kFocusOnClick;
 
+  // An invalid colour (the default) is the palette's: Link for the link,
+  // Highlight while it has the focus or the mouse, LinkVisited once opened.
   struct Colors {
-    QColor link{0, 0, 255};
-    QColor active{0, 128, 128};
-    QColor visited{128, 0, 128};
-    QColor hover{255, 0, 0};
+    QColor link;
+    QColor active;
+    QColor visited;
+    QColor hover;
   };
 
   explicit CHyperLink(QWidget* parent = nullptr);
@@ -59,7 +61,7 @@ class CHyperLink : public QLabel {
   // Opens the address; on failure beeps and shows the link error box.
   void OpenAddress();
 
-  // Process-wide; an invalid hover colour means the palette's highlight.
+  // Process-wide; an invalid colour means the palette's (see Colors).
   static void SetLinkColors(QColor link, QColor active, QColor visited, QColor hover = QColor());
   static void SetColors(const Colors& colors);
   static Colors GetColors();

@@ -8,6 +8,7 @@
 
 #include "tunelib/kit/skin/bkgnd_dialog.h"
 #include "tunelib/kit/skin/bkgnd_property_sheet.h"
+#include "tunelib/kit/skin/button_icons.h"
 #include "tunelib/kit/skin/skin_bitmap.h"
 
 namespace {
@@ -47,6 +48,7 @@ class DialogHook : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) {
       auto* dialog = qobject_cast<QDialog*>(watched);
+      if (dialog != nullptr && dialog->isWindow()) UseThemeButtonIcons(dialog);
       if (dialog != nullptr && dialog->isWindow() && !qobject_cast<CBkgndDialog*>(dialog) &&
           !qobject_cast<CBkgndPropertySheet*>(dialog) &&
           dialog->findChild<QWidget*>(QStringLiteral("CaptionBand"), Qt::FindDirectChildrenOnly) == nullptr) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QWidget>
 
 #include "platform/registry/registry.h"
 #include "tunelib/kit/skin/skin_settings.h"
@@ -88,9 +89,14 @@ void PaintCaptionBand(QPainter& painter, const QRect& band, bool active) {
   QColor from = active ? colors.active_start : colors.inactive_start;
   QColor to = active ? colors.active_end : colors.inactive_end;
   if (from.rgb() == qRgb(0, 0, 0) && to.rgb() == qRgb(0, 0, 0)) {
-    const QPalette palette = QApplication::palette();
-    from = palette.color(active ? QPalette::Highlight : QPalette::Dark);
-    to = active ? from.lighter(160) : palette.color(QPalette::Midlight);
+    // The window's own palette: the highlight (a mid tone when inactive)
+    // fading halfway into the window's ground, so that the band stays as
+    // dark or as light as the window it sits on.
+    const auto* window = dynamic_cast<const QWidget*>(painter.device());
+    const QPalette palette = window ? window->palette() : QApplication::palette();
+    from = palette.color(active ? QPalette::Highlight : QPalette::Mid);
+    const QColor ground = palette.color(QPalette::Window);
+    to = QColor((from.red() + ground.red()) / 2, (from.green() + ground.green()) / 2, (from.blue() + ground.blue()) / 2);
   }
   // 128 strips, strip i coloured start + (end − start) × i / 127.
   for (int i = 0; i < 128; ++i) {

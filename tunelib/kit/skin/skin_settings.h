@@ -7,8 +7,8 @@
 // and sheets, and with InstallDialogHook of every other dialog too (the
 // window manager draws the real title bar); custom captions and their
 // colours apply to every open one at once. A pair of colours both black (the
-// settings' default) stands for the palette's own: highlight to a lighter
-// highlight when active, dark to mid-light when not.
+// settings' default) stands for the window palette's own: highlight (mid
+// when inactive) fading halfway into the window colour.
 #pragma once
 
 #include <QColor>

@@ -114,25 +114,42 @@ TEST_F(HyperLinkTest, ModifyFlagsRefusesTheSameBitInBothSets) {
   EXPECT_FALSE(link_->font().underline());
 }
 
-TEST_F(HyperLinkTest, ColourFollowsHoverFocusAndVisited) {
-  const CHyperLink::Colors colors = CHyperLink::GetColors();
+// The colours are the palette's, so that a dark desktop gets its own light
+// link colour rather than pure blue on dark grey.
+TEST_F(HyperLinkTest, ColourFollowsHoverFocusAndVisitedInThePalettesColours) {
+  QPalette dark(QColor(53, 53, 53));
+  dark.setColor(QPalette::Link, QColor(120, 180, 255));
+  dark.setColor(QPalette::LinkVisited, QColor(200, 150, 255));
+  dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  window_.setPalette(dark);
   link_->clearFocus();  // the window gave it the focus when it was shown
-  EXPECT_EQ(link_->TextColor(), colors.link);
+  EXPECT_EQ(link_->TextColor(), dark.color(QPalette::Link));
+  const QImage shot = link_->grab().toImage();
+  int in_link_colour = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) in_link_colour += QColor(shot.pixel(x, y)) == dark.color(QPalette::Link);
+  }
+  EXPECT_GT(in_link_colour, 10) << "the text is drawn in the palette's link colour";
   QTest::mouseMove(link_, QPoint(3, 3));
   EXPECT_TRUE(link_->IsHovering());
-  EXPECT_EQ(link_->TextColor(), colors.link);  // no hover flag yet
+  EXPECT_EQ(link_->TextColor(), dark.color(QPalette::Link));  // no hover flag yet
   link_->ModifyFlags(0, CHyperLink::kHover);
-  EXPECT_EQ(link_->TextColor(), colors.hover);
+  EXPECT_EQ(link_->TextColor(), dark.color(QPalette::Highlight));
   QEvent leave(QEvent::Leave);  // what the window system sends when the mouse goes
   QApplication::sendEvent(link_, &leave);
   EXPECT_FALSE(link_->IsHovering());
   link_->setFocus();
-  EXPECT_EQ(link_->TextColor(), colors.active);
+  EXPECT_EQ(link_->TextColor(), dark.color(QPalette::Highlight));
   link_->ModifyFlags(0, CHyperLink::kNoActiveColor);
   link_->SetVisited(true);
-  EXPECT_EQ(link_->TextColor(), colors.visited);
+  EXPECT_EQ(link_->TextColor(), dark.color(QPalette::LinkVisited));
   link_->clearFocus();
   EXPECT_FALSE(link_->IsActive());
+  // Colours the program sets stay its own.
+  const CHyperLink::Colors before = CHyperLink::GetColors();
+  CHyperLink::SetLinkColors(QColor(1, 2, 3), QColor(), QColor(4, 5, 6));
+  EXPECT_EQ(link_->TextColor(), QColor(4, 5, 6));
+  CHyperLink::SetColors(before);
 }
 
 TEST_F(HyperLinkTest, FailedOpenExplainsTheCodeAndStaysUnvisited) {

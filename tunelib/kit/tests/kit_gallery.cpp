@@ -24,6 +24,7 @@
 #include "tunelib/kit/skin/bkgnd_dialog.h"
 #include "tunelib/kit/skin/bkgnd_property_page.h"
 #include "tunelib/kit/skin/bkgnd_property_sheet.h"
+#include "tunelib/kit/skin/caption_hook.h"
 #include "tunelib/kit/skin/skin_settings.h"
 
 namespace {
@@ -100,7 +101,10 @@ int main(int argc, char** argv) {
   g_out = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(g_out);
   SetSkinEnabled(true);  // the skin beside the program
-  SetCaptionColors(QColor(0, 84, 166), QColor(120, 190, 240), QColor(128, 128, 128), QColor(200, 200, 200));
+  // The settings' default caption colours (the palette's) and the programs'
+  // dialog hook, as a new user sees them.
+  SetCaptionColors(Qt::black, Qt::black, Qt::black, Qt::black);
+  InstallDialogHook(true);
 
   {
     CBkgndDialog* about = CreateAboutBox();

@@ -2,7 +2,13 @@
 // the pattern continues from a sheet into its pages.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QLabel>
 #include <QMessageBox>
@@ -203,6 +209,75 @@ TEST(CaptionHook, GivesEveryDialogTheBandWhileInstalledAndEnabled) {
   EXPECT_FALSE(IsDialogHookInstalled());
   EXPECT_NE(top_left(), green);
   SetCaptionColors(Qt::black, Qt::black, Qt::black, Qt::black);
+}
+
+// With the settings' default colours the band is the window palette's: on a
+// dark desktop it runs from the highlight into the dark ground, never to a
+// light colour.
+TEST(CaptionHook, TheDefaultBandTakesTheDarkPalettesHighlightAndGround) {
+  const QPalette before = QApplication::palette();
+  QPalette dark(QColor(53, 53, 53));
+  dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  QApplication::setPalette(dark);
+  InstallDialogHook(true);
+  {
+    QMessageBox box(QMessageBox::Information, "Tunebay", "A message");
+    box.show();
+    QApplication::setActiveWindow(&box);
+    const QImage shot = box.grab().toImage();
+    const QColor h = dark.color(QPalette::Highlight), w = dark.color(QPalette::Window);
+    const QColor start(shot.pixel(0, 2)), end(shot.pixel(shot.width() - 1, 2));
+    EXPECT_EQ(start, h);
+    EXPECT_NEAR(end.red(), (h.red() + w.red()) / 2, 2);
+    EXPECT_NEAR(end.green(), (h.green() + w.green()) / 2, 2);
+    EXPECT_NEAR(end.blue(), (h.blue() + w.blue()) / 2, 2);
+    EXPECT_LT(end.lightness(), h.lightness()) << "the band fades into the dark window";
+  }
+  InstallDialogHook(false);
+  QApplication::setPalette(before);
+}
+
+// On a desktop whose style puts pictures on dialog buttons, a dialog's
+// standard buttons show the icon theme's picture, or none where the theme
+// has none, never the toolkit's own small pictures.
+TEST(CaptionHook, StandardButtonsShowTheThemesPictureOrNone) {
+  class ButtonsWithIcons : public QProxyStyle {
+   public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+      if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+      return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+  };
+  QTemporaryDir themes;
+  ASSERT_TRUE(QDir().mkpath(themes.path() + "/plain/16x16/actions"));
+  QFile index(themes.path() + "/plain/index.theme");
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write("[Icon Theme]\nName=Plain\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Threshold\n");
+  index.close();
+  QImage cancel(16, 16, QImage::Format_ARGB32);
+  cancel.fill(QColor(255, 0, 255));
+  ASSERT_TRUE(cancel.save(themes.path() + "/plain/16x16/actions/dialog-cancel.png"));  // no dialog-ok
+  const QStringList paths = QIcon::themeSearchPaths();
+  const QString theme = QIcon::themeName();
+  QIcon::setThemeSearchPaths({themes.path()});
+  QIcon::setThemeName("plain");
+  auto* style = new ButtonsWithIcons;
+  QDialog dialog;
+  auto* buttons = new QDialogButtonBox(&dialog);
+  buttons->setStyle(style);
+  buttons->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  ASSERT_FALSE(buttons->button(QDialogButtonBox::Ok)->icon().isNull()) << "the style gives the buttons pictures";
+  InstallDialogHook(true);
+  dialog.show();
+  EXPECT_TRUE(buttons->button(QDialogButtonBox::Ok)->icon().isNull());
+  const QImage shown = buttons->button(QDialogButtonBox::Cancel)->icon().pixmap(16, 16).toImage();
+  EXPECT_EQ(shown.pixelColor(8, 8), QColor(255, 0, 255)) << "the theme's picture";
+  dialog.hide();
+  InstallDialogHook(false);
+  QIcon::setThemeSearchPaths(paths);
+  QIcon::setThemeName(theme);
+  delete style;
 }
 
 }  // namespace
