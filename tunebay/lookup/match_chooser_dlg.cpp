@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tunebay {
 
 namespace {
@@ -36,7 +38,19 @@ CMatchChooserDlg::CMatchChooserDlg(const std::vector<vantrel::cddb::MatchSummary
     row->setText(3, QStringLiteral("%1").arg(match.discId, 8, 16, QLatin1Char('0')));
   }
   list_->setCurrentItem(list_->topLevelItem(0));
-  for (int column = 0; column < 4; ++column) list_->resizeColumnToContents(column);
+  // Category and disc id are short and always shown whole; artist and title
+  // share what is left and give way when long.
+  QHeaderView* header = list_->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setSectionResizeMode(1, QHeaderView::Stretch);
+  header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+  const QAbstractItemView* view = list_;
+  int wanted = list_->frameWidth() * 2 + 24;
+  for (int column = 0; column < 4; ++column) {
+    wanted += std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+  }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -45,7 +59,8 @@ CMatchChooserDlg::CMatchChooserDlg(const std::vector<vantrel::cddb::MatchSummary
   column->addWidget(prompt);
   column->addWidget(list_, 1);
   column->addWidget(buttons);
-  resize(560, 300);
+  // Wide enough for every column whole, within reason.
+  resize(std::clamp(wanted + 24, 560, 900), 300);
 }
 
 int CMatchChooserDlg::chosen() const {
