@@ -203,6 +203,8 @@ class WaitingRun {
     runner.Start();
     CConnectionDlg window(&runner, "Acquire");
     window.CreateModeless();
+    // Under a window manager the frame comes a moment after the window.
+    testing::SpinUntil([&] { return window.frameGeometry() != window.geometry(); }, 1000);
     QCoreApplication::processEvents();
     const QRect frame = window.frameGeometry();
     release_ = true;
