@@ -29,6 +29,7 @@
 #include "tunebay/tray/menu_model.h"
 #include "tunebay/tray/tray_commands.h"
 #include "tunebay/tray/command_table.h"
+#include "tunebay/windows/message_window.h"
 #include "tunelib/cddb/lookup.h"
 #include "tunelib/cddb/testserver/test_processes.h"
 #include "tunelib/kit/controls/anim_static.h"
@@ -263,6 +264,14 @@ TEST_F(ConnectionWindow, AFailedLookupClosesItsWindowThenWarnsNamingTheServerAnd
   EXPECT_FALSE(messages.window_visible_beside[0]) << "the status window is still up behind the message";
   EXPECT_EQ(messages.shown[0].text, "Could not connect to the CDDB server 127.0.0.1 (port 1): connection refused.");
   EXPECT_EQ(messages.shown[0].icon, MessageIcon::kWarning);
+  if (const char* shots = std::getenv("LOOKUP_SHOTS")) {  // the message as the player shows it
+    QTimer::singleShot(300, [shots] {
+      QWidget* box = QApplication::activeModalWidget();
+      box->grab().save(QString::fromUtf8(shots) + "/lookup_failure.png");
+      box->close();
+    });
+    ShowMessageWindow(messages.shown[0]);
+  }
 }
 
 // The chooser window while it is up, or nullptr.
@@ -283,20 +292,31 @@ TEST_F(ConnectionWindow, TheChooserStandsAboveTheWindowWhoseCancelStillWorks) {
   ASSERT_NE(window, nullptr);
   // The chooser runs its own loop: look at it from a timer.
   int ticks_with_chooser = 0;
+  bool looking = false;
   QTimer look;
   QObject::connect(&look, &QTimer::timeout, [&] {
     CMatchChooserDlg* chooser = VisibleChooser();
-    if (chooser == nullptr) return;
+    if (chooser == nullptr || looking) return;
     if (++ticks_with_chooser > 1) {  // Cancel did not reach the run
       chooser->reject();
       return;
     }
-    ASSERT_TRUE(window && window->isVisible());
+    if (!window || !window->isVisible()) {
+      ADD_FAILURE() << "the chooser came without the run's window";
+      chooser->reject();
+      return;
+    }
+    looking = true;
     EXPECT_EQ(chooser->windowHandle()->transientParent(), window->windowHandle());
     EXPECT_TRUE(chooser->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    if (const char* shots = std::getenv("LOOKUP_SHOTS")) {
+      testing::SpinUntil([] { return false; }, 300);
+      chooser->screen()->grabWindow(0).save(QString::fromUtf8(shots) + "/chooser_over_window.png");
+    }
     QPushButton* cancel = window->cancelButton();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, cancel->mapTo(window, cancel->rect().center()));
+    looking = false;
   });
   look.start(20);
   ASSERT_TRUE(testing::SpinUntil([&] { return finished_ == 1; }, 15000));
