@@ -4,7 +4,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "tunebay/lookup/match_chooser_dlg.h"
 #include "tunebay/lookup/window_layout.h"
@@ -15,6 +18,28 @@ namespace tunebay {
 namespace {
 
 constexpr int kStripFrames = 16;
+
+// Below the run's window (above it where the screen ends), so that its
+// Cancel stays in view.
+void PlaceBeside(QWidget* dialog, const QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  constexpr int kGap = 8;
+  // On a small screen the list gives up height first (room left for a title bar).
+  const QRect area = window->screen()->availableGeometry();
+  const int room = std::max(area.bottom() - frame.bottom(), frame.top() - area.top()) - kGap -
+                   (frame.height() - window->height());
+  if (room < dialog->height() && room >= dialog->minimumSizeHint().height()) {
+    dialog->resize(dialog->width(), room);
+  }
+  const QSize size = dialog->size();
+  const QRect below = OnAvailableScreen(QRect(QPoint(frame.left(), frame.bottom() + 1 + kGap), size));
+  if (!below.intersects(frame)) {
+    dialog->move(below.topLeft());
+    return;
+  }
+  const QRect above = OnAvailableScreen(QRect(QPoint(frame.left(), frame.top() - kGap - size.height()), size));
+  dialog->move(above.intersects(frame) ? below.topLeft() : above.topLeft());
+}
 
 }  // namespace
 
@@ -166,6 +191,7 @@ int ConnectionDlgPresenter::ChooseMatch(const std::vector<vantrel::cddb::MatchSu
   QObject::connect(chooser, &QDialog::finished, &wait, &QEventLoop::quit);
   QObject::connect(chooser, &QObject::destroyed, &wait, &QEventLoop::quit);
   QObject::connect(window, &CConnectionDlg::runEnded, chooser, &QDialog::reject);
+  PlaceBeside(chooser, window);
   chooser->show();
   chooser->raise();
   chooser->activateWindow();

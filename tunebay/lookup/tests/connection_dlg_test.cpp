@@ -309,6 +309,7 @@ TEST_F(ConnectionWindow, TheChooserStandsAboveTheWindowWhoseCancelStillWorks) {
     looking = true;
     EXPECT_EQ(chooser->windowHandle()->transientParent(), window->windowHandle());
     EXPECT_TRUE(chooser->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(chooser->frameGeometry().intersects(window->frameGeometry())) << "the run's Cancel is covered";
     EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
     if (const char* shots = std::getenv("LOOKUP_SHOTS")) {
       testing::SpinUntil([] { return false; }, 300);
