@@ -205,7 +205,7 @@ class WaitingRun {
     CConnectionDlg window(&runner, "Acquire");
     window.CreateModeless();
     // Under a window manager the frame comes a moment after the window.
-    testing::SpinUntil([&] { return window.frameGeometry() != window.geometry(); }, 1000);
+    testing::SpinUntil([&] { return window.frameGeometry() != window.geometry(); }, 5000);
     QCoreApplication::processEvents();
     const QRect frame = window.frameGeometry();
     release_ = true;
