@@ -118,8 +118,11 @@ void CConnectionDlg::CreateModeless() {
   if (layout.position) {
     // The client area, as stored: a window placed by its frame creeps by the
     // frame's size each time it is shown.
+    // Before it is shown nobody knows the frame: room is kept for a usual one.
     adjustSize();
-    setGeometry(OnAvailableScreen(QRect(*layout.position, size())));
+    const QMargins usual_frame(8, 32, 8, 8);
+    const QRect framed = QRect(*layout.position, size()).marginsAdded(usual_frame);
+    setGeometry(OnAvailableScreen(framed).marginsRemoved(usual_frame));
   }
   if (layout.minimized) {
     showMinimized();

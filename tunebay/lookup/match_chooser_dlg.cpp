@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -36,6 +37,9 @@ CMatchChooserDlg::CMatchChooserDlg(const std::vector<vantrel::cddb::MatchSummary
     row->setText(1, FromUtf8(match.title));
     row->setText(2, FromUtf8(match.category));
     row->setText(3, QStringLiteral("%1").arg(match.discId, 8, 16, QLatin1Char('0')));
+    // A long artist or title is cut short in its column: whole on hover.
+    row->setToolTip(0, row->text(0));
+    row->setToolTip(1, row->text(1));
   }
   list_->setCurrentItem(list_->topLevelItem(0));
   // Category and disc id are short and always shown whole; artist and title
@@ -59,8 +63,9 @@ CMatchChooserDlg::CMatchChooserDlg(const std::vector<vantrel::cddb::MatchSummary
   column->addWidget(prompt);
   column->addWidget(list_, 1);
   column->addWidget(buttons);
-  // Wide enough for every column whole, within reason.
-  resize(std::clamp(wanted + 24, 560, 900), 300);
+  // Wide enough for every column whole, within reason and the screen.
+  const int screen_width = screen()->availableGeometry().width() - 16;
+  resize(std::min(std::clamp(wanted + 24, 560, 900), screen_width), 300);
 }
 
 int CMatchChooserDlg::chosen() const {

@@ -516,6 +516,7 @@ TEST(MatchChooserDlg, CategoryAndDiscIdShowWholeBesideLongArtistsAndTitles) {
     EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column)) << column;
   }
   EXPECT_LE(dialog.frameGeometry().width(), dialog.screen()->availableGeometry().width());
+  if (const char* shots = std::getenv("LOOKUP_SHOTS")) dialog.grab().save(QString::fromUtf8(shots) + "/chooser_long.png");
 }
 
 }  // namespace
