@@ -873,10 +873,10 @@ void CPlayerWnd::AcquireChoosingAgain() {
 }
 
 void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
-  // The runner goes whatever happens below (not now: it is emitting).
   if (lookup_runner_ != runner) return;  // already stored (cancelled on exit)
   lookup_runner_ = nullptr;
   runner->disconnect(this);
+  // The runner goes whatever happens below (not now: it is emitting).
   runner->deleteLater();
   if (open_dialog_ == runner || (lookup_window_ && open_dialog_ == lookup_window_)) open_dialog_ = nullptr;
   if (lookup_window_) lookup_window_->deleteLater();

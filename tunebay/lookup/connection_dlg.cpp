@@ -116,9 +116,9 @@ void CConnectionDlg::CreateModeless() {
   setWindowFlag(Qt::WindowStaysOnTopHint);
   const ConnectionWindowLayout layout = LoadConnectionWindowLayout();
   if (layout.position) {
-    // The client area, as stored: a window placed by its frame creeps by the
-    // frame's size each time it is shown.
-    // Before it is shown nobody knows the frame: room is kept for a usual one.
+    // The client area, as stored (a window placed by its frame creeps by the
+    // frame's size each time it is shown). The frame comes only after
+    // showing: room is kept for a usual one.
     adjustSize();
     const QMargins usual_frame(8, 32, 8, 8);
     const QRect framed = QRect(*layout.position, size()).marginsAdded(usual_frame);
