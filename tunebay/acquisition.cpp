@@ -67,7 +67,9 @@ int AcquisitionRunner::ChooseForWorker(const std::shared_ptr<Shared>& shared,
     QMetaObject::invokeMethod(
         owner,
         [owner, answer, offered] {
-          const int pick = owner->chooser_(offered);
+          // A copy: the run may end, and its runner go, while the person chooses.
+          const MatchChooser chooser = owner->chooser_;
+          const int pick = chooser(offered);
           std::lock_guard answer_lock(answer->mutex);
           answer->pick = pick;
           answer->done = true;

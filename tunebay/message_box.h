@@ -13,11 +13,14 @@ namespace tunebay {
 
 enum class MessageButtons { kOk, kYesNo };
 enum class MessageAnswer { kOk, kYes, kNo };
+// A question always shows as one; otherwise news or something gone wrong.
+enum class MessageIcon { kInformation, kWarning };
 
 struct PlayerMessage {
   int id = 0;  // the message's resource number, 0 for formatted texts
   std::string text;
   MessageButtons buttons = MessageButtons::kOk;
+  MessageIcon icon = MessageIcon::kInformation;
 };
 
 // Message numbers the engine and the start-up use.

@@ -664,6 +664,7 @@ void CPlayerWnd::RequestOptions() {
 }
 
 void CPlayerWnd::Exit() {
+  CancelLookup();
   if (open_dialog_) {
     emit raiseDialogRequested();
     return;
@@ -843,15 +844,27 @@ void CPlayerWnd::Acquire() {
   runner->SetChosenMatch(catalogue_->GetDiscString(disc_.table.disc_id, kChosenMatchField, ""));
   // Without a display nobody can choose: the first match is taken.
   if (presenter_) runner->SetChooser([p = presenter_](const auto& offered) { return p->ChooseMatch(offered); });
-  connect(runner, &AcquisitionRunner::finished, this,
-          [this, runner] { Guarded([this, runner] { StoreFetchedInformation(runner); }); });
   open_dialog_ = runner;
+  lookup_runner_ = runner;
   runner->Start();
   if (presenter_) {
     lookup_window_ = presenter_->ShowModeless(runner, QStringLiteral("Acquire"));
     if (lookup_window_) open_dialog_ = lookup_window_;
   }
+  // After the window's own handler, so that the window is gone before the
+  // result's message shows.
+  connect(runner, &AcquisitionRunner::finished, this,
+          [this, runner] { Guarded([this, runner] { StoreFetchedInformation(runner); }); });
   emit acquisitionStarted();
+}
+
+void CPlayerWnd::CancelLookup() {
+  if (!lookupOpen()) return;
+  AcquisitionRunner* runner = lookup_runner_;
+  // The window's own Cancel, so that it keeps its place for next time.
+  if (!lookup_window_ || !QMetaObject::invokeMethod(lookup_window_, "reject")) runner->Cancel();
+  // At once rather than from the event loop: the program may be on its way out.
+  StoreFetchedInformation(runner);
 }
 
 void CPlayerWnd::AcquireChoosingAgain() {
@@ -860,14 +873,16 @@ void CPlayerWnd::AcquireChoosingAgain() {
 }
 
 void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
+  if (lookup_runner_ != runner) return;  // already stored (cancelled on exit)
+  lookup_runner_ = nullptr;
+  runner->disconnect(this);
   // The runner goes whatever happens below (not now: it is emitting).
   runner->deleteLater();
   if (open_dialog_ == runner || (lookup_window_ && open_dialog_ == lookup_window_)) open_dialog_ = nullptr;
   if (lookup_window_) lookup_window_->deleteLater();
   lookup_window_ = nullptr;
   const HRESULT result = runner->result();
-  const std::string message = cddb::LookupResultMessage(result, runner->errorText());
-  if (!message.empty()) PlayerMessageBox(0, message);
+  ShowLookupFailure(result, runner->errorText());
   const uint32_t id = runner->table().disc_id;
   if (result == cddb::kConnectionError) RememberOfflineLookup(runner->table());
   if (result == S_OK) ForgetOfflineLookup(id);
@@ -876,6 +891,14 @@ void CPlayerWnd::StoreFetchedInformation(AcquisitionRunner* runner) {
     ReloadTitles();
   }
   emit acquisitionFinished(result);
+}
+
+void CPlayerWnd::ShowLookupFailure(HRESULT result, const std::string& error_text) {
+  PlayerMessage failure;
+  failure.text = cddb::LookupResultMessage(result, error_text);
+  if (failure.text.empty()) return;
+  failure.icon = MessageIcon::kWarning;
+  PlayerMessageBox(failure);
 }
 
 void CPlayerWnd::WriteFetchedRecord(const AcquisitionRunner& runner) {
@@ -923,7 +946,7 @@ HRESULT CPlayerWnd::RunUpgradeCheck(bool asked) {
   if (asked && result == kNoUpgrade) PlayerMessageBox(0, "No upgrade is available at this time");
   if (asked && result == kUpgradeAvailable) {
     PlayerMessage offer;
-    offer.text = "Upgrade is available!\nPress OK to go to the download page now.";
+    offer.text = "Upgrade is available!\nGo to the download page now?";
     offer.buttons = MessageButtons::kYesNo;
     if (PlayerMessageBox(offer) == MessageAnswer::kYes) {
       const std::string page = GetRegistryString(kGeneral, kUpgradePageKey, kDefaultUpgradePage);
@@ -933,8 +956,7 @@ HRESULT CPlayerWnd::RunUpgradeCheck(bool asked) {
     }
   }
   if (result != kUpgradeAvailable && result != kNoUpgrade) {
-    const std::string message = cddb::LookupResultMessage(result, runner.errorText());
-    if (!message.empty()) PlayerMessageBox(0, message);
+    ShowLookupFailure(result, runner.errorText());
   }
   if (result == kUpgradeAvailable || result == kNoUpgrade) {
     SetRegistryInt(kGeneral, "LastUpgradeCheck", static_cast<int>(clock_->TimeOfDay()));

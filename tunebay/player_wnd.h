@@ -154,8 +154,12 @@ class CPlayerWnd : public QObject {
   // Whether anything answers that request (the sheet is connected).
   bool OptionsAnswered() const { return isSignalConnected(QMetaMethod::fromSignal(&CPlayerWnd::optionsRequested)); }
   // The Exit command: ends the program, unless a dialog is open, which is
-  // raised instead.
+  // raised instead; a running lookup is cancelled.
   void Exit();
+  // Whether the open dialog is the lookup of the disc in the drive.
+  bool lookupOpen() const { return lookup_runner_ && open_dialog_; }
+  // Ends the running lookup as cancelled, its window with it.
+  void CancelLookup();
   // Runs work as the event loop's entry points run theirs: a catalogue
   // failure ends the program.
   void RunGuarded(const std::function<void()>& work) { Guarded(work); }
@@ -265,6 +269,8 @@ class CPlayerWnd : public QObject {
   void RecordDepartedDisc(int old_state, uint32_t old_disc);
   void AnnounceTracks(int old_state, uint32_t position);
   void NoDiscExit();
+  // A lookup's failure as a warning; nothing for success or Cancel.
+  void ShowLookupFailure(HRESULT result, const std::string& error_text);
   void RequestQuit();
   void StoreFetchedInformation(AcquisitionRunner* runner);
   void WriteFetchedRecord(const AcquisitionRunner& runner);
@@ -289,6 +295,7 @@ class CPlayerWnd : public QObject {
   LookupPresenter* presenter_ = nullptr;
   uint32_t own_version_ = 0;  // 0: read from the program file
   std::function<bool(const std::string&)> open_page_;
+  QPointer<AcquisitionRunner> lookup_runner_;  // the running lookup of the disc
   QPointer<QObject> lookup_window_;  // the presenter's window of the running lookup
 
   bool hover_blocked_ = false;

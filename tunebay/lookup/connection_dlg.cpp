@@ -1,9 +1,13 @@
 #include "tunebay/lookup/connection_dlg.h"
 
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "tunebay/lookup/match_chooser_dlg.h"
 #include "tunebay/lookup/window_layout.h"
@@ -14,6 +18,28 @@ namespace tunebay {
 namespace {
 
 constexpr int kStripFrames = 16;
+
+// Below the run's window (above it where the screen ends), so that its
+// Cancel stays in view.
+void PlaceBeside(QWidget* dialog, const QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  constexpr int kGap = 8;
+  // On a small screen the list gives up height first (room left for a title bar).
+  const QRect area = window->screen()->availableGeometry();
+  const int room = std::max(area.bottom() - frame.bottom(), frame.top() - area.top()) - kGap -
+                   (frame.height() - window->height());
+  if (room < dialog->height() && room >= dialog->minimumSizeHint().height()) {
+    dialog->resize(dialog->width(), room);
+  }
+  const QSize size = dialog->size();
+  const QRect below = OnAvailableScreen(QRect(QPoint(frame.left(), frame.bottom() + 1 + kGap), size));
+  if (!below.intersects(frame)) {
+    dialog->move(below.topLeft());
+    return;
+  }
+  const QRect above = OnAvailableScreen(QRect(QPoint(frame.left(), frame.top() - kGap - size.height()), size));
+  dialog->move(above.intersects(frame) ? below.topLeft() : above.topLeft());
+}
 
 }  // namespace
 
@@ -89,11 +115,25 @@ void CConnectionDlg::CreateModeless() {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowFlag(Qt::WindowStaysOnTopHint);
   const ConnectionWindowLayout layout = LoadConnectionWindowLayout();
-  if (layout.position) move(*layout.position);
+  if (layout.position) {
+    // The client area, as stored (a window placed by its frame creeps by the
+    // frame's size each time it is shown). The frame comes only after
+    // showing: room is kept for a usual one.
+    adjustSize();
+    const QMargins usual_frame(8, 32, 8, 8);
+    const QRect framed = QRect(*layout.position, size()).marginsAdded(usual_frame);
+    setGeometry(OnAvailableScreen(framed).marginsRemoved(usual_frame));
+  }
   if (layout.minimized) {
     showMinimized();
-  } else {
-    show();
+    return;
+  }
+  show();
+  // The frame is known once shown: its title bar belongs on the screen too.
+  if (layout.position) {
+    const QRect frame = frameGeometry();
+    const QRect placed = OnAvailableScreen(frame);
+    if (placed != frame) setGeometry(geometry().translated(placed.topLeft() - frame.topLeft()));
   }
 }
 
@@ -102,6 +142,7 @@ void CConnectionDlg::reject() {
   finished_ = true;
   // The run reports E_ABORT from the event loop; its worker is cut loose.
   if (runner_) runner_->Cancel();
+  emit runEnded();
   if (modal_) {
     QDialog::reject();
     return;
@@ -113,6 +154,7 @@ void CConnectionDlg::reject() {
 void CConnectionDlg::RunFinished() {
   if (finished_) return;
   finished_ = true;
+  emit runEnded();
   if (modal_) {
     accept();
     return;
@@ -123,22 +165,43 @@ void CConnectionDlg::RunFinished() {
 
 void CConnectionDlg::SaveWindowState() {
   if (modal_ || !isVisible()) return;
-  SaveConnectionWindowLayout(isMinimized(), pos());
+  SaveConnectionWindowLayout(isMinimized(), geometry().topLeft());
 }
 
 QObject* ConnectionDlgPresenter::ShowModeless(AcquisitionRunner* runner, const QString& caption) {
   auto* dialog = new CConnectionDlg(runner, caption);
+  window_ = dialog;
   dialog->CreateModeless();
   return dialog;
 }
 
 HRESULT ConnectionDlgPresenter::RunModal(AcquisitionRunner* runner, const QString& caption) {
   CConnectionDlg dialog(runner, caption);
+  window_ = &dialog;
   return dialog.RunModal();
 }
 
 int ConnectionDlgPresenter::ChooseMatch(const std::vector<vantrel::cddb::MatchSummary>& offered) {
-  return CMatchChooserDlg::Choose(offered);
+  CConnectionDlg* window = window_ && window_->isVisible() ? window_.data() : nullptr;
+  if (window == nullptr) return CMatchChooserDlg::Choose(offered);
+  // A window of its own in front of the run's (transient for it), but not
+  // modal to it; on the heap, as the run's window may take it along.
+  QPointer<CMatchChooserDlg> chooser = new CMatchChooserDlg(offered, window);
+  chooser->setWindowFlag(Qt::WindowStaysOnTopHint,
+                         window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  chooser->setAttribute(Qt::WA_DeleteOnClose, false);
+  QEventLoop wait;
+  QObject::connect(chooser, &QDialog::finished, &wait, &QEventLoop::quit);
+  QObject::connect(chooser, &QObject::destroyed, &wait, &QEventLoop::quit);
+  QObject::connect(window, &CConnectionDlg::runEnded, chooser, &QDialog::reject);
+  PlaceBeside(chooser, window);
+  chooser->show();
+  chooser->raise();
+  chooser->activateWindow();
+  wait.exec();
+  const int pick = chooser ? chooser->chosen() : -1;
+  delete chooser.data();
+  return pick;
 }
 
 }  // namespace tunebay

@@ -43,6 +43,9 @@ class CConnectionDlg : public CBkgndDialog {
   // Cancel (button, Escape or close): the run ends as aborted at once.
   void reject() override;
 
+ signals:
+  // The run ended (finished or cancelled): what the window opened goes too.
+  void runEnded();
 
  private:
   void BuildControls();
@@ -62,9 +65,14 @@ class CConnectionDlg : public CBkgndDialog {
 // CConnectionDlg.
 class ConnectionDlgPresenter : public LookupPresenter {
  public:
+  // The match chooser stands above the run's window and leaves its Cancel
+  // working: cancelling the run closes the chooser.
   QObject* ShowModeless(AcquisitionRunner* runner, const QString& caption) override;
   HRESULT RunModal(AcquisitionRunner* runner, const QString& caption) override;
   int ChooseMatch(const std::vector<vantrel::cddb::MatchSummary>& offered) override;
+
+ private:
+  QPointer<CConnectionDlg> window_;  // the latest run's window
 };
 
 }  // namespace tunebay

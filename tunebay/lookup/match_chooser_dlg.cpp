@@ -4,8 +4,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tunebay {
 
@@ -34,9 +37,24 @@ CMatchChooserDlg::CMatchChooserDlg(const std::vector<vantrel::cddb::MatchSummary
     row->setText(1, FromUtf8(match.title));
     row->setText(2, FromUtf8(match.category));
     row->setText(3, QStringLiteral("%1").arg(match.discId, 8, 16, QLatin1Char('0')));
+    // A long artist or title is cut short in its column: whole on hover.
+    row->setToolTip(0, row->text(0));
+    row->setToolTip(1, row->text(1));
   }
   list_->setCurrentItem(list_->topLevelItem(0));
-  for (int column = 0; column < 4; ++column) list_->resizeColumnToContents(column);
+  // Category and disc id are short and always shown whole; artist and title
+  // share what is left and give way when long.
+  QHeaderView* header = list_->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setSectionResizeMode(1, QHeaderView::Stretch);
+  header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+  const QAbstractItemView* view = list_;
+  int wanted = list_->frameWidth() * 2 + 24;
+  for (int column = 0; column < 4; ++column) {
+    wanted += std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+  }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -45,7 +63,9 @@ CMatchChooserDlg::CMatchChooserDlg(const std::vector<vantrel::cddb::MatchSummary
   column->addWidget(prompt);
   column->addWidget(list_, 1);
   column->addWidget(buttons);
-  resize(560, 300);
+  // Wide enough for every column whole, within reason and the screen.
+  const int screen_width = screen()->availableGeometry().width() - 16;
+  resize(std::min(std::clamp(wanted + 24, 560, 900), screen_width), 300);
 }
 
 int CMatchChooserDlg::chosen() const {

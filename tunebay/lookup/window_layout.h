@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 
 #include <optional>
 
@@ -15,7 +16,12 @@ struct ConnectionWindowLayout {
 };
 
 ConnectionWindowLayout LoadConnectionWindowLayout();
-// A minimized window keeps the position stored before.
+// A minimized window keeps the position stored before. position: the
+// window's client area, which the window system keeps where it is put.
 void SaveConnectionWindowLayout(bool minimized, QPoint position);
+
+// A restored window's place moved just far enough to lie whole on the
+// available area of a screen: the one it overlaps most, else the primary.
+QRect OnAvailableScreen(const QRect& wanted);
 
 }  // namespace tunebay

@@ -117,7 +117,9 @@ TEST_F(UpgradeCheck, AnAskedCheckTellsTheOutcomeAndOpensThePageOnlyWhenConfirmed
   EXPECT_EQ(opened, std::vector<std::string>{"https://download.example/"});
   ASSERT_GE(messages_.Texts().size(), 2u);
   EXPECT_EQ(messages_.Texts()[0], "No upgrade is available at this time");
-  EXPECT_EQ(messages_.Texts()[1], "Upgrade is available!\nPress OK to go to the download page now.");
+  // A question over Yes and No: it names no other button.
+  EXPECT_EQ(messages_.Texts()[1], "Upgrade is available!\nGo to the download page now?");
+  EXPECT_EQ(messages_.messages[1].buttons, MessageButtons::kYesNo);
 }
 
 TEST_F(UpgradeCheck, ARefusedConnectionShowsTheTransportsWordsAndKeepsTheLastCheck) {

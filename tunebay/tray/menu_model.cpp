@@ -217,9 +217,9 @@ CommandState StateOfCommand(int id, const MenuContext& c) {
     case kCmdPause: return {true, c.state == kStatePaused};
     case kCmdContinuous: return {true, c.continuous};
     case kCmdRandom: return {true, c.random};
+    case kCmdExit: return {!c.dialog_open || c.lookup_open, false};
     case kCmdDiscOptions:
     case kCmdAbout:
-    case kCmdExit:
     case kCmdLyricsMore:
     case kCmdWebMore: return {!c.dialog_open, false};
     case kCmdAcquire:

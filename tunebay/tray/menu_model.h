@@ -18,6 +18,7 @@ struct MenuContext {
   int state = kStateNotReady;
   bool has_data_track = false;
   bool dialog_open = false;
+  bool lookup_open = false;  // the open dialog is a lookup, which Exit cancels
   bool mixer_ready = false;
   bool muted = false;
   bool continuous = false;  // "ContinuousPlay" in force

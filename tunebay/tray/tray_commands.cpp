@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/cdaudio/device_manager.h"
+#include "rekka/pages/page_address.h"
 #include "tunebay/message_box.h"
 #include "tunebay/search_services.h"
 #include "tunebay/tray/command_table.h"
@@ -23,8 +24,13 @@ constexpr char kBrowserProgram[] = "rekkaapp";
 // A yes-or-no hook; no hook says no.
 bool HookSays(const std::function<bool()>& hook) { return hook && hook(); }
 
-// The catalogue browser's command line: the disc in the drive, if any.
-std::vector<std::string> BrowserArguments(int state, uint32_t disc_id) {
+// The catalogue browser's command line: the player's catalogue, at the disc in
+// the drive if there is one (the browser's own default may be another file).
+std::vector<std::string> BrowserArguments(int state, uint32_t disc_id, const std::string& catalogue) {
+  if (!catalogue.empty()) {
+    if (state == kStateNotReady) return {rekka::pages::IndexAddress(catalogue)};
+    return {rekka::pages::DiscAddress(catalogue, disc_id)};
+  }
   if (state == kStateNotReady) return {};
   char entry[24];
   std::snprintf(entry, sizeof entry, "/entry:%08lx", static_cast<unsigned long>(disc_id));
@@ -55,6 +61,7 @@ MenuContext TrayCommands::Context() {
   c.state = engine_->state();
   c.has_data_track = engine_->hasDataTrack();
   c.dialog_open = engine_->openDialog() != nullptr;
+  c.lookup_open = engine_->lookupOpen();
   c.mixer_ready = HookSays(hooks_.mixer_ready);
   c.muted = HookSays(hooks_.muted);
   c.continuous = engine_->Preference("ContinuousPlay", 0) != 0;
@@ -82,7 +89,7 @@ void TrayCommands::StartBrowser() {
   std::string program = ProgramFolder() + kBrowserProgram;
   if (!QFileInfo(QString::fromStdString(program)).isExecutable()) program = kBrowserProgram;
   std::string error;
-  if (!StartProgram(program, BrowserArguments(engine_->state(), engine_->disc().table.disc_id), &error)) {
+  if (!StartProgram(program, BrowserArguments(engine_->state(), engine_->disc().table.disc_id, catalogue_->path()), &error)) {
     PlayerMessageBox(0, "Could not run browser application.\n" + error);
   }
 }
@@ -165,7 +172,10 @@ void TrayCommands::Run(int id) {
     case kCmdAbout:
       if (hooks_.about) hooks_.about();
       break;
-    case kCmdExit: emit exitRequested(); break;
+    case kCmdExit:
+      engine_->CancelLookup();
+      emit exitRequested();
+      break;
     case kCmdAcquire: engine_->Acquire(); break;
     case kCmdSubmit: PlayerMessageBox(0, "Feature is not available in this version."); break;
     case kCmdBrowse: StartBrowser(); break;

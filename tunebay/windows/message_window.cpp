@@ -38,7 +38,7 @@ MessageAnswer ShowMessageWindow(const PlayerMessage& message) {
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? MessageAnswer::kYes : MessageAnswer::kNo;
   }
-  box.setIcon(QMessageBox::Information);
+  box.setIcon(message.icon == MessageIcon::kWarning ? QMessageBox::Warning : QMessageBox::Information);
   box.setStandardButtons(QMessageBox::Ok);
   box.exec();
   return MessageAnswer::kOk;

@@ -36,10 +36,12 @@ Connection& CCddbClient::Live() {
 bool CCddbClient::Connect(const std::string& host, int port) {
   Close();
   deadline_ = Clock::now() + time_limit_;
-  connection_ = Connection::Open(host, port, deadline_, abort_);
+  connect_failure_.clear();
+  connection_ = Connection::Open(host, port, deadline_, abort_, &connect_failure_);
   if (!connection_) return false;
   int code = ReadCode();
   SkipLine();
+  if (!Is2xx(code)) connect_failure_ = "the server turned the connection down (" + std::to_string(code) + ")";
   return Is2xx(code);
 }
 

@@ -62,6 +62,8 @@ class CCddbClient {
   // True when connected and the greeting's code is 2xx. A failed connection
   // returns false; a malformed or missing greeting throws.
   bool Connect(const std::string& host, int port);
+  // Why the last Connect failed ("connection refused"); empty after a success.
+  const std::string& connectFailure() const { return connect_failure_; }
   bool Hello(const std::string& user, const std::string& host);
   // `matches` has room for `max_matches` records, record 0 filled with the
   // disc. True when answered (also with no match, *found 0).
@@ -83,6 +85,7 @@ class CCddbClient {
   vantrel::cddb::Connection& Live();
 
   std::unique_ptr<vantrel::cddb::Connection> connection_;
+  std::string connect_failure_;
   std::chrono::milliseconds time_limit_{30000};
   std::chrono::steady_clock::time_point deadline_{};  // set by Connect
   const std::atomic<bool>* abort_ = nullptr;

@@ -43,16 +43,31 @@ bool PollFd(int fd, short events, Clock::time_point deadline,
   }
 }
 
-int ConnectOne(const addrinfo* ai, Clock::time_point deadline, const std::atomic<bool>* abort) {
+// The system's words for an error, starting in lower case to follow a colon.
+std::string ErrorWords(int error) {
+  std::string words = std::strerror(error);
+  if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+  return words;
+}
+
+int ConnectOne(const addrinfo* ai, Clock::time_point deadline, const std::atomic<bool>* abort,
+               std::string* failure) {
   int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    *failure = ErrorWords(errno);
+    return -1;
+  }
   if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return fd;
+  *failure = ErrorWords(errno);
   if (errno == EINPROGRESS) {
     bool aborted = false;
     if (PollFd(fd, POLLOUT, deadline, abort, &aborted)) {
       int error = 0;
       socklen_t length = sizeof error;
       if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return fd;
+      *failure = ErrorWords(error);
+    } else {
+      *failure = aborted ? "cancelled" : "no answer in time";
     }
   }
   ::close(fd);
@@ -63,16 +78,28 @@ int ConnectOne(const addrinfo* ai, Clock::time_point deadline, const std::atomic
 
 std::unique_ptr<Connection> Connection::Open(const std::string& host, int port,
                                              Clock::time_point deadline,
-                                             const std::atomic<bool>* abort) {
-  if (host.empty() || port <= 0 || port > 65535) return nullptr;
+                                             const std::atomic<bool>* abort,
+                                             std::string* failure) {
+  std::string cause;
+  auto fail = [&](std::string why) -> std::unique_ptr<Connection> {
+    if (failure) *failure = std::move(why);
+    return nullptr;
+  };
+  if (host.empty() || port <= 0 || port > 65535) return fail("no server or port is set");
   ResolveStatus status = ResolveStatus::kFailed;
   AddrInfoList found = ResolveStream(host, port, deadline, abort, &status);
-  if (!found) return nullptr;
+  if (!found) {
+    switch (status) {
+      case ResolveStatus::kTimedOut: return fail("looking up the name took too long");
+      case ResolveStatus::kAborted: return fail("cancelled");
+      default: return fail("the name was not found");
+    }
+  }
   int fd = -1;
   for (const addrinfo* ai = found.get(); ai != nullptr && fd < 0 && !Aborted(abort); ai = ai->ai_next) {
-    fd = ConnectOne(ai, deadline, abort);
+    fd = ConnectOne(ai, deadline, abort, &cause);
   }
-  if (fd < 0) return nullptr;
+  if (fd < 0) return fail(Aborted(abort) ? "cancelled" : cause);
   return std::unique_ptr<Connection>(new Connection(fd, abort));
 }
 

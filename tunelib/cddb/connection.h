@@ -15,10 +15,12 @@ using Clock = std::chrono::steady_clock;
 
 class Connection {
  public:
-  // Resolves and connects; nullptr when that fails, times out or is aborted.
+  // Resolves and connects; nullptr when that fails, times out or is aborted,
+  // with the cause in *failure when given ("connection refused").
   static std::unique_ptr<Connection> Open(const std::string& host, int port,
                                           Clock::time_point deadline,
-                                          const std::atomic<bool>* abort);
+                                          const std::atomic<bool>* abort,
+                                          std::string* failure = nullptr);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

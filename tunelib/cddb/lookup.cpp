@@ -150,6 +150,9 @@ HRESULT FetchOverNative(LookupContext* context) {
       } else if (client.Hello(email, "localhost")) {
         result = QueryAndRead(context, &client, matches);
       }
+    } else {
+      context->errorText = "Could not connect to the CDDB server " + host + " (port " + std::to_string(port) +
+                           "): " + client.connectFailure() + ".";
     }
   } catch (const CDDBException& failure) {
     result = E_FAIL;

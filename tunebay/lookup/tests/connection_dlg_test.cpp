@@ -7,8 +7,14 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -20,6 +26,10 @@
 #include "tunebay/lookup/match_chooser_dlg.h"
 #include "tunebay/lookup/window_layout.h"
 #include "tunebay/tests/engine_fixture.h"
+#include "tunebay/tray/menu_model.h"
+#include "tunebay/tray/tray_commands.h"
+#include "tunebay/tray/command_table.h"
+#include "tunebay/windows/message_window.h"
 #include "tunelib/cddb/lookup.h"
 #include "tunelib/cddb/testserver/test_processes.h"
 #include "tunelib/kit/controls/anim_static.h"
@@ -51,8 +61,11 @@ class ConnectionWindow : public testing::EngineFixture {
   // The engine with the window presenter; every fetch is counted when it
   // returns, so a test can wait for workers it has walked away from.
   void StartWith(const TestServer& server, const char* host = "127.0.0.1") {
+    StartAt(host, server.nativePort());
+  }
+  void StartAt(const char* host, int port) {
     store_->SetSetting("Internet\\CDDBSite", host);
-    store_->SetSetting("Internet\\CDDBPort", server.nativePort());
+    store_->SetSetting("Internet\\CDDBPort", port);
     StartEngine();
     engine_->setLookupPresenter(&presenter_);
     engine_->setFetchFunction([this](cddb::LookupContext* context) {
@@ -176,6 +189,167 @@ TEST_F(ConnectionWindow, ReopensWhereItWasClosedOrMinimizedIfItWasClosedSo) {
   EXPECT_EQ(where, QPoint(123, 77));
   EXPECT_TRUE(LoadConnectionWindowLayout().minimized);
   EXPECT_TRUE(run([](CConnectionDlg*) {}).first);
+}
+
+// A run that waits until released, shown in a modeless window: the window's
+// frame as it opened.
+class WaitingRun {
+ public:
+  QRect OpenAndClose() {
+    release_ = false;
+    AcquisitionRunner runner(cddb::MemorySettings(), DiscTable(), [this](cddb::LookupContext*) {
+      while (!release_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return S_OK;
+    });
+    runner.Start();
+    CConnectionDlg window(&runner, "Acquire");
+    window.CreateModeless();
+    // Under a window manager the frame comes a moment after the window.
+    testing::SpinUntil([&] { return window.frameGeometry() != window.geometry(); }, 5000);
+    QCoreApplication::processEvents();
+    const QRect frame = window.frameGeometry();
+    release_ = true;
+    EXPECT_TRUE(testing::SpinUntil([&] { return !window.isVisible(); }));
+    return frame;
+  }
+
+ private:
+  std::atomic<bool> release_{false};
+};
+
+TEST_F(ConnectionWindow, ARestoredPlaceIsKeptWholeOnTheScreenAndDoesNotCreep) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(screen.size(), QSize(1280, 800));
+  WaitingRun run;
+  for (const QPoint stored : {QPoint(3000, 2500), QPoint(-400, -300), QPoint(1270, 100)}) {
+    SaveConnectionWindowLayout(false, stored);
+    const QRect frame = run.OpenAndClose();
+    EXPECT_TRUE(screen.contains(frame)) << stored.x() << "," << stored.y() << " opened at " << frame.x() << ","
+                                        << frame.y() << " " << frame.width() << "x" << frame.height();
+  }
+  SaveConnectionWindowLayout(false, QPoint(300, 200));
+  const QRect first = run.OpenAndClose();
+  for (int shown = 2; shown <= 4; ++shown) EXPECT_EQ(run.OpenAndClose(), first) << "shown " << shown << " times";
+}
+
+// The player's message window as a person meets it: what else is on the
+// screen when it shows.
+class WatchedMessages {
+ public:
+  explicit WatchedMessages(std::function<bool()> window_visible) : window_visible_(std::move(window_visible)) {
+    previous_ = SetMessageHandler([this](const PlayerMessage& message) {
+      shown.push_back(message);
+      window_visible_beside.push_back(window_visible_());
+      return MessageAnswer::kOk;
+    });
+  }
+  ~WatchedMessages() { SetMessageHandler(previous_); }
+  std::vector<PlayerMessage> shown;
+  std::vector<bool> window_visible_beside;
+
+ private:
+  std::function<bool()> window_visible_;
+  MessageHandler previous_;
+};
+
+TEST_F(ConnectionWindow, AFailedLookupClosesItsWindowThenWarnsNamingTheServerAndTheCause) {
+  StartAt("127.0.0.1", 1);  // nothing listens there
+  engine_->Acquire();
+  QPointer<CConnectionDlg> window = Window();
+  ASSERT_NE(window, nullptr);
+  WatchedMessages messages([&] { return window && window->isVisible(); });
+  ASSERT_TRUE(testing::SpinUntil([&] { return finished_ == 1; }, 15000));
+  EXPECT_EQ(result_, cddb::kConnectionError);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_FALSE(messages.window_visible_beside[0]) << "the status window is still up behind the message";
+  EXPECT_EQ(messages.shown[0].text, "Could not connect to the CDDB server 127.0.0.1 (port 1): connection refused.");
+  EXPECT_EQ(messages.shown[0].icon, MessageIcon::kWarning);
+  if (const char* shots = std::getenv("LOOKUP_SHOTS")) {  // the message as the player shows it
+    QTimer::singleShot(300, [shots] {
+      QWidget* box = QApplication::activeModalWidget();
+      box->grab().save(QString::fromUtf8(shots) + "/lookup_failure.png");
+      box->close();
+    });
+    ShowMessageWindow(messages.shown[0]);
+  }
+}
+
+// The chooser window while it is up, or nullptr.
+CMatchChooserDlg* VisibleChooser() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* chooser = qobject_cast<CMatchChooserDlg*>(top); chooser && chooser->isVisible()) return chooser;
+  }
+  return nullptr;
+}
+
+TEST_F(ConnectionWindow, TheChooserStandsAboveTheWindowWhoseCancelStillWorks) {
+  WriteDisc("track silence 2\ntrack silence 2\n");  // 06000402: two matches
+  TestServer server;
+  ASSERT_TRUE(server.ok());
+  StartWith(server);
+  engine_->Acquire();
+  QPointer<CConnectionDlg> window = Window();
+  ASSERT_NE(window, nullptr);
+  // The chooser runs its own loop: look at it from a timer.
+  int ticks_with_chooser = 0;
+  bool looking = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    CMatchChooserDlg* chooser = VisibleChooser();
+    if (chooser == nullptr || looking) return;
+    if (++ticks_with_chooser > 1) {  // Cancel did not reach the run
+      chooser->reject();
+      return;
+    }
+    if (!window || !window->isVisible()) {
+      ADD_FAILURE() << "the chooser came without the run's window";
+      chooser->reject();
+      return;
+    }
+    looking = true;
+    EXPECT_EQ(chooser->windowHandle()->transientParent(), window->windowHandle());
+    EXPECT_TRUE(chooser->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(chooser->frameGeometry().intersects(window->frameGeometry())) << "the run's Cancel is covered";
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    if (const char* shots = std::getenv("LOOKUP_SHOTS")) {
+      testing::SpinUntil([] { return false; }, 300);
+      chooser->screen()->grabWindow(0).save(QString::fromUtf8(shots) + "/chooser_over_window.png");
+    }
+    QPushButton* cancel = window->cancelButton();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, cancel->mapTo(window, cancel->rect().center()));
+    looking = false;
+  });
+  look.start(20);
+  ASSERT_TRUE(testing::SpinUntil([&] { return finished_ == 1; }, 15000));
+  EXPECT_EQ(ticks_with_chooser, 1);
+  EXPECT_EQ(result_, E_ABORT);
+  EXPECT_FALSE(window && window->isVisible());
+  Idle();
+  EXPECT_EQ(VisibleChooser(), nullptr);
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_F(ConnectionWindow, ExitStaysOfferedDuringALookupAndCancelsItOnTheWayOut) {
+  TestServer server("silent");
+  ASSERT_TRUE(server.ok());
+  StartWith(server);
+  tray::TrayCommands commands(engine_.get(), access_.get(), {});
+  QSignalSpy exits(&commands, &tray::TrayCommands::exitRequested);
+  engine_->Acquire();
+  QPointer<CConnectionDlg> window = Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(tray::StateOfCommand(tray::kCmdExit, commands.Context()).enabled);
+  EXPECT_FALSE(tray::StateOfCommand(tray::kCmdDiscOptions, commands.Context()).enabled);
+  commands.Run(tray::kCmdExit);
+  EXPECT_EQ(exits.count(), 1);
+  EXPECT_EQ(finished_, 1);
+  EXPECT_EQ(result_, E_ABORT);
+  EXPECT_EQ(engine_->openDialog(), nullptr);
+  EXPECT_FALSE(window && window->isVisible());
+  ASSERT_TRUE(testing::SpinUntil([&] { return returned_ == 1; }));
+  Idle();
+  EXPECT_EQ(finished_, 1);
+  EXPECT_TRUE(messages_.messages.empty());
 }
 
 TEST_F(ConnectionWindow, ModalRunsReturnTheResultOrAbortOnCancel) {
@@ -322,6 +496,27 @@ TEST(MatchChooserDlg, ListsTheMatchesAndReturnsTheRowChosen) {
   CMatchChooserDlg cancelled(offered);
   cancelled.reject();
   EXPECT_EQ(cancelled.chosen(), -1);
+}
+
+TEST(MatchChooserDlg, CategoryAndDiscIdShowWholeBesideLongArtistsAndTitles) {
+  const std::string artist = "The Extraordinarily Long-Named Harbour Brass and Wind Ensemble";
+  const std::string title = "Collected Recordings of the Autumn Concerts, Volumes One to Twelve, Remastered";
+  const std::vector<cddb::MatchSummary> offered = {{"classical", 0x06000402, artist, title},
+                                                   {"soundtrack", 0x0600040a, artist, title}};
+  CMatchChooserDlg dialog(offered);
+  dialog.show();
+  QCoreApplication::processEvents();
+  QTreeWidget* list = dialog.list();
+  const QHeaderView* header = list->header();
+  const QAbstractItemView* view = list;
+  for (int column : {2, 3}) {
+    const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+    EXPECT_LE(right, list->viewport()->width()) << column;
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+    EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column)) << column;
+  }
+  EXPECT_LE(dialog.frameGeometry().width(), dialog.screen()->availableGeometry().width());
+  if (const char* shots = std::getenv("LOOKUP_SHOTS")) dialog.grab().save(QString::fromUtf8(shots) + "/chooser_long.png");
 }
 
 }  // namespace

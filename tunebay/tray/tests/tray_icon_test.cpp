@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "rekka/pages/page_address.h"
 #include "tunebay/tests/engine_fixture.h"
 #include "tunebay/tray/command_table.h"
 #include "tunebay/tray/menu_shape.h"
@@ -187,9 +188,11 @@ TEST_F(Tray, TheHoverTipOpensWhenTheMouseRestsAndClosesWhenItLeaves) {
 
 TEST_F(Tray, MenuCommandsReachTheEngine) {
   std::vector<std::string> started;
+  std::vector<std::string> browser_args;
   TrayHooks hooks;
   hooks.start_program = [&](const std::string& program, const std::vector<std::string>& args, std::string* error) {
-    started.push_back(program + (args.empty() ? "" : " " + args[0]));
+    started.push_back(program);
+    browser_args = args;
     *error = "No such file or directory";
     return false;
   };
@@ -209,10 +212,15 @@ TEST_F(Tray, MenuCommandsReachTheEngine) {
 
   MenuAction(kCmdSubmit)->trigger();
   MenuAction(kCmdBrowse)->trigger();
-  char entry[32];
-  std::snprintf(entry, sizeof entry, "/entry:%08x", DiscId());
+  // The player's own catalogue, which need not be the browser's default.
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_NE(started[0].find(std::string("rekkaapp ") + entry), std::string::npos) << started[0];
+  EXPECT_TRUE(QString::fromStdString(started[0]).endsWith("rekkaapp")) << started[0];
+  ASSERT_EQ(browser_args.size(), 1u);
+  rekka::pages::PageAddress page;
+  ASSERT_EQ(rekka::pages::ParsePageAddress(browser_args[0], &page), S_OK) << browser_args[0];
+  EXPECT_EQ(page.path, access_->path());
+  EXPECT_EQ(page.kind, rekka::pages::PageKind::kDisc);
+  EXPECT_EQ(page.disc_id, DiscId());
   EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{"Feature is not available in this version.",
                                                          "Could not run browser application.\nNo such file or directory"}));
 

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
+
 #include "tunebay/tests/message_capture.h"
 #include "platform/com/tests/temp_config_dir.h"
 #include "tunebay/registry_settings.h"
@@ -33,24 +35,33 @@ TEST(MessageWindow, WithoutADisplayMessagesStayOnStandardError) {
 TEST(MessageWindow, ShowsThePlainTextAndAnswersWithTheButtonPressed) {
   const struct {
     MessageButtons buttons;
+    MessageIcon icon;
     QMessageBox::StandardButton press;
     MessageAnswer want;
+    QMessageBox::Icon shown_icon;
   } cases[] = {
-      {MessageButtons::kYesNo, QMessageBox::Yes, MessageAnswer::kYes},
-      {MessageButtons::kYesNo, QMessageBox::No, MessageAnswer::kNo},
-      {MessageButtons::kOk, QMessageBox::Ok, MessageAnswer::kOk},
+      {MessageButtons::kYesNo, MessageIcon::kInformation, QMessageBox::Yes, MessageAnswer::kYes, QMessageBox::Question},
+      {MessageButtons::kYesNo, MessageIcon::kWarning, QMessageBox::No, MessageAnswer::kNo, QMessageBox::Question},
+      {MessageButtons::kOk, MessageIcon::kInformation, QMessageBox::Ok, MessageAnswer::kOk, QMessageBox::Information},
+      {MessageButtons::kOk, MessageIcon::kWarning, QMessageBox::Ok, MessageAnswer::kOk, QMessageBox::Warning},
   };
+  const char* shots = std::getenv("MESSAGE_SHOTS");  // a look under a real display
+  int shot = 0;
   for (const auto& c : cases) {
     QString shown;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(shots ? 300 : 0, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
       shown = box->text();
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
       EXPECT_EQ(box->windowTitle(), "Tunebay");
+      EXPECT_EQ(box->icon(), c.shown_icon);
+      if (shots) box->grab().save(QString("%1/message%2.png").arg(QString::fromUtf8(shots)).arg(++shot));
       box->button(c.press)->click();
     });
-    const MessageAnswer answer = ShowMessageWindow({0, "Could not open database:\n<b>a&b.rkc</b>", c.buttons});
+    PlayerMessage message{0, "Could not open database:\n<b>a&b.rkc</b>", c.buttons};
+    message.icon = c.icon;
+    const MessageAnswer answer = ShowMessageWindow(message);
     EXPECT_EQ(answer, c.want);
     EXPECT_EQ(shown, "Could not open database:\n<b>a&b.rkc</b>");
   }

@@ -78,7 +78,8 @@ with tempfile.TemporaryDirectory() as folder:
               "Target server or proxy has returned an error." in result.stderr,
               "read of a missing entry: " + result.stderr)
         result = run("query", cue, "--server", "127.0.0.1:1")
-        check(result.returncode == 1 and "0x80001990 General connection error." in result.stderr,
+        check(result.returncode == 1 and "0x80001990 Could not connect to the CDDB server 127.0.0.1 (port 1): "
+              "connection refused." in result.stderr,
               "query with nothing listening: " + result.stderr)
         result = run("query", cue, "--email", "", "--server", "127.0.0.1:" + native)
         check(result.returncode == 1 and "0x80001996" in result.stderr, "no e-mail address: " + result.stderr)
