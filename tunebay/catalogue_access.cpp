@@ -395,8 +395,8 @@ std::vector<std::string> CatalogueAccess::ListValues(const std::string& field) {
   return list;
 }
 
-bool CatalogueAccess::ImportVersion20(const std::string& path, IPluginSite* progress) {
-  if (!database_) return false;
+Version20Import CatalogueAccess::ImportVersion20(const std::string& path, IPluginSite* progress) {
+  if (!database_) return Version20Import::kFailed;
   Version20ImportUi ui;
   ui.message_box = [](const std::string& text) { PlayerMessageBox(0, text); };
   return tunebay::ImportVersion20(database_.Get(), progress, path, ui);

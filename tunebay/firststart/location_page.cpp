@@ -16,17 +16,19 @@ namespace {
 constexpr int kMaxLocation = 240;
 }
 
-CLocationPage::CLocationPage(CatalogueAccess* catalogue, QWidget* parent)
+CLocationPage::CLocationPage(CatalogueAccess* catalogue, const QString& started_with, QWidget* parent)
     : CIntroPage(catalogue, parent), ui_(std::make_unique<Ui::location_page>()) {
   ui_->setupUi(this);
-  location_ = InitialLocation();
+  ui_->problem->hide();
+  location_ = InitialLocation(started_with);
   ui_->location->setText(location_);
   connect(ui_->browse, &QPushButton::clicked, this, &CLocationPage::Browse);
 }
 
 CLocationPage::~CLocationPage() = default;
 
-QString CLocationPage::InitialLocation() {
+QString CLocationPage::InitialLocation(const QString& started_with) {
+  if (!started_with.isEmpty()) return started_with;
   const QString registered = QString::fromStdString(DefaultCataloguePath());
   if (!registered.isEmpty()) return registered;
   const QString program_folder = QCoreApplication::applicationDirPath();
@@ -36,6 +38,7 @@ QString CLocationPage::InitialLocation() {
 }
 
 void CLocationPage::OnActivate() {
+  ui_->problem->hide();
   // Coming back gives up the catalogue opened before.
   if (catalogue()->is_open()) catalogue()->Close();
 }
@@ -55,9 +58,15 @@ void CLocationPage::Browse() {
 bool CLocationPage::validatePage() {
   const QString text = ui_->location->text().trimmed();
   if (text.isEmpty() || text.size() > kMaxLocation) {
+    ui_->problem->setText(text.isEmpty() ? QStringLiteral("Please enter the file name of the database.")
+                                         : QStringLiteral("The file name of the database may be at most %1 "
+                                                          "characters long.")
+                                               .arg(kMaxLocation));
+    ui_->problem->show();
     ui_->location->setFocus();
     return false;
   }
+  ui_->problem->hide();
   location_ = text;
   SetDefaultCataloguePath(text.toStdString());
   // A new catalogue's folder may not exist yet (the user's data folder).

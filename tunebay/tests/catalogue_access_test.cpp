@@ -348,7 +348,7 @@ TEST_F(RealCatalogue, ImportWithoutThePlugInRegisteredSaysSo) {
   MessageCapture messages;
   CatalogueAccess access({}, dir_);
   ASSERT_TRUE(access.Open(dir_ + "c.rkc", kOpenCreateIfMissing));
-  EXPECT_FALSE(access.ImportVersion20("", nullptr));
+  EXPECT_EQ(access.ImportVersion20("", nullptr), Version20Import::kFailed);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot load import module."});
 }
 
