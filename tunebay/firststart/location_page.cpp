@@ -68,10 +68,19 @@ bool CLocationPage::validatePage() {
   }
   ui_->problem->hide();
   location_ = text;
-  SetDefaultCataloguePath(text.toStdString());
   // A new catalogue's folder may not exist yet (the user's data folder).
   QDir().mkpath(QFileInfo(text).absolutePath());
-  return catalogue()->Open(text.toStdString(), kOpenCreateIfMissing);
+  // Said here rather than in the player's message, which ends the program.
+  if (!catalogue()->Open(text.toStdString(), kOpenCreateIfMissing | kOpenSilent)) {
+    ui_->problem->setText(QStringLiteral("Could not open or create the database %1.\nThe file may be damaged or in use "
+                                         "by another program, or its folder cannot be written. Please choose "
+                                         "another location.")
+                              .arg(text));
+    ui_->problem->show();
+    return false;
+  }
+  SetDefaultCataloguePath(text.toStdString());
+  return true;
 }
 
 }  // namespace tunebay

@@ -160,14 +160,19 @@ TEST_F(IntroWizardTest, BackToTheLocationGivesUpTheCatalogueAndTheImportPageRese
   EXPECT_FALSE(Find<QCheckBox>("importBox")->isChecked());
   EXPECT_FALSE(Find<QLineEdit>("path")->isVisible());
 
-  // An unusable location keeps the page (the open function told why).
+  // An unusable location keeps the page, says why on it, and is not
+  // registered (the player's message would claim the program ends).
   wizard_->back();
   testing::MessageCapture messages;
   home_.Write("afile", "x");
   EnterLocation(home_.Path("afile/inside.rkc"));
   EXPECT_EQ(wizard_->currentId(), Page::kLocation);
-  ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0].rfind("Could not open(create) database:", 0), 0u) << messages.Texts()[0];
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_EQ(Find<QLabel>("problem")->text(),
+            "Could not open or create the database " + home_.Path("afile/inside.rkc") +
+                ".\nThe file may be damaged or in use by another program, or its folder cannot be written. Please "
+                "choose another location.");
+  EXPECT_EQ(DefaultCataloguePath(), home_.Path("second.rkc").toStdString());
 }
 
 TEST_F(IntroWizardTest, AFailedImportStaysWithTheControlsEnabled) {

@@ -212,8 +212,8 @@ TEST_F(Tray, MenuCommandsReachTheEngine) {
   std::snprintf(entry, sizeof entry, "/entry:%08x", DiscId());
   ASSERT_EQ(started.size(), 1u);
   EXPECT_NE(started[0].find(std::string("rekkaapp ") + entry), std::string::npos) << started[0];
-  EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{"Feature is not available in this version.",
-                                                         "Could not run browser application.\nNo such file or directory"}));
+  EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{"This feature is not available in this version.",
+                                                         "Could not start the CD database browser.\nNo such file or directory"}));
 
   // A disabled command does nothing, also when it arrives as a click command.
   engine_->setOpenDialog(&idle_context_);
