@@ -15,6 +15,7 @@ CImportPage::CImportPage(CatalogueAccess* catalogue, QWidget* parent)
   ui_->setupUi(this);
   ui_->pathLabel->setBuddy(ui_->path);
   connect(ui_->importBox, &QCheckBox::toggled, this, &CImportPage::ShowPathControls);
+  connect(ui_->path, &QLineEdit::textChanged, ui_->problem, &QWidget::hide);
   connect(ui_->browse, &QPushButton::clicked, this, [this] {
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Browse"), ui_->path->text(),
                                                       QStringLiteral("All Files (*)"));

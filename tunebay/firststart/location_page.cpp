@@ -23,6 +23,8 @@ CLocationPage::CLocationPage(CatalogueAccess* catalogue, const QString& started_
   location_ = InitialLocation(started_with);
   ui_->location->setText(location_);
   connect(ui_->browse, &QPushButton::clicked, this, &CLocationPage::Browse);
+  // A message about the location goes once the location is changed.
+  connect(ui_->location, &QLineEdit::textChanged, ui_->problem, &QWidget::hide);
 }
 
 CLocationPage::~CLocationPage() = default;

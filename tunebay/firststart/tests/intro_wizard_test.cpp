@@ -301,6 +301,9 @@ TEST_F(IntroWizardTest, AnEmptyLocationIsRefusedWithAMessage) {
   EXPECT_TRUE(problem->isVisible());
   EXPECT_EQ(problem->text(), "Please enter the file name of the database.");
   EXPECT_FALSE(catalogue_.is_open());
+  // Typing takes the message away.
+  Find<QLineEdit>("location")->setText(home_.Path("c"));
+  EXPECT_FALSE(problem->isVisible());
   EnterLocation(home_.Path("c.rkc"));
   EXPECT_EQ(wizard_->currentId(), Page::kImport);
   wizard_->back();
