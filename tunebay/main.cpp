@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     options.engine = engine;
     options.catalogue = catalogue;
     options.mixers = mixers.get();
-    options.shell = tunebay::dialogs::DesktopShellHooks();
+    options.shell = tunebay::dialogs::DesktopShellHooks(catalogue->path());
     options.reload_menu = [&tray] { tray->ReloadMenuSettings(); };
     tunebay::dialogs::PlayerMessageTargets targets;
     targets.engine = engine;
