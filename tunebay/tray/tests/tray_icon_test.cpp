@@ -213,7 +213,8 @@ TEST_F(Tray, MenuCommandsReachTheEngine) {
   ASSERT_EQ(started.size(), 1u);
   EXPECT_NE(started[0].find(std::string("rekkaapp ") + entry), std::string::npos) << started[0];
   EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{"This feature is not available in this version.",
-                                                         "Could not start the CD database browser.\nNo such file or directory"}));
+                                                         "Could not start the CD database browser.\n"
+                                                         "No such file or directory"}));
 
   // A disabled command does nothing, also when it arrives as a click command.
   engine_->setOpenDialog(&idle_context_);
