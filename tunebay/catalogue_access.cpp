@@ -151,17 +151,17 @@ bool CatalogueAccess::Open(const std::string& requested, int flags) {
   if (TryOpen(path, flags)) return true;
   if (flags & kOpenBrowseOnFailure) return OfferBrowse(path, flags);
   if (!(flags & kOpenSilent)) {
-    PlayerMessageBox(0, "Could not open(create) database:\n" + path +
-                            "\nFile may be corrupt or in use by another application.\n"
-                            "Try running application using /wizard command line option.\n\n"
-                            "Tunebay will terminate.");
+    PlayerMessageBox(0, "Could not open or create the database:\n" + path +
+                            "\nThe file may be damaged or in use by another program.\n"
+                            "Try starting Tunebay with the /wizard command-line option.\n\n"
+                            "Tunebay will now close.");
   }
   return false;
 }
 
 bool CatalogueAccess::OfferBrowse(const std::string& path, int flags) {
   const MessageAnswer answer = PlayerMessageBox(
-      0, "Could not open database:\n" + path + "\n\nWould you like to browse for database file?",
+      0, "Could not open database:\n" + path + "\n\nWould you like to browse for the database file?",
       MessageButtons::kYesNo);
   if (answer != MessageAnswer::kYes) return false;
   const std::string chosen = BrowseForCatalogue(path);
@@ -239,8 +239,8 @@ void CatalogueAccess::RecordFailed(const std::string& what) {
   if (fatal_shown_) return;
   fatal_shown_ = true;
   PlayerMessageBox(0, "Fatal error opening database file:\n" + path_ + " " + what +
-                          "\nFile may be corrupt or in use by another application.\n\n"
-                          "Tunebay will terminate.");
+                          "\nThe file may be damaged or in use by another program.\n\n"
+                          "Tunebay will now close.");
   throw CFatalException();
 }
 
@@ -395,8 +395,8 @@ std::vector<std::string> CatalogueAccess::ListValues(const std::string& field) {
   return list;
 }
 
-bool CatalogueAccess::ImportVersion20(const std::string& path, IPluginSite* progress) {
-  if (!database_) return false;
+Version20Import CatalogueAccess::ImportVersion20(const std::string& path, IPluginSite* progress) {
+  if (!database_) return Version20Import::kFailed;
   Version20ImportUi ui;
   ui.message_box = [](const std::string& text) { PlayerMessageBox(0, text); };
   return tunebay::ImportVersion20(database_.Get(), progress, path, ui);

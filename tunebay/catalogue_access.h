@@ -21,6 +21,7 @@
 #include "include/catalogue.h"
 #include "include/plugin.h"
 #include "platform/com/ref.h"
+#include "tunebay/import_v20.h"
 
 namespace tunebay {
 
@@ -98,8 +99,9 @@ class CatalogueAccess {
 
   // Imports a version 2.0 installation into the open catalogue through the
   // import plug-in (path empty: its default file). progress may be null.
-  // false after "Cannot load import module." or "Import failed.".
-  bool ImportVersion20(const std::string& path, IPluginSite* progress);
+  // kFailed after "Cannot load import module." or "Import failed." (or
+  // without an open catalogue).
+  Version20Import ImportVersion20(const std::string& path, IPluginSite* progress);
 
  private:
   // A record as the player reads and changes it between two write-backs.

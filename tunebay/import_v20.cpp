@@ -22,13 +22,13 @@ uint32_t Version20ImportFlags(const std::string& path) {
   return kVersion20ImportSettings | (path.empty() ? kVersion20DefaultFile : kVersion20PathGiven);
 }
 
-bool ImportVersion20(ICatalogue* database, IPluginSite* progress, const std::string& path,
+Version20Import ImportVersion20(ICatalogue* database, IPluginSite* progress, const std::string& path,
                      const Version20ImportUi& ui) {
   vantrel::com::Ref<IImporter> importer;
   if (FAILED(CoCreateInstance(CLSID_Version20Plugin, nullptr, CLSCTX_INPROC_SERVER, IID_IImporter,
                               importer.PutVoid()))) {
     Show(ui, "Cannot load import module.");
-    return false;
+    return Version20Import::kFailed;
   }
   Busy(ui, true);
   std::u16string wide = vantrel::text::Utf8ToUtf16(path);
@@ -38,9 +38,9 @@ bool ImportVersion20(ICatalogue* database, IPluginSite* progress, const std::str
   Busy(ui, false);
   if (FAILED(hr)) {
     Show(ui, "Import failed.");
-    return false;
+    return Version20Import::kFailed;
   }
-  return true;
+  return hr == S_FALSE ? Version20Import::kNothingFound : Version20Import::kImported;
 }
 
 }  // namespace tunebay

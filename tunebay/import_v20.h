@@ -23,11 +23,15 @@ struct Version20ImportUi {
 // given (kVersion20PathGiven), else the default file (kVersion20DefaultFile).
 uint32_t Version20ImportFlags(const std::string& path);
 
+enum class Version20Import {
+  kImported,
+  kNothingFound,  // the file is missing or holds no sections; no message shown
+  kFailed,        // after one of the two messages
+};
+
 // Runs the import on database (which must be open) with progress as the
 // plug-in's site (may be null). path: UTF-8, empty for the default file.
-// True when the plug-in succeeded; false after showing one of the two
-// messages.
-bool ImportVersion20(ICatalogue* database, IPluginSite* progress, const std::string& path,
+Version20Import ImportVersion20(ICatalogue* database, IPluginSite* progress, const std::string& path,
                      const Version20ImportUi& ui);
 
 }  // namespace tunebay

@@ -85,8 +85,11 @@ int main(int argc, char** argv) {
   // Questions need someone to answer them: without a display they wait for a
   // start that has one.
   tunebay::CatalogueAccess* wizard_catalogue = nullptr;  // the player's, once it exists
+  const tunebay::CommandLine command_line = tunebay::ParseCommandLine(args);
   if (tunebay::HasDisplay()) {
-    hooks.run_wizard = [&wizard_catalogue] { return tunebay::RunIntroWizard(wizard_catalogue); };
+    hooks.run_wizard = [&wizard_catalogue, started_with = QString::fromStdString(command_line.catalogue_path)] {
+      return tunebay::RunIntroWizard(wizard_catalogue, started_with);
+    };
     hooks.ask_default_player = tunebay::AskDefaultPlayerAtStart;
   }
   hooks.engine_ready = [&](tunebay::CPlayerWnd* engine, tunebay::CatalogueAccess* catalogue) {
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
     options.engine = engine;
     options.catalogue = catalogue;
     options.mixers = mixers.get();
-    options.shell = tunebay::dialogs::DesktopShellHooks();
+    options.shell = tunebay::dialogs::DesktopShellHooks(catalogue->path());
     options.reload_menu = [&tray] { tray->ReloadMenuSettings(); };
     tunebay::dialogs::PlayerMessageTargets targets;
     targets.engine = engine;
@@ -142,7 +145,7 @@ int main(int argc, char** argv) {
     QObject::connect(engine, &tunebay::CPlayerWnd::stateChanged, &trimmer, &tunebay::MemoryTrimmer::Soon);
     QObject::connect(engine, &tunebay::CPlayerWnd::acquisitionFinished, &trimmer, &tunebay::MemoryTrimmer::Soon);
   };
-  tunebay::PlayerApplication player(tunebay::ParseCommandLine(args), clock.get(), std::move(hooks));
+  tunebay::PlayerApplication player(command_line, clock.get(), std::move(hooks));
   wizard_catalogue = player.catalogue();
   if (!player.Start()) {
     desktop.reset();

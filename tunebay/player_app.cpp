@@ -55,10 +55,12 @@ bool PlayerApplication::RunWindowSteps() {
     // Without a wizard yet, "RunWizard" stays set so that it runs once it exists.
     if (hooks_.run_wizard) {
       const bool finished = hooks_.run_wizard();
-      // Whatever catalogue the wizard opened is closed; the player opens its own.
+      // The catalogue the wizard opened (and wrote to) is the one the player
+      // goes on with; cancelled before it chose one, the player starts with
+      // the one it was given or the default.
+      if (catalogue_->is_open()) command_line_.catalogue_path = catalogue_->path();
       catalogue_->Close();
-      if (!finished) return false;
-      SetRegistryInt("General", "RunWizard", 0);
+      if (finished) SetRegistryInt("General", "RunWizard", 0);
     }
   } else if (GetRegistryInt("General", "CheckIfDefault", 1) && hooks_.ask_default_player) {
     hooks_.ask_default_player();

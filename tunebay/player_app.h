@@ -19,7 +19,8 @@
 namespace tunebay {
 
 struct StartHooks {
-  // Runs the introduction wizard; false when it was cancelled.
+  // Runs the introduction wizard; false when it was cancelled (the player
+  // starts all the same, and the wizard runs again at the next start).
   std::function<bool()> run_wizard;
   // Asks whether to become the default CD player (when "CheckIfDefault").
   std::function<void()> ask_default_player;

@@ -148,11 +148,11 @@ void CPlayerWnd::ReadSettings() {
 bool CPlayerWnd::Start() {
   engine_started_ = true;
   if (drive_ < 0 && !ChooseDrive()) {
-    PlayerMessageBox(kMsgCannotOpenDevice, "Cannot open CD audio device.\nTunebay will terminate.");
+    PlayerMessageBox(kMsgCannotOpenDevice, "Cannot open the CD audio device.\nTunebay will now close.");
     return false;
   }
   if (FAILED(CdOpen(drive_))) {
-    PlayerMessageBox(kMsgCannotOpenDevice, "Cannot open CD audio device.\nTunebay will terminate.");
+    PlayerMessageBox(kMsgCannotOpenDevice, "Cannot open the CD audio device.\nTunebay will now close.");
     return false;
   }
   device_open_ = true;
@@ -240,7 +240,7 @@ void CPlayerWnd::ReloadExitSetting() {
 bool CPlayerWnd::EnsureDeviceOpen() {
   if (device_open_) return true;
   if (FAILED(CdOpen(drive_))) {
-    PlayerMessageBox(kMsgCannotOpenDevice, "Cannot open CD audio device.\nTunebay will terminate.");
+    PlayerMessageBox(kMsgCannotOpenDevice, "Cannot open the CD audio device.\nTunebay will now close.");
     RequestQuit();
     return false;
   }

@@ -37,27 +37,30 @@ void CEmailPage::OnActivate() {
 bool CEmailPage::validatePage() {
   const QString server = ui_->server->text().trimmed();
   const QString address = ui_->address->text().trimmed();
-  if (server.isEmpty() &&
-      !Confirm(this, QStringLiteral("If you leave SMTP server name blank, you will not be able to submit entries to "
-                                    "the Internet CD database.\nDo you want to continue?"))) {
-    ui_->server->setFocus();
+  const EmailForm form = CheckEmailAddress(address);
+  if (form == EmailForm::kUnusable) {
+    QMessageBox::warning(this, QStringLiteral("Tunebay"),
+                         QStringLiteral("The e-mail address may not contain line breaks or control characters."));
+    ui_->address->setFocus();
     return false;
   }
-  switch (CheckEmailAddress(address)) {
-    case EmailForm::kUnusable:
-      QMessageBox::warning(this, QStringLiteral("Tunebay"),
-                           QStringLiteral("The e-mail address may not contain line breaks or control characters."));
-      ui_->address->setFocus();
-      return false;
-    case EmailForm::kImplausible:
-      if (!Confirm(this, QStringLiteral("Invalid e-mail address. You may not be allowed to use the Internet CD "
-                                        "database.\nDo you want to continue?"))) {
-        ui_->address->setFocus();
-        return false;
-      }
-      break;
-    case EmailForm::kPlausible:
-      break;
+  // One question for everything that is missing.
+  QStringList doubts;
+  if (server.isEmpty()) {
+    doubts << QStringLiteral("Without a mail (SMTP) server you will not be able to send entries to the Internet "
+                             "CD database.");
+  }
+  if (address.isEmpty()) {
+    doubts << QStringLiteral("Without an e-mail address you may not be allowed to use the Internet CD database.");
+  } else if (form == EmailForm::kImplausible) {
+    doubts << QStringLiteral("\"%1\" does not look like an e-mail address. You may not be allowed to use the "
+                             "Internet CD database.")
+                  .arg(address);
+  }
+  if (!doubts.isEmpty() &&
+      !Confirm(this, doubts.join(u'\n') + QStringLiteral("\n\nDo you want to continue?"))) {
+    (server.isEmpty() ? ui_->server : ui_->address)->setFocus();
+    return false;
   }
   catalogue()->SetInt("Mail", "ServerPort", 25);
   catalogue()->SetString("Mail", "MailServer", server.toStdString());

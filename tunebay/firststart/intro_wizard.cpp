@@ -15,12 +15,13 @@
 
 namespace tunebay {
 
-CIntroWizard::CIntroWizard(CatalogueAccess* catalogue, QWidget* parent) : QWizard(parent) {
+CIntroWizard::CIntroWizard(CatalogueAccess* catalogue, const QString& started_with, QWidget* parent)
+    : QWizard(parent) {
   setWindowTitle(QStringLiteral("Welcome to Tunebay"));
   setWizardStyle(QWizard::ClassicStyle);
   setOptions(QWizard::IndependentPages | QWizard::NoBackButtonOnStartPage);
   setPage(kIntroduction, new CIntroductionPage(catalogue));
-  setPage(kLocation, new CLocationPage(catalogue));
+  setPage(kLocation, new CLocationPage(catalogue, started_with));
   setPage(kImport, new CImportPage(catalogue));
   setPage(kConnection, new CConnectionPage(catalogue));
   setPage(kEmail, new CEmailPage(catalogue));
@@ -47,8 +48,8 @@ void CIntroWizard::changeEvent(QEvent* event) {
   QWizard::changeEvent(event);
 }
 
-bool RunIntroWizard(CatalogueAccess* catalogue) {
-  CIntroWizard wizard(catalogue);
+bool RunIntroWizard(CatalogueAccess* catalogue, const QString& started_with) {
+  CIntroWizard wizard(catalogue, started_with);
   return wizard.exec() == QDialog::Accepted;
 }
 

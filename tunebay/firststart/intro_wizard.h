@@ -20,7 +20,9 @@ class CIntroWizard : public QWizard {
  public:
   enum PageId { kIntroduction, kLocation, kImport, kConnection, kEmail, kShell, kWelcome };
 
-  explicit CIntroWizard(CatalogueAccess* catalogue, QWidget* parent = nullptr);
+  // started_with: the catalogue the player was started with (/db:), offered
+  // as the location; empty for the registered or default one.
+  explicit CIntroWizard(CatalogueAccess* catalogue, const QString& started_with = {}, QWidget* parent = nullptr);
   CIntroPage* Page(PageId id) const;
 
  protected:
@@ -33,6 +35,6 @@ class CIntroWizard : public QWizard {
 
 // Runs the wizard modally; true when it was finished, false when cancelled.
 // The catalogue it opened is left open for the caller to close.
-bool RunIntroWizard(CatalogueAccess* catalogue);
+bool RunIntroWizard(CatalogueAccess* catalogue, const QString& started_with);
 
 }  // namespace tunebay

@@ -16,14 +16,16 @@ class CLocationPage : public CIntroPage {
   Q_OBJECT
 
  public:
-  explicit CLocationPage(CatalogueAccess* catalogue, QWidget* parent = nullptr);
+  // started_with: the catalogue named on the command line (/db:), or empty.
+  CLocationPage(CatalogueAccess* catalogue, const QString& started_with, QWidget* parent = nullptr);
   ~CLocationPage() override;
   void OnActivate() override;
   bool validatePage() override;
-  // The location first offered: the registered one, else default.rkc in the
-  // program's folder, or in the user's data folder when the program's folder
-  // is not the user's to write (an installed program).
-  static QString InitialLocation();
+  // The location first offered: the one the player was started with, else
+  // the registered one, else default.rkc in the program's folder, or in the
+  // user's data folder when the program's folder is not the user's to write
+  // (an installed program).
+  static QString InitialLocation(const QString& started_with);
 
  private:
   std::unique_ptr<Ui::location_page> ui_;

@@ -1,5 +1,6 @@
 #include "tunebay/firststart/shell_page.h"
 
+#include "tunebay/catalogue_access.h"
 #include "tunelib/kit/shell/shell_integration.h"
 #include "ui_shell_page.h"
 
@@ -18,7 +19,10 @@ CShellPage::~CShellPage() = default;
 bool CShellPage::validatePage() {
   // A clear box undoes nothing: an earlier registration stays.
   if (ui_->defaultPlayer->isChecked()) RegisterPlayCommands(kPlayerThisProgram);
-  EnableAutoStart(ui_->autoStart->isChecked());
+  // The entry names the catalogue chosen here, so that a start at log-on
+  // uses the same one.
+  EnableAutoStart(ui_->autoStart->isChecked(),
+                  {QStringLiteral("/db:") + QString::fromStdString(catalogue()->path())});
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "tunebay/firststart/welcome_page.h"
 
+#include <QAbstractButton>
+#include <QWizard>
+
 #include "tunelib/kit/links/about_box.h"
 #include "ui_welcome_page.h"
 
@@ -17,5 +20,11 @@ CWelcomePage::CWelcomePage(CatalogueAccess* catalogue, QWidget* parent)
 }
 
 CWelcomePage::~CWelcomePage() = default;
+
+// Enter finishes the wizard: the focus is not left on a link, where it
+// would open the link instead.
+void CWelcomePage::OnActivate() {
+  if (wizard()) wizard()->button(QWizard::FinishButton)->setFocus();
+}
 
 }  // namespace tunebay

@@ -17,6 +17,7 @@ class CWelcomePage : public CIntroPage {
  public:
   explicit CWelcomePage(CatalogueAccess* catalogue, QWidget* parent = nullptr);
   ~CWelcomePage() override;
+  void OnActivate() override;
 
  private:
   std::unique_ptr<Ui::welcome_page> ui_;

@@ -141,7 +141,7 @@ TEST_F(AccessTest, AFifthDiscBeforeIdleEndsWithTheRecordMessageThenFailuresAreSi
   ASSERT_EQ(messages_.Texts().size(), 1u);
   EXPECT_EQ(messages_.Texts()[0],
             "Fatal error opening database file:\n/discs/test.rkc [Record 0000000e]\n"
-            "File may be corrupt or in use by another application.\n\nTunebay will terminate.");
+            "The file may be damaged or in use by another program.\n\nTunebay will now close.");
   // Silent from now on: defaults, nothing thrown, nothing shown.
   EXPECT_EQ(access_.GetDiscInt(0xF, "Status", 42), 42);
   access_.SetDiscInt(0xF, "Status", 3);
@@ -268,10 +268,10 @@ TEST_F(RealCatalogue, OpenFlagsDecideBetweenCreatingAskingAndTheFinalMessage) {
     CatalogueAccess access({}, dir_);
     EXPECT_FALSE(access.Open(missing, 0));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{
-                                    "Could not open(create) database:\n" + missing +
-                                    "\nFile may be corrupt or in use by another application.\n"
-                                    "Try running application using /wizard command line option.\n\n"
-                                    "Tunebay will terminate."});
+                                    "Could not open or create the database:\n" + missing +
+                                    "\nThe file may be damaged or in use by another program.\n"
+                                    "Try starting Tunebay with the /wizard command-line option.\n\n"
+                                    "Tunebay will now close."});
     EXPECT_FALSE(access.Open(missing, kOpenSilent));
     EXPECT_EQ(messages.messages.size(), 1u);
     // Asked, answered No: false without a further message.
@@ -279,7 +279,7 @@ TEST_F(RealCatalogue, OpenFlagsDecideBetweenCreatingAskingAndTheFinalMessage) {
     ASSERT_EQ(messages.messages.size(), 2u);
     EXPECT_EQ(messages.messages[1].buttons, MessageButtons::kYesNo);
     EXPECT_EQ(messages.messages[1].text, "Could not open database:\n" + missing +
-                                             "\n\nWould you like to browse for database file?");
+                                             "\n\nWould you like to browse for the database file?");
   }
   {
     CatalogueAccess access({}, dir_);
@@ -307,7 +307,7 @@ TEST_F(RealCatalogue, ABrowsedFileThatFailsTooShowsTheFinalMessage) {
   CatalogueAccess access({}, dir_);
   EXPECT_FALSE(access.Open(dir_ + "first.rkc", kOpenBrowseOnFailure));
   ASSERT_EQ(yes.messages.size(), 2u);
-  EXPECT_EQ(yes.messages[1].text.rfind("Could not open(create) database:\n" + dir_ + "nope.rkc", 0), 0u);
+  EXPECT_EQ(yes.messages[1].text.rfind("Could not open or create the database:\n" + dir_ + "nope.rkc", 0), 0u);
   EXPECT_EQ(DefaultCataloguePath(), "");
   SetBrowseHandler(previous);
 }
@@ -348,7 +348,7 @@ TEST_F(RealCatalogue, ImportWithoutThePlugInRegisteredSaysSo) {
   MessageCapture messages;
   CatalogueAccess access({}, dir_);
   ASSERT_TRUE(access.Open(dir_ + "c.rkc", kOpenCreateIfMissing));
-  EXPECT_FALSE(access.ImportVersion20("", nullptr));
+  EXPECT_EQ(access.ImportVersion20("", nullptr), Version20Import::kFailed);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot load import module."});
 }
 

@@ -90,7 +90,7 @@ void TrayCommands::StartBrowser() {
   if (!QFileInfo(QString::fromStdString(program)).isExecutable()) program = kBrowserProgram;
   std::string error;
   if (!StartProgram(program, BrowserArguments(engine_->state(), engine_->disc().table.disc_id, catalogue_->path()), &error)) {
-    PlayerMessageBox(0, "Could not run browser application.\n" + error);
+    PlayerMessageBox(0, "Could not start the CD database browser.\n" + error);
   }
 }
 
@@ -123,7 +123,7 @@ void TrayCommands::StartVolumeProgram() {
   std::vector<std::string> args;
   for (qsizetype i = 1; i < words.size(); ++i) args.push_back(words[i].toStdString());
   if (!StartProgram(words.front().toStdString(), args, &error)) {
-    PlayerMessageBox(0, "Unable to start volume control application!\n" + error);
+    PlayerMessageBox(0, "Could not start the volume control program.\n" + error);
   }
 }
 
@@ -177,7 +177,7 @@ void TrayCommands::Run(int id) {
       emit exitRequested();
       break;
     case kCmdAcquire: engine_->Acquire(); break;
-    case kCmdSubmit: PlayerMessageBox(0, "Feature is not available in this version."); break;
+    case kCmdSubmit: PlayerMessageBox(0, "This feature is not available in this version."); break;
     case kCmdBrowse: StartBrowser(); break;
     case kCmdOpen: OpenDriveFolder(false); break;
     case kCmdExplore: OpenDriveFolder(true); break;

@@ -27,7 +27,7 @@ TEST_F(ImportV20Test, PathGivenImportsTheFileWithItsSettings) {
   EXPECT_EQ(tunebay::Version20ImportFlags(""), 5u);
   std::string file = WriteFile("old.ini", "[General]\nVolume=40\n[00c0ffee]\nartist=Old\n");
   Ref<RecordingSite> progress = NewSite();
-  EXPECT_TRUE(tunebay::ImportVersion20(db_.Get(), progress.Get(), file, Ui()));
+  EXPECT_EQ(tunebay::ImportVersion20(db_.Get(), progress.Get(), file, Ui()), tunebay::Version20Import::kImported);
   EXPECT_EQ(Disc(0xc0ffee, "artist"), "Old");
   EXPECT_EQ(Global("General\\Volume"), "i:40");
   EXPECT_EQ(progress->progress.size(), 2u);
@@ -37,7 +37,7 @@ TEST_F(ImportV20Test, PathGivenImportsTheFileWithItsSettings) {
 
 TEST_F(ImportV20Test, NoPathTakesTheDefaultFile) {
   { std::ofstream(config_.path() + "/tunebay.ini") << "[00000abc]\nartist=Default\n"; }
-  EXPECT_TRUE(tunebay::ImportVersion20(db_.Get(), nullptr, "", Ui()));
+  EXPECT_EQ(tunebay::ImportVersion20(db_.Get(), nullptr, "", Ui()), tunebay::Version20Import::kImported);
   EXPECT_EQ(Disc(0xabc, "artist"), "Default");
 }
 
@@ -47,13 +47,13 @@ TEST_F(ImportV20Test, FailuresShowTheirMessage) {
   ASSERT_EQ(CoCreateInstance(CLSID_RekkaDatabase, nullptr, CLSCTX_INPROC_SERVER, IID_ICatalogue,
                              detached.PutVoid()),
             S_OK);
-  EXPECT_FALSE(tunebay::ImportVersion20(detached.Get(), nullptr, "", Ui()));
+  EXPECT_EQ(tunebay::ImportVersion20(detached.Get(), nullptr, "", Ui()), tunebay::Version20Import::kFailed);
   EXPECT_THAT(messages_, ElementsAre("Import failed."));
 
   // Without the plug-in registered.
   messages_.clear();
   vantrel::testing::TempConfigDir empty_registry;
-  EXPECT_FALSE(tunebay::ImportVersion20(db_.Get(), nullptr, "", Ui()));
+  EXPECT_EQ(tunebay::ImportVersion20(db_.Get(), nullptr, "", Ui()), tunebay::Version20Import::kFailed);
   EXPECT_THAT(messages_, ElementsAre("Cannot load import module."));
 }
 

@@ -15,15 +15,17 @@ void Report(int error, const char* what) {
 
 }  // namespace
 
-ShellHooks DesktopShellHooks() {
+ShellHooks DesktopShellHooks(const std::string& catalogue_path) {
   ShellHooks hooks;
   hooks.autoplay_enabled = [] { return IsAudioCdAutoplaySet(); };
   hooks.set_autoplay = [](bool on) {
     if (on != IsAudioCdAutoplaySet()) Report(SetAudioCdAutoplay(on), "change the automatic playing of audio CDs");
   };
   hooks.runs_at_startup = [] { return IsAutoStartEnabled(); };
-  hooks.set_run_at_startup = [](bool on) {
-    if (on != IsAutoStartEnabled()) Report(EnableAutoStart(on), "change the start at log-on");
+  QStringList arguments;
+  if (!catalogue_path.empty()) arguments << QStringLiteral("/db:") + QString::fromStdString(catalogue_path);
+  hooks.set_run_at_startup = [arguments](bool on) {
+    if (on != IsAutoStartEnabled()) Report(EnableAutoStart(on, arguments), "change the start at log-on");
   };
   hooks.register_player = [](int kind, const std::string& command_line) {
     Report(RegisterPlayCommands(kind, QString::fromStdString(command_line)), "register the default CD player");

@@ -3,10 +3,14 @@
 // write that fails tells the user why.
 #pragma once
 
+#include <string>
+
 #include "tunebay/dialogs/options_context.h"
 
 namespace tunebay::dialogs {
 
-ShellHooks DesktopShellHooks();
+// catalogue_path: the catalogue in force, named in the autostart entry so
+// that a start at log-on opens the same one; empty names none.
+ShellHooks DesktopShellHooks(const std::string& catalogue_path = {});
 
 }  // namespace tunebay::dialogs

@@ -280,7 +280,7 @@ TEST_F(OptionsSheetTest, SystemPageSetsTheDesktopsAutostartAndDiscHandler) {
   StandInDesktop desktop;
   StartWithDisc();
   dialogs::OptionsContext context = Context();
-  context.shell = dialogs::DesktopShellHooks();
+  context.shell = dialogs::DesktopShellHooks("/music/My Discs.rkc");
   {
     dialogs::CSystemPage page(context);
     EXPECT_FALSE(page.ui()->runOnStartup->isChecked());
@@ -289,6 +289,9 @@ TEST_F(OptionsSheetTest, SystemPageSetsTheDesktopsAutostartAndDiscHandler) {
     page.Apply();
   }
   EXPECT_TRUE(IsAutoStartEnabled());
+  QFile entry(desktop.Path("config/autostart/tunebay.desktop"));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(entry.readAll().contains(" /nologo \"/db:/music/My Discs.rkc\"\n"));
   EXPECT_TRUE(IsAudioCdAutoplaySet());
   EXPECT_TRUE(IsDefaultCdPlayer());
   dialogs::CSystemPage page(context);

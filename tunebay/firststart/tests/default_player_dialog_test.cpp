@@ -50,7 +50,7 @@ TEST(DefaultPlayerQuestion, EachAnswerLeavesItsSettings) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(text,
               "Tunebay is not currently your default CD player. Would you like to make it your default CD player?\n"
-              "If you unsure, click Yes.");
+              "If you are unsure, click Yes.");
     EXPECT_EQ(GetRegistryInt("General", "CheckIfDefault", -1), c.check_if_default);
     EXPECT_EQ(GetRegistryInt("General", "DefPlayer", -1), c.def_player == -1 ? 2 : c.def_player);
     EXPECT_EQ(IsDefaultCdPlayer(), c.is_default);

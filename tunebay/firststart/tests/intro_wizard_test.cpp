@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -24,6 +25,7 @@
 #include "tunebay/registry_settings.h"
 #include "tunebay/tests/message_capture.h"
 #include "tunelib/kit/shell/component_servers.h"
+#include "tunelib/kit/shell/key_file.h"
 #include "tunelib/kit/shell/shell_integration.h"
 
 namespace tunebay {
@@ -39,12 +41,15 @@ class IntroWizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(RegisterComponentServersIfNeeded(ComponentServerFolders()), 0);
-    wizard_.show();
+    wizard_ = std::make_unique<CIntroWizard>(&catalogue_, StartedWith());
+    wizard_->show();
   }
+  // The catalogue named on the player's command line (/db:).
+  virtual QString StartedWith() const { return {}; }
 
   template <typename T>
   T* Find(const char* name) const {
-    T* widget = wizard_.currentPage()->findChild<T*>(name);
+    T* widget = wizard_->currentPage()->findChild<T*>(name);
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
@@ -59,35 +64,35 @@ class IntroWizardTest : public ::testing::Test {
         box->button(answers[i])->click();
       });
     }
-    wizard_.next();
+    wizard_->next();
     QApplication::processEvents();
   }
   void GoTo(Page page) {
-    while (wizard_.currentId() < page) Next();
+    while (wizard_->currentId() < page) Next();
   }
   void EnterLocation(const QString& path) {
-    ASSERT_EQ(wizard_.currentId(), Page::kLocation);
+    ASSERT_EQ(wizard_->currentId(), Page::kLocation);
     Find<QLineEdit>("location")->setText(path);
     Next();
   }
 
   PrivateHome home_;
   CatalogueAccess catalogue_{{}, home_.Path("program/").toStdString()};
-  CIntroWizard wizard_{&catalogue_};
+  std::unique_ptr<CIntroWizard> wizard_;
   QStringList boxes_;
 };
 
 TEST_F(IntroWizardTest, EachPageStoresItsResults) {
   home_.Write("old/tunebay.ini", kVersion20Ini);
-  EXPECT_TRUE(wizard_.button(QWizard::NextButton)->isVisible());
-  EXPECT_FALSE(wizard_.button(QWizard::BackButton)->isVisible());
-  EXPECT_EQ(wizard_.windowTitle(), "Welcome to Tunebay");
+  EXPECT_TRUE(wizard_->button(QWizard::NextButton)->isVisible());
+  EXPECT_FALSE(wizard_->button(QWizard::BackButton)->isVisible());
+  EXPECT_EQ(wizard_->windowTitle(), "Welcome to Tunebay");
   Next();
 
   // Database location: stored in the registry, created and opened.
   const QString location = home_.Path("music/my.rkc");
   EnterLocation(location);
-  ASSERT_EQ(wizard_.currentId(), Page::kImport);
+  ASSERT_EQ(wizard_->currentId(), Page::kImport);
   EXPECT_EQ(DefaultCataloguePath(), location.toStdString());
   EXPECT_TRUE(catalogue_.is_open());
   EXPECT_TRUE(QFile::exists(location));
@@ -107,7 +112,7 @@ TEST_F(IntroWizardTest, EachPageStoresItsResults) {
   EXPECT_TRUE(Find<QLineEdit>("path")->isVisible());
   Find<QLineEdit>("path")->setText(home_.Path("old/tunebay.ini"));
   Next();
-  ASSERT_EQ(wizard_.currentId(), Page::kConnection);
+  ASSERT_EQ(wizard_->currentId(), Page::kConnection);
   EXPECT_EQ(catalogue_.GetDiscString(0x1502fb03, "Artist", ""), "Vantrel Ensemble");
   EXPECT_EQ(catalogue_.GetDiscInt(0x1502fb03, "TrackCount", 0), 3);
   EXPECT_EQ(catalogue_.GetInt("General", "Volume", 0), 12);
@@ -123,7 +128,7 @@ TEST_F(IntroWizardTest, EachPageStoresItsResults) {
   Find<QLineEdit>("server")->setText("smtp.example.org");
   Find<QLineEdit>("address")->setText(" me@example.org ");
   Next();
-  ASSERT_EQ(wizard_.currentId(), Page::kShell);
+  ASSERT_EQ(wizard_->currentId(), Page::kShell);
   EXPECT_TRUE(boxes_.isEmpty());
   EXPECT_EQ(catalogue_.GetInt("Mail", "ServerPort", 0), 25);
   EXPECT_EQ(catalogue_.GetString("Mail", "MailServer", ""), "smtp.example.org");
@@ -136,11 +141,11 @@ TEST_F(IntroWizardTest, EachPageStoresItsResults) {
   EXPECT_TRUE(IsDefaultCdPlayer());
   EXPECT_TRUE(IsAutoStartEnabled());
 
-  ASSERT_EQ(wizard_.currentId(), Page::kWelcome);
-  EXPECT_TRUE(wizard_.button(QWizard::FinishButton)->isVisible());
-  EXPECT_TRUE(wizard_.button(QWizard::BackButton)->isVisible());
-  wizard_.button(QWizard::FinishButton)->click();
-  EXPECT_EQ(wizard_.result(), QDialog::Accepted);
+  ASSERT_EQ(wizard_->currentId(), Page::kWelcome);
+  EXPECT_TRUE(wizard_->button(QWizard::FinishButton)->isVisible());
+  EXPECT_TRUE(wizard_->button(QWizard::BackButton)->isVisible());
+  wizard_->button(QWizard::FinishButton)->click();
+  EXPECT_EQ(wizard_->result(), QDialog::Accepted);
 }
 
 TEST_F(IntroWizardTest, BackToTheLocationGivesUpTheCatalogueAndTheImportPageResets) {
@@ -148,21 +153,26 @@ TEST_F(IntroWizardTest, BackToTheLocationGivesUpTheCatalogueAndTheImportPageRese
   EnterLocation(home_.Path("first.rkc"));
   ASSERT_TRUE(catalogue_.is_open());
   Find<QCheckBox>("importBox")->setChecked(true);
-  wizard_.back();
+  wizard_->back();
   EXPECT_FALSE(catalogue_.is_open());
   EnterLocation(home_.Path("second.rkc"));
   EXPECT_EQ(catalogue_.path(), home_.Path("second.rkc").toStdString());
   EXPECT_FALSE(Find<QCheckBox>("importBox")->isChecked());
   EXPECT_FALSE(Find<QLineEdit>("path")->isVisible());
 
-  // An unusable location keeps the page (the open function told why).
-  wizard_.back();
+  // An unusable location keeps the page, says why on it, and is not
+  // registered (the player's message would claim the program ends).
+  wizard_->back();
   testing::MessageCapture messages;
   home_.Write("afile", "x");
   EnterLocation(home_.Path("afile/inside.rkc"));
-  EXPECT_EQ(wizard_.currentId(), Page::kLocation);
-  ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0].rfind("Could not open(create) database:", 0), 0u) << messages.Texts()[0];
+  EXPECT_EQ(wizard_->currentId(), Page::kLocation);
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_EQ(Find<QLabel>("problem")->text(),
+            "Could not open or create the database " + home_.Path("afile/inside.rkc") +
+                ".\nThe file may be damaged or in use by another program, or its folder cannot be written. Please "
+                "choose another location.");
+  EXPECT_EQ(DefaultCataloguePath(), home_.Path("second.rkc").toStdString());
 }
 
 TEST_F(IntroWizardTest, AFailedImportStaysWithTheControlsEnabled) {
@@ -175,7 +185,7 @@ TEST_F(IntroWizardTest, AFailedImportStaysWithTheControlsEnabled) {
   Find<QCheckBox>("importBox")->setChecked(true);
   testing::MessageCapture messages;
   Next();
-  EXPECT_EQ(wizard_.currentId(), Page::kImport);
+  EXPECT_EQ(wizard_->currentId(), Page::kImport);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot load import module."});
   EXPECT_TRUE(Find<QCheckBox>("importBox")->isEnabled());
   EXPECT_TRUE(Find<QLineEdit>("path")->isEnabled());
@@ -183,15 +193,15 @@ TEST_F(IntroWizardTest, AFailedImportStaysWithTheControlsEnabled) {
   // Clearing the box goes on without import.
   Find<QCheckBox>("importBox")->setChecked(false);
   Next();
-  EXPECT_EQ(wizard_.currentId(), Page::kConnection);
+  EXPECT_EQ(wizard_->currentId(), Page::kConnection);
 }
 
-TEST_F(IntroWizardTest, EmailPageAsksAboutBlanksAndImplausibleAddresses) {
+TEST_F(IntroWizardTest, EmailPageAsksOnceAboutBlanksAndImplausibleAddresses) {
   using B = QMessageBox::StandardButton;
-  const QString kNoServer = "If you leave SMTP server name blank, you will not be able to submit entries to the "
-                            "Internet CD database.\nDo you want to continue?";
-  const QString kBadAddress = "Invalid e-mail address. You may not be allowed to use the Internet CD database.\n"
-                              "Do you want to continue?";
+  const QString kNoServer =
+      "Without a mail (SMTP) server you will not be able to send entries to the Internet CD database.";
+  const QString kNoAddress = "Without an e-mail address you may not be allowed to use the Internet CD database.";
+  const QString kAsk = "\n\nDo you want to continue?";
   const struct {
     const char* server;
     const char* address;
@@ -199,14 +209,24 @@ TEST_F(IntroWizardTest, EmailPageAsksAboutBlanksAndImplausibleAddresses) {
     QStringList asked;
     bool moves_on;
   } cases[] = {
-      {"", "me@example.org", {B::Cancel}, {kNoServer}, false},
-      {"", "me@example.org", {B::Ok}, {kNoServer}, true},
-      {"smtp", "", {B::Cancel}, {kBadAddress}, false},
-      {"smtp", "nobody", {B::Ok}, {kBadAddress}, true},
-      {"smtp", "me @example.org", {B::Cancel}, {kBadAddress}, false},
-      {"smtp", "me@localhost", {B::Ok}, {kBadAddress}, true},
-      {"", "", {B::Ok, B::Ok}, {kNoServer, kBadAddress}, true},
-      {"smtp", "me@example.org\nRCPT TO:x", {B::Ok},
+      {"", "me@example.org", {B::Cancel}, {kNoServer + kAsk}, false},
+      {"", "me@example.org", {B::Ok}, {kNoServer + kAsk}, true},
+      {"smtp", "", {B::Cancel}, {kNoAddress + kAsk}, false},
+      {"smtp", "nobody", {B::Ok},
+       {"\"nobody\" does not look like an e-mail address. You may not be allowed to use the Internet CD database." +
+        kAsk},
+       true},
+      {"smtp", "me @example.org", {B::Cancel},
+       {"\"me @example.org\" does not look like an e-mail address. You may not be allowed to use the Internet CD "
+        "database." + kAsk},
+       false},
+      {"smtp", "me@localhost", {B::Ok},
+       {"\"me@localhost\" does not look like an e-mail address. You may not be allowed to use the Internet CD "
+        "database." + kAsk},
+       true},
+      // Both blank: one question, not one a field.
+      {"", "", {B::Ok}, {kNoServer + "\n" + kNoAddress + kAsk}, true},
+      {"", "me@example.org\nRCPT TO:x", {B::Ok},
        {"The e-mail address may not contain line breaks or control characters."}, false},
   };
   Next();
@@ -219,10 +239,10 @@ TEST_F(IntroWizardTest, EmailPageAsksAboutBlanksAndImplausibleAddresses) {
     Find<QLineEdit>("address")->setText(c.address);
     Next(c.answers);
     EXPECT_EQ(boxes_, c.asked) << c.address;
-    EXPECT_EQ(wizard_.currentId(), c.moves_on ? Page::kShell : Page::kEmail) << c.address;
+    EXPECT_EQ(wizard_->currentId(), c.moves_on ? Page::kShell : Page::kEmail) << c.address;
     EXPECT_EQ(catalogue_.GetString("Mail", "EmailAddress", ""), c.moves_on ? std::string(c.address) : "untouched")
         << c.address;
-    if (wizard_.currentId() == Page::kShell) wizard_.back();
+    if (wizard_->currentId() == Page::kShell) wizard_->back();
   }
 }
 
@@ -238,9 +258,97 @@ TEST_F(IntroWizardTest, ClearShellBoxesKeepAnEarlierRegistrationAndRemoveTheStar
   Find<QCheckBox>("autoStart")->setChecked(false);
   Find<QCheckBox>("defaultPlayer")->setChecked(false);
   Next();
-  EXPECT_EQ(wizard_.currentId(), Page::kWelcome);
+  EXPECT_EQ(wizard_->currentId(), Page::kWelcome);
   EXPECT_TRUE(IsDefaultCdPlayer());
   EXPECT_FALSE(IsAutoStartEnabled());
+}
+
+TEST_F(IntroWizardTest, AMissingOrEmptyVersion20FileIsNotReportedAsImported) {
+  home_.Write("old/empty.ini", "");
+  Next();
+  EnterLocation(home_.Path("c.rkc"));
+  Find<QCheckBox>("importBox")->setChecked(true);
+  auto* problem = Find<QLabel>("problem");
+  ASSERT_NE(problem, nullptr);
+  EXPECT_FALSE(problem->isVisible());
+  for (const QString& file : {home_.Path("old/missing.ini"), home_.Path("old/empty.ini")}) {
+    testing::MessageCapture messages;
+    Find<QLineEdit>("path")->setText(file);
+    Next();
+    EXPECT_EQ(wizard_->currentId(), Page::kImport) << file.toStdString();
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), "Nothing was imported: " + file +
+                                   " is missing or holds no version 2.0 database.\nCorrect the location, or clear "
+                                   "the box to go on without an import.");
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_TRUE(Find<QLineEdit>("path")->isEnabled());
+  }
+  // Clearing the box goes on; the message goes with the page.
+  Find<QCheckBox>("importBox")->setChecked(false);
+  Next();
+  EXPECT_EQ(wizard_->currentId(), Page::kConnection);
+  wizard_->back();
+  EXPECT_FALSE(Find<QLabel>("problem")->isVisible());
+}
+
+TEST_F(IntroWizardTest, AnEmptyLocationIsRefusedWithAMessage) {
+  Next();
+  auto* problem = Find<QLabel>("problem");
+  ASSERT_NE(problem, nullptr);
+  EXPECT_FALSE(problem->isVisible());
+  EnterLocation("   ");
+  EXPECT_EQ(wizard_->currentId(), Page::kLocation);
+  EXPECT_TRUE(problem->isVisible());
+  EXPECT_EQ(problem->text(), "Please enter the file name of the database.");
+  EXPECT_FALSE(catalogue_.is_open());
+  // Typing takes the message away.
+  Find<QLineEdit>("location")->setText(home_.Path("c"));
+  EXPECT_FALSE(problem->isVisible());
+  EnterLocation(home_.Path("c.rkc"));
+  EXPECT_EQ(wizard_->currentId(), Page::kImport);
+  wizard_->back();
+  EXPECT_FALSE(Find<QLabel>("problem")->isVisible());
+}
+
+// Started with /db: the wizard offers that catalogue, writes its answers into
+// it and names it in the entry that starts the player at log-on.
+class IntroWizardWithCatalogueTest : public IntroWizardTest {
+ protected:
+  QString StartedWith() const override { return home_.Path("music/Ann's \"best\" discs.rkc"); }
+};
+
+TEST_F(IntroWizardWithCatalogueTest, OffersWritesAndStartsTheCatalogueGiven) {
+  const QString given = StartedWith();
+  Next();
+  EXPECT_EQ(Find<QLineEdit>("location")->text(), given);
+  Next();
+  ASSERT_EQ(wizard_->currentId(), Page::kImport);
+  EXPECT_EQ(catalogue_.path(), given.toStdString());
+  EXPECT_EQ(DefaultCataloguePath(), given.toStdString());
+  GoTo(Page::kConnection);
+  Find<QRadioButton>("proxy")->setChecked(true);
+  Next();
+  Find<QLineEdit>("server")->setText("smtp.example.org");
+  Find<QLineEdit>("address")->setText("ann@example.org");
+  Next();
+  ASSERT_EQ(wizard_->currentId(), Page::kShell);
+  Next();
+  ASSERT_EQ(wizard_->currentId(), Page::kWelcome);
+  catalogue_.Close();
+
+  CatalogueAccess reopened{{}, home_.Path("elsewhere/").toStdString()};
+  ASSERT_TRUE(reopened.Open(given.toStdString(), kOpenSilent));
+  EXPECT_EQ(reopened.GetString("Mail", "EmailAddress", ""), "ann@example.org");
+  EXPECT_EQ(reopened.GetInt("Internet", "Protocol", -1), 1);
+  reopened.Close();
+
+  // The Exec line quotes the argument as the desktop entry rules say: in
+  // double quotes, with " ` $ and \ escaped by a backslash.
+  CKeyFile entry;
+  ASSERT_EQ(entry.Read(home_.Path(".config/autostart/tunebay.desktop")), CKeyFile::Load::kRead);
+  const QString exec = entry.Value("Desktop Entry", "Exec");
+  const QString expected_tail = " /nologo \"/db:" + home_.Path("music/Ann's \\\"best\\\" discs.rkc") + "\"";
+  EXPECT_TRUE(exec.endsWith(expected_tail)) << exec.toStdString();
 }
 
 TEST(EmailCheck, SortsAddresses) {

@@ -46,6 +46,9 @@ TEST(StartOrder, WizardOrQuestion) {
     player.Exit();
     EXPECT_EQ(wizard_ran, c.wizard_runs) << c.name;
     EXPECT_EQ(asked, c.question_asked) << c.name;
+    // Finished or cancelled, the player goes on to open its catalogue.
+    ASSERT_FALSE(messages.Texts().empty()) << c.name;
+    EXPECT_EQ(messages.Texts()[0].rfind("Could not open database:", 0), 0u) << c.name;
     EXPECT_EQ(GetRegistryInt("General", "RunWizard", -1), c.run_wizard_after) << c.name;
   }
 }

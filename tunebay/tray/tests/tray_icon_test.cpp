@@ -221,8 +221,9 @@ TEST_F(Tray, MenuCommandsReachTheEngine) {
   EXPECT_EQ(page.path, access_->path());
   EXPECT_EQ(page.kind, rekka::pages::PageKind::kDisc);
   EXPECT_EQ(page.disc_id, DiscId());
-  EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{"Feature is not available in this version.",
-                                                         "Could not run browser application.\nNo such file or directory"}));
+  EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{"This feature is not available in this version.",
+                                                         "Could not start the CD database browser.\n"
+                                                         "No such file or directory"}));
 
   // A disabled command does nothing, also when it arrives as a click command.
   engine_->setOpenDialog(&idle_context_);

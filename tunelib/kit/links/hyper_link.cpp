@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cstdlib>
 #include <optional>
 
 #include "tunelib/kit/links/hyper_link_accessible.h"
@@ -122,7 +123,7 @@ void CHyperLink::SetVisited(bool visited) {
   update();
 }
 
-QColor CHyperLink::TextColor() const {
+QColor CHyperLink::ChosenColor() const {
   const Colors& colors = LinkColors();
   auto pick = [this](const QColor& set, QPalette::ColorRole role) {
     return set.isValid() ? set : palette().color(role);
@@ -131,6 +132,17 @@ QColor CHyperLink::TextColor() const {
   if (active_ && !(flags_ & kNoActiveColor)) return pick(colors.active, QPalette::Highlight);
   if (visited_) return pick(colors.visited, QPalette::LinkVisited);
   return pick(colors.link, QPalette::Link);
+}
+
+// The fixed colours are made for light backgrounds: on a dark one they can
+// hardly be read, and the palette's own link colours are used instead.
+QColor CHyperLink::TextColor() const {
+  const QColor chosen = ChosenColor();
+  const QColor background = palette().color(backgroundRole());
+  // Perceived brightness, 0..255: pure blue is dark although its lightness is middling.
+  auto luma = [](const QColor& c) { return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000; };
+  if (std::abs(luma(chosen) - luma(background)) >= kLegibleLightness) return chosen;
+  return palette().color(visited_ ? QPalette::LinkVisited : QPalette::Link);
 }
 
 void CHyperLink::OpenAddress() {

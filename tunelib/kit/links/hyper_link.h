@@ -55,7 +55,9 @@ class CHyperLink : public QLabel {
   bool GetVisited() const { return visited_; }
   bool IsHovering() const { return hover_; }
   bool IsActive() const { return active_; }
-  // The colour the text is drawn in now.
+  // The colour the text is drawn in now: the set colour for the state, or
+  // the palette's link colour where that would not stand out from the
+  // background.
   QColor TextColor() const;
 
   // Opens the address; on failure beeps and shows the link error box.
@@ -70,6 +72,8 @@ class CHyperLink : public QLabel {
   static QCursor GetLinkCursor();
 
  protected:
+  static constexpr int kLegibleLightness = 80;  // of 255, between text and background
+
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
@@ -82,6 +86,7 @@ class CHyperLink : public QLabel {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  QColor ChosenColor() const;
   void MakeFont();
   void FitToText();
   void SetHover(bool hover);

@@ -282,7 +282,7 @@ bool IsAutoStartEnabled() {
          entry.Value(kEntryGroup, QStringLiteral("X-GNOME-Autostart-enabled")) != QLatin1String("false");
 }
 
-int EnableAutoStart(bool on) {
+int EnableAutoStart(bool on, const QStringList& arguments) {
   const QString path = AutostartPath();
   if (!on) {
     // A link is removed, not the file it points to.
@@ -295,10 +295,12 @@ int EnableAutoStart(bool on) {
   entry.SetValue(kEntryGroup, QStringLiteral("Name"), QStringLiteral("Tunebay"));
   entry.SetValue(kEntryGroup, QStringLiteral("Comment"), QStringLiteral("Start the tray CD player at log-on"));
   entry.SetValue(kEntryGroup, QStringLiteral("Icon"), QStringLiteral("tunebay"));
-  entry.SetValue(kEntryGroup, QStringLiteral("Exec"), ExecLine({ShellProgramPath()}, QStringLiteral("/nologo"), {}));
+  QString switches = QStringLiteral("/nologo");
+  for (const QString& argument : arguments) switches += u' ' + QuoteExecArgument(argument);
+  entry.SetValue(kEntryGroup, QStringLiteral("Exec"), ExecLine({ShellProgramPath()}, switches, {}));
   entry.SetValue(kEntryGroup, QStringLiteral("X-GNOME-Autostart-enabled"), QStringLiteral("true"));
   if (int error = WriteFileAtomically(path, entry.Text())) return error;
-  const std::string command = '"' + Utf8(ShellProgramPath()) + "\" /nologo";
+  const std::string command = '"' + Utf8(ShellProgramPath()) + "\" " + Utf8(switches);
   const HRESULT hr = reg::SetString(reg::Hive::CurrentUser, kRunKey, kRunValue, command);
   return hr == S_OK ? 0 : static_cast<int>(hr);
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Kinds of RegisterPlayCommands.
 inline constexpr int kPlayerThisProgram = 0;
@@ -43,7 +44,8 @@ bool IsDefaultCdPlayer();
 int RegisterPlayCommands(int kind, const QString& other = {});
 
 bool IsAutoStartEnabled();
-int EnableAutoStart(bool on);
+// arguments: given to the player after "/nologo", each quoted as one.
+int EnableAutoStart(bool on, const QStringList& arguments = {});
 
 // The running program's file, from which every command is built.
 QString ShellProgramPath();

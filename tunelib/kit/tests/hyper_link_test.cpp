@@ -104,6 +104,18 @@ TEST_F(HyperLinkTest, TakesTheFocusOnClickOnlyWithFlag16) {
   EXPECT_TRUE(link_->IsActive());
 }
 
+TEST_F(HyperLinkTest, OnADarkBackgroundThePalettesLinkColoursAreUsed) {
+  link_->clearFocus();
+  QPalette dark = link_->palette();
+  dark.setColor(link_->backgroundRole(), QColor(45, 45, 45));
+  dark.setColor(QPalette::Link, QColor(140, 180, 255));
+  dark.setColor(QPalette::LinkVisited, QColor(200, 160, 255));
+  link_->setPalette(dark);
+  EXPECT_EQ(link_->TextColor(), QColor(140, 180, 255));
+  link_->SetVisited(true);
+  EXPECT_EQ(link_->TextColor(), QColor(200, 160, 255));
+}
+
 TEST_F(HyperLinkTest, ModifyFlagsRefusesTheSameBitInBothSets) {
   EXPECT_EQ(link_->GetFlags(), 21u);
   EXPECT_FALSE(link_->ModifyFlags(CHyperLink::kUnderline | CHyperLink::kHover, CHyperLink::kHover));
