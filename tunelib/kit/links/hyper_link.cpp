@@ -123,9 +123,10 @@ void CHyperLink::SetVisited(bool visited) {
   update();
 }
 
-QColor CHyperLink::ChosenColor() const {
+QColor CHyperLink::ChosenColor(bool* set_by_program) const {
   const Colors& colors = LinkColors();
-  auto pick = [this](const QColor& set, QPalette::ColorRole role) {
+  auto pick = [this, set_by_program](const QColor& set, QPalette::ColorRole role) {
+    *set_by_program = set.isValid();
     return set.isValid() ? set : palette().color(role);
   };
   if (hover_ && (flags_ & kHover)) return pick(colors.hover, QPalette::Highlight);
@@ -134,10 +135,13 @@ QColor CHyperLink::ChosenColor() const {
   return pick(colors.link, QPalette::Link);
 }
 
-// The fixed colours are made for light backgrounds: on a dark one they can
-// hardly be read, and the palette's own link colours are used instead.
+// The palette's colours are the desktop's own choice. Colours a program set
+// are made for light backgrounds: on a dark one they can hardly be read, and
+// the palette's link colours are used instead.
 QColor CHyperLink::TextColor() const {
-  const QColor chosen = ChosenColor();
+  bool set_by_program = false;
+  const QColor chosen = ChosenColor(&set_by_program);
+  if (!set_by_program) return chosen;
   const QColor background = palette().color(backgroundRole());
   // Perceived brightness, 0..255: pure blue is dark although its lightness is middling.
   auto luma = [](const QColor& c) { return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000; };

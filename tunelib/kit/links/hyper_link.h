@@ -86,7 +86,7 @@ class CHyperLink : public QLabel {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  QColor ChosenColor() const;
+  QColor ChosenColor(bool* set_by_program) const;
   void MakeFont();
   void FitToText();
   void SetHover(bool hover);

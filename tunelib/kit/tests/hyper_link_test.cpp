@@ -157,10 +157,10 @@ TEST_F(HyperLinkTest, ColourFollowsHoverFocusAndVisitedInThePalettesColours) {
   EXPECT_EQ(link_->TextColor(), dark.color(QPalette::LinkVisited));
   link_->clearFocus();
   EXPECT_FALSE(link_->IsActive());
-  // Colours the program sets stay its own.
+  // Colours the program sets stay its own where they can be read.
   const CHyperLink::Colors before = CHyperLink::GetColors();
-  CHyperLink::SetLinkColors(QColor(1, 2, 3), QColor(), QColor(4, 5, 6));
-  EXPECT_EQ(link_->TextColor(), QColor(4, 5, 6));
+  CHyperLink::SetLinkColors(QColor(1, 2, 3), QColor(), QColor(250, 250, 120));
+  EXPECT_EQ(link_->TextColor(), QColor(250, 250, 120));
   CHyperLink::SetColors(before);
 }
 
