@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "platform/com/task_memory.h"
 #include "platform/com/variant.h"
 #include "platform/text/utf.h"
+#include "include/catalogue_repair.h"
+#include "tunebay/catalogue_failure.h"
 #include "tunebay/fatal_exception.h"
 #include "tunebay/import_v20.h"
 #include "tunebay/int_list.h"
@@ -133,35 +136,113 @@ std::string CatalogueAccess::ResolvePath(const std::string& path) const {
   return user_folder + "default.rkc";
 }
 
-bool CatalogueAccess::TryOpen(const std::string& path, int flags) {
+HRESULT CatalogueAccess::TryOpen(const std::string& path, int flags) {
   Ref<ICatalogue> database;
-  if (FAILED(factory_(&database)) || !database) return false;
+  HRESULT hr = factory_(&database);
+  if (FAILED(hr) || !database) return FAILED(hr) ? hr : E_FAIL;
   const std::u16string wide = Wide(path);
-  if (SUCCEEDED(database->Open(wide.c_str(), 0)) ||
-      ((flags & kOpenCreateIfMissing) && SUCCEEDED(database->Create(wide.c_str())))) {
-    database_ = std::move(database);
-    path_ = path;
-    return true;
+  hr = database->Open(wide.c_str(), 0);
+  if (FAILED(hr) && (flags & kOpenCreateIfMissing)) {
+    const HRESULT created = database->Create(wide.c_str());
+    if (SUCCEEDED(created)) hr = created;
   }
-  return false;
+  if (FAILED(hr)) return hr;
+  database_ = std::move(database);
+  path_ = path;
+  read_only_ = false;
+  return S_OK;
+}
+
+HRESULT CatalogueAccess::Attach(const std::string& path, bool read_only, Ref<ICatalogue>* out) {
+  Ref<ICatalogue> database;
+  HRESULT hr = factory_(&database);
+  if (FAILED(hr) || !database) return FAILED(hr) ? hr : E_FAIL;
+  const std::u16string wide = Wide(path);
+  if (read_only) {
+    Ref<ICatalogueRepair> repair;
+    hr = database->QueryInterface(IID_ICatalogueRepair, repair.PutVoid());
+    if (SUCCEEDED(hr)) hr = repair->OpenReadOnly(wide.c_str());
+  } else {
+    hr = database->Open(wide.c_str(), 0);
+  }
+  if (SUCCEEDED(hr)) *out = std::move(database);
+  return hr;
+}
+
+HRESULT CatalogueAccess::AttachForReading(const std::string& path, Ref<ICatalogue>* out) {
+  HRESULT hr = Attach(path, true, out);
+  if (SUCCEEDED(hr) || !IsWriteRefusal(hr)) return hr;
+  std::string folder = (std::filesystem::temp_directory_path() / "tunebay-reading-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) return hr;
+  const std::string copy = folder + "/catalogue.rkc";
+  std::error_code error;
+  std::filesystem::copy_file(path, copy, error);
+  const HRESULT copied = error ? hr : Attach(copy, true, out);
+  if (FAILED(copied)) {
+    std::filesystem::remove_all(folder, error);
+    return copied;
+  }
+  RemoveReadingCopy();
+  reading_copy_ = folder;
+  return S_OK;
+}
+
+void CatalogueAccess::RemoveReadingCopy() {
+  if (reading_copy_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(reading_copy_, ignored);
+  reading_copy_.clear();
 }
 
 bool CatalogueAccess::Open(const std::string& requested, int flags) {
   const std::string path = ResolvePath(requested);
-  if (TryOpen(path, flags)) return true;
-  if (flags & kOpenBrowseOnFailure) return OfferBrowse(path, flags);
+  const HRESULT hr = TryOpen(path, flags);
+  if (SUCCEEDED(hr)) return true;
+  if ((flags & kOpenBrowseOnFailure) && IsWriteRefusal(hr)) {
+    Ref<ICatalogue> readable;
+    if (SUCCEEDED(AttachForReading(path, &readable))) {
+      database_ = std::move(readable);
+      path_ = path;
+      read_only_ = true;
+      return OfferReadOnly(path, hr, flags);
+    }
+  }
+  if (flags & kOpenBrowseOnFailure) return OfferBrowse(path, hr, flags);
   if (!(flags & kOpenSilent)) {
-    PlayerMessageBox(0, "Could not open(create) database:\n" + path +
-                            "\nFile may be corrupt or in use by another application.\n"
-                            "Try running application using /wizard command line option.\n\n"
+    PlayerMessageBox(0, "Could not open(create) database:\n" + path + "\n" + CatalogueFailureReason(hr) +
+                            ".\nTry running application using /wizard command line option.\n\n"
                             "Tunebay will terminate.");
   }
   return false;
 }
 
-bool CatalogueAccess::OfferBrowse(const std::string& path, int flags) {
+bool CatalogueAccess::OfferReadOnly(const std::string& path, HRESULT why, int flags) {
   const MessageAnswer answer = PlayerMessageBox(
-      0, "Could not open database:\n" + path + "\n\nWould you like to browse for database file?",
+      0, "Tunebay cannot save to its catalogue:\n" + path + "\n" + CatalogueFailureReason(why) +
+             ".\n\nWould you like to browse for another catalogue?\n"
+             "With No, Tunebay plays on with this one read-only: what you change is kept until "
+             "Tunebay ends, but not saved.",
+      MessageButtons::kYesNo);
+  if (answer != MessageAnswer::kYes) return true;
+  const std::string chosen = BrowseForCatalogue(path);
+  if (chosen.empty()) return true;
+  Ref<ICatalogue> read_only = std::move(database_);
+  if (!Open(chosen, flags & ~kOpenBrowseOnFailure)) {
+    database_ = std::move(read_only);
+    path_ = path;
+    read_only_ = true;
+    return true;
+  }
+  read_only->Close();
+  RemoveReadingCopy();
+  SetDefaultCataloguePath(chosen);
+  return true;
+}
+
+bool CatalogueAccess::OfferBrowse(const std::string& path, HRESULT why, int flags) {
+  const MessageAnswer answer = PlayerMessageBox(
+      0, "Could not open database:\n" + path + "\n" + CatalogueFailureReason(why) +
+             ".\n\nWould you like to browse for database file?",
       MessageButtons::kYesNo);
   if (answer != MessageAnswer::kYes) return false;
   const std::string chosen = BrowseForCatalogue(path);
@@ -181,6 +262,9 @@ void CatalogueAccess::Close() {
   database_->Close();
   database_.Reset();
   path_.clear();
+  unsaved_.clear();
+  read_only_ = false;
+  RemoveReadingCopy();
 }
 
 bool CatalogueAccess::HasOpenRecords() const { return settings_.record || cache_count_ > 0; }
@@ -207,28 +291,159 @@ HRESULT CatalogueAccess::StoreChanges(uint32_t kind, const CachedRecord& cached)
   return stored->Save();
 }
 
-void CatalogueAccess::WriteBack() {
-  if (!database_ || !HasOpenRecords()) return;
-  // One Lock from reading each record again to saving it: writers in other
-  // programs wait, and nothing they stored in between is overwritten.
-  const bool locked = SUCCEEDED(database_->Lock());
-  std::string failed;   // the first record that could not be stored
-  std::string written;  // the first record that was stored
-  auto store = [&](uint32_t kind, CachedRecord* cached, const std::string& what) {
-    const HRESULT hr = locked ? StoreChanges(kind, *cached) : E_FAIL;
-    const bool had_changes = !cached->changed.empty() || cached->created;
-    if (FAILED(hr) && had_changes && failed.empty()) failed = what;
-    if (hr == S_OK && written.empty()) written = what;
-    *cached = CachedRecord{};
-  };
-  if (settings_.record) store(kRecordKindGlobal, &settings_, "[Global Settings]");
+void CatalogueAccess::MoveOpenRecordsToUnsaved() {
+  if (settings_.record) {
+    settings_.kind = kRecordKindGlobal;
+    unsaved_.push_back(std::move(settings_));
+    settings_ = CachedRecord{};
+  }
   for (int i = 0; i < cache_count_; ++i) {
-    store(kRecordKindDisc, &cache_[i], "[Record " + FormatDiscKey(cache_[i].disc_id) + "]");
+    unsaved_.push_back(std::move(cache_[i]));
+    cache_[i] = CachedRecord{};
   }
   cache_count_ = 0;
+}
+
+void CatalogueAccess::DropUnchanged() {
+  unsaved_.remove_if([](const CachedRecord& r) { return r.changed.empty() && !r.created; });
+}
+
+CatalogueAccess::CachedRecord* CatalogueAccess::FindUnsaved(uint32_t kind, uint32_t disc_id) {
+  for (CachedRecord& kept : unsaved_) {
+    if (kept.kind == kind && (kind == kRecordKindGlobal || kept.disc_id == disc_id)) return &kept;
+  }
+  return nullptr;
+}
+
+HRESULT CatalogueAccess::StoreUnsaved(std::string* failed) {
+  MoveOpenRecordsToUnsaved();
+  // One Lock from reading each record again to saving it: writers in other
+  // programs wait, and nothing they stored in between is overwritten.
+  const HRESULT locked = database_->Lock();
+  HRESULT result = S_OK;
+  std::string written;  // the first record that was stored
+  for (const CachedRecord& cached : unsaved_) {
+    const std::string what = cached.kind == kRecordKindGlobal ? std::string("[Global Settings]")
+                                                               : "[Record " + FormatDiscKey(cached.disc_id) + "]";
+    const HRESULT hr = SUCCEEDED(locked) ? StoreChanges(cached.kind, cached) : locked;
+    const bool had_changes = !cached.changed.empty() || cached.created;
+    if (FAILED(hr) && had_changes && SUCCEEDED(result)) {
+      result = hr;
+      *failed = what;
+    }
+    if (hr == S_OK && written.empty()) written = what;
+  }
   // The outermost Unlock makes the saves durable.
-  if (locked && FAILED(database_->Unlock()) && failed.empty()) failed = written;
-  if (!failed.empty()) RecordFailed(failed);
+  if (SUCCEEDED(locked)) {
+    const HRESULT unlocked = database_->Unlock();
+    if (FAILED(unlocked) && SUCCEEDED(result) && !written.empty()) {
+      result = unlocked;
+      *failed = written;
+    }
+  }
+  if (SUCCEEDED(result)) {
+    unsaved_.clear();
+  } else {
+    DropUnchanged();
+  }
+  return result;
+}
+
+void CatalogueAccess::WriteBack() {
+  if (!database_ || (!HasOpenRecords() && unsaved_.empty())) return;
+  if (read_only_) {
+    MoveOpenRecordsToUnsaved();
+    DropUnchanged();
+    return;
+  }
+  std::string failed;
+  const HRESULT hr = StoreUnsaved(&failed);
+  if (FAILED(hr)) SaveFailed(hr, failed);
+}
+
+void CatalogueAccess::SaveFailed(HRESULT why, const std::string& what) {
+  read_only_ = true;
+  if (offering_) return;
+  offering_ = true;
+  HRESULT hr = why;
+  std::string failed = what;
+  for (;;) {
+    const MessageAnswer again = PlayerMessageBox(
+        0, "Could not save to the catalogue:\n" + path_ + " " + failed + "\n" + CatalogueFailureReason(hr) +
+               ".\n\nYour changes are kept while Tunebay runs. Would you like to try saving them again?",
+        MessageButtons::kYesNo);
+    if (again == MessageAnswer::kYes) {
+      Ref<ICatalogue> writable;
+      hr = Attach(path_, false, &writable);
+      if (FAILED(hr)) continue;
+      database_->Close();
+      database_ = std::move(writable);
+      RemoveReadingCopy();
+      read_only_ = false;
+      hr = StoreUnsaved(&failed);
+      read_only_ = FAILED(hr);
+      if (SUCCEEDED(hr)) break;
+      continue;
+    }
+    const MessageAnswer elsewhere = PlayerMessageBox(
+        0, "Would you like to save the catalogue with your changes as another file?\n\n"
+           "With No, Tunebay plays on with the catalogue read-only: your changes are kept until "
+           "Tunebay ends, but not saved.",
+        MessageButtons::kYesNo);
+    if (elsewhere != MessageAnswer::kYes) break;
+    const std::string target = BrowseForCatalogue(path_);
+    if (target.empty()) break;
+    const HRESULT copied = SaveElsewhere(target);
+    if (SUCCEEDED(copied)) {
+      PlayerMessageBox(0, "Your changes were saved in the catalogue:\n" + target +
+                              "\n\nTunebay uses this catalogue from now on.");
+      break;
+    }
+    PlayerMessageBox(0, "Could not save the catalogue as:\n" + target + "\n" + CatalogueFailureReason(copied) + ".");
+  }
+  // Read-only: reading must not write either.
+  if (read_only_) {
+    Ref<ICatalogue> readable;
+    if (SUCCEEDED(AttachForReading(path_, &readable))) {
+      database_->Close();
+      database_ = std::move(readable);
+    }
+  }
+  offering_ = false;
+}
+
+HRESULT CatalogueAccess::SaveElsewhere(const std::string& target) {
+  std::error_code error;
+  if (target != path_) {
+    std::filesystem::copy_file(path_, target, std::filesystem::copy_options::overwrite_existing, error);
+  }
+  if (error) {
+    const int code = error.value();
+    return code == ENOSPC || code == EDQUOT ? STG_E_MEDIUMFULL
+           : code == ENOENT                 ? STG_E_PATHNOTFOUND
+                                            : STG_E_ACCESSDENIED;
+  }
+  Ref<ICatalogue> copy;
+  HRESULT hr = Attach(target, false, &copy);
+  if (FAILED(hr)) return hr;
+  Ref<ICatalogue> old = std::move(database_);
+  const std::string old_path = path_;
+  database_ = std::move(copy);
+  path_ = target;
+  read_only_ = false;
+  std::string failed;
+  hr = StoreUnsaved(&failed);
+  if (FAILED(hr)) {
+    database_->Close();
+    database_ = std::move(old);
+    path_ = old_path;
+    read_only_ = true;
+    return hr;
+  }
+  old->Close();
+  RemoveReadingCopy();
+  SetDefaultCataloguePath(target);
+  return S_OK;
 }
 
 void CatalogueAccess::NoteRecordOpened() {
@@ -246,6 +461,7 @@ void CatalogueAccess::RecordFailed(const std::string& what) {
 
 CatalogueAccess::CachedRecord* CatalogueAccess::SettingsEntry() {
   if (settings_.record) return &settings_;
+  if (CachedRecord* kept = FindUnsaved(kRecordKindGlobal, 0)) return kept;
   if (fatal_shown_) return nullptr;
   if (database_ &&
       SUCCEEDED(database_->OpenRecord(kRecordKindGlobal, 0, 0, settings_.record.Put())) &&
@@ -267,6 +483,7 @@ CatalogueAccess::CachedRecord* CatalogueAccess::DiscEntry(uint32_t disc_id) {
   for (int i = 0; i < cache_count_; ++i) {
     if (cache_[i].disc_id == disc_id) return &cache_[i];
   }
+  if (CachedRecord* kept = FindUnsaved(kRecordKindDisc, disc_id)) return kept;
   if (fatal_shown_) return nullptr;
   Ref<ICatalogueRecord> record;
   bool created = false;
@@ -280,7 +497,7 @@ CatalogueAccess::CachedRecord* CatalogueAccess::DiscEntry(uint32_t disc_id) {
     return nullptr;
   }
   const bool first = !HasOpenRecords();
-  cache_[cache_count_++] = CachedRecord{disc_id, std::move(record), {}, created};
+  cache_[cache_count_++] = CachedRecord{disc_id, kRecordKindDisc, std::move(record), {}, created};
   if (first) NoteRecordOpened();
   return &cache_[cache_count_ - 1];
 }
