@@ -304,10 +304,6 @@ void CatalogueAccess::MoveOpenRecordsToUnsaved() {
   cache_count_ = 0;
 }
 
-void CatalogueAccess::DropUnchanged() {
-  unsaved_.remove_if([](const CachedRecord& r) { return r.changed.empty() && !r.created; });
-}
-
 CatalogueAccess::CachedRecord* CatalogueAccess::FindUnsaved(uint32_t kind, uint32_t disc_id) {
   for (CachedRecord& kept : unsaved_) {
     if (kept.kind == kind && (kind == kRecordKindGlobal || kept.disc_id == disc_id)) return &kept;
@@ -341,19 +337,17 @@ HRESULT CatalogueAccess::StoreUnsaved(std::string* failed) {
       *failed = written;
     }
   }
-  if (SUCCEEDED(result)) {
-    unsaved_.clear();
-  } else {
-    DropUnchanged();
-  }
+  // On failure every record stays: read-only, the file is not read again.
+  if (SUCCEEDED(result)) unsaved_.clear();
   return result;
 }
 
 void CatalogueAccess::WriteBack() {
   if (!database_ || (!HasOpenRecords() && unsaved_.empty())) return;
   if (read_only_) {
+    // Held in memory: what was read is not read again, what was changed
+    // is kept.
     MoveOpenRecordsToUnsaved();
-    DropUnchanged();
     return;
   }
   std::string failed;
@@ -463,14 +457,15 @@ CatalogueAccess::CachedRecord* CatalogueAccess::SettingsEntry() {
   if (settings_.record) return &settings_;
   if (CachedRecord* kept = FindUnsaved(kRecordKindGlobal, 0)) return kept;
   if (fatal_shown_) return nullptr;
-  if (database_ &&
-      SUCCEEDED(database_->OpenRecord(kRecordKindGlobal, 0, 0, settings_.record.Put())) &&
-      settings_.record) {
+  const HRESULT hr =
+      database_ ? database_->OpenRecord(kRecordKindGlobal, 0, 0, settings_.record.Put()) : E_UNEXPECTED;
+  if (SUCCEEDED(hr) && settings_.record) {
     if (cache_count_ == 0) NoteRecordOpened();
     return &settings_;
   }
   settings_ = CachedRecord{};
-  RecordFailed("[Global Settings]");
+  // Read-only, nothing is lost by going without: the defaults serve.
+  if (!read_only_) RecordFailed("[Global Settings]");
   return nullptr;
 }
 
@@ -487,7 +482,7 @@ CatalogueAccess::CachedRecord* CatalogueAccess::DiscEntry(uint32_t disc_id) {
   if (fatal_shown_) return nullptr;
   Ref<ICatalogueRecord> record;
   bool created = false;
-  if (database_ && cache_count_ < kRecordCacheSize) {
+  if (database_ && (cache_count_ < kRecordCacheSize || read_only_)) {
     if (FAILED(database_->OpenRecord(kRecordKindDisc, disc_id, 0, record.Put())) || !record) {
       created = SUCCEEDED(database_->CreateRecord(kRecordKindDisc, disc_id, record.Put()));
     }
@@ -495,6 +490,11 @@ CatalogueAccess::CachedRecord* CatalogueAccess::DiscEntry(uint32_t disc_id) {
   if (!record) {
     RecordFailed("[Record " + FormatDiscKey(disc_id) + "]");
     return nullptr;
+  }
+  if (cache_count_ == kRecordCacheSize) {
+    // Read-only: held in memory like the records before it.
+    unsaved_.push_back(CachedRecord{disc_id, kRecordKindDisc, std::move(record), {}, created});
+    return &unsaved_.back();
   }
   const bool first = !HasOpenRecords();
   cache_[cache_count_++] = CachedRecord{disc_id, kRecordKindDisc, std::move(record), {}, created};

@@ -12,8 +12,9 @@
 // A catalogue that cannot be written is not the end: at start the player may
 // play on with it read-only, and a write-back that fails says why and offers
 // to save again or as another file. Either way the catalogue is then
-// read-only and the records with changes are kept in memory, read back as
-// changed, until the player ends or they are saved.
+// read-only and the records are held in memory, read back as changed, until
+// the player ends or they are saved; a settings record that cannot be read
+// then gives its defaults instead of the fatal message.
 //
 // One object per program, used on the user-interface thread only.
 #pragma once
@@ -74,7 +75,8 @@ class CatalogueAccess {
   bool fatal_shown() const { return fatal_shown_; }
   // Nothing is written: changes stay in memory.
   bool read_only() const { return read_only_; }
-  // Records whose changes could not be stored (or were not, read-only).
+  // Records held in memory since the catalogue became read-only (or whose
+  // changes could not be stored).
   int unsaved_records() const { return static_cast<int>(unsaved_.size()); }
   int cached_records() const { return cache_count_; }
 
@@ -136,10 +138,9 @@ class CatalogueAccess {
   HRESULT AttachForReading(const std::string& path, vantrel::com::Ref<ICatalogue>* out);
   void RemoveReadingCopy();
   // Moves the open records to unsaved_ and stores everything there in one
-  // Lock; what had changes stays in unsaved_ when that fails. `failed` gets
-  // the first record that could not be stored.
+  // Lock; all stay in unsaved_ when that fails. `failed` gets the first
+  // record that could not be stored.
   HRESULT StoreUnsaved(std::string* failed);
-  void DropUnchanged();
   void MoveOpenRecordsToUnsaved();
   // A write-back failed: why, and the offers to save again or elsewhere;
   // else read-only from now on.

@@ -124,6 +124,10 @@ TEST_F(ReadOnlyCatalogue, AtStartItSaysWhyAndNoPlaysOnReadOnlyKeepingChangesInMe
     EXPECT_EQ(access.unsaved_records(), 2);
     EXPECT_EQ(access.GetDiscString(kDisc, "Title", ""), "Edited");
     EXPECT_EQ(access.GetInt("General", "SkipTime", 0), 4);
+    // More discs than a write-back holds: all stay in memory, none is fatal.
+    for (uint32_t id = 1; id <= 6; ++id) access.SetDiscInt(id, "Status", 1);
+    EXPECT_FALSE(access.fatal_shown());
+    EXPECT_EQ(access.GetDiscInt(6, "Status", 0), 1);
     access.Close();
   }
   EXPECT_EQ(messages.messages.size(), 1u);
