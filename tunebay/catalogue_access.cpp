@@ -227,10 +227,13 @@ bool CatalogueAccess::OfferReadOnly(const std::string& path, HRESULT why, int fl
   const std::string chosen = BrowseForCatalogue(path);
   if (chosen.empty()) return true;
   Ref<ICatalogue> read_only = std::move(database_);
-  if (!Open(chosen, flags & ~kOpenBrowseOnFailure)) {
+  const HRESULT hr = TryOpen(chosen, flags & kOpenCreateIfMissing);
+  if (FAILED(hr)) {
     database_ = std::move(read_only);
     path_ = path;
     read_only_ = true;
+    PlayerMessageBox(0, "Could not open the catalogue:\n" + chosen + "\n" + CatalogueFailureReason(hr) +
+                            ".\n\nTunebay plays on with\n" + path + "\nread-only.");
     return true;
   }
   read_only->Close();

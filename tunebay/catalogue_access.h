@@ -60,9 +60,10 @@ class CatalogueAccess {
   bool Open(const std::string& path, int flags);
   // Writes back, closes and releases the database, forgets the path.
   void Close();
-  // Saves and releases every open record, inside one write-back. A record
-  // that cannot be stored (or a write-back that does not reach the disk)
-  // shows the fatal message once and throws CFatalException.
+  // Saves and releases every open record, inside one write-back. When a
+  // record cannot be stored (or the write-back does not reach the disk) it
+  // says why and offers to save again or as another file; the changes are
+  // kept either way. Read-only, it only holds the records in memory.
   void WriteBack();
   bool HasOpenRecords() const;
   // Called whenever a record is opened while none was open: the program

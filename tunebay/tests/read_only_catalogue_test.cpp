@@ -134,6 +134,39 @@ TEST_F(ReadOnlyCatalogue, AtStartItSaysWhyAndNoPlaysOnReadOnlyKeepingChangesInMe
   EXPECT_EQ(StoredTitle(catalogue_), "As stored");
 }
 
+TEST_F(ReadOnlyCatalogue, AtStartYesBrowsesForAnotherAndOneThatFailsLeavesThisOneReadOnly) {
+  const std::string other = folder_.File("other.rkc");
+  {
+    CatalogueAccess maker;
+    ASSERT_TRUE(maker.Open(other, kOpenCreateIfMissing));
+  }
+  struct Case {
+    std::string chosen;
+    bool read_only;
+    std::string path;
+  };
+  for (const Case& c : {Case{folder_.File("missing/none.rkc"), true, catalogue_}, Case{other, false, other}}) {
+    SCOPED_TRACE(c.chosen);
+    BrowseHandler previous = SetBrowseHandler([&](const std::string&) { return c.chosen; });
+    ScriptedAnswers answers({{MessageAnswer::kYes}});
+    ReadOnlyFile read_only("discs.rkc");
+    CatalogueAccess access;
+    ASSERT_TRUE(access.Open(catalogue_, kOpenBrowseOnFailure));
+    SetBrowseHandler(previous);
+    EXPECT_EQ(access.read_only(), c.read_only);
+    EXPECT_EQ(access.path(), c.path);
+    if (c.read_only) {
+      ASSERT_EQ(answers.texts.size(), 2u);
+      EXPECT_EQ(answers.texts[1].rfind("Could not open the catalogue:\n" + c.chosen, 0), 0u) << answers.texts[1];
+      EXPECT_NE(answers.texts[1].find("Tunebay plays on with\n" + catalogue_ + "\nread-only."), std::string::npos);
+      EXPECT_EQ(access.GetDiscString(kDisc, "Title", ""), "As stored");
+    } else {
+      EXPECT_EQ(answers.texts.size(), 1u);
+      EXPECT_EQ(DefaultCataloguePath(), other);
+    }
+  }
+}
+
 TEST_F(ReadOnlyCatalogue, AFailedWriteBackKeepsTheEditAndSavesItAgainOnceTheDiskTakesIt) {
   CatalogueAccess access;
   ASSERT_TRUE(access.Open(catalogue_, 0));
