@@ -238,6 +238,10 @@ TEST_F(ReadOnlyCatalogue, NoAndNoPlaysOnReadOnlyWithTheEditInMemory) {
 
 // A real player, the shim preloaded: it starts, says why, and plays on.
 TEST_F(ReadOnlyCatalogue, APlayerWithAReadOnlyCatalogueSaysWhyAndPlaysOn) {
+  // A sanitized player takes the shim ahead of its runtime.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_before = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (asan_before + ":verify_asan_link_order=0").c_str(), 1);
   setenv("LD_PRELOAD", IO_FAULT_SHIM_PATH, 1);
   Spawned* player = nullptr;
   {
@@ -245,6 +249,8 @@ TEST_F(ReadOnlyCatalogue, APlayerWithAReadOnlyCatalogueSaysWhyAndPlaysOn) {
     player = &StartPlayer({image_});
   }
   unsetenv("LD_PRELOAD");
+  if (asan) setenv("ASAN_OPTIONS", asan_before.c_str(), 1);
+  else unsetenv("ASAN_OPTIONS");
   int32_t state = -100;
   ASSERT_TRUE(Query(&state)) << Log(*player);
   EXPECT_TRUE(WaitForState(1)) << Log(*player);  // idle with the disc
