@@ -12,6 +12,7 @@
 #include "platform/com/task_memory.h"
 #include "platform/com/variant.h"
 #include "platform/text/utf.h"
+#include "tunebay/catalogue_failure.h"
 #include "tunebay/fatal_exception.h"
 #include "tunebay/import_v20.h"
 #include "tunebay/int_list.h"
@@ -133,35 +134,49 @@ std::string CatalogueAccess::ResolvePath(const std::string& path) const {
   return user_folder + "default.rkc";
 }
 
-bool CatalogueAccess::TryOpen(const std::string& path, int flags) {
+HRESULT CatalogueAccess::TryOpen(const std::string& path, int flags) {
   Ref<ICatalogue> database;
-  if (FAILED(factory_(&database)) || !database) return false;
+  HRESULT hr = factory_(&database);
+  if (FAILED(hr) || !database) return FAILED(hr) ? hr : E_FAIL;
   const std::u16string wide = Wide(path);
-  if (SUCCEEDED(database->Open(wide.c_str(), 0)) ||
-      ((flags & kOpenCreateIfMissing) && SUCCEEDED(database->Create(wide.c_str())))) {
-    database_ = std::move(database);
-    path_ = path;
-    return true;
+  hr = database->Open(wide.c_str(), 0);
+  if (FAILED(hr) && (flags & kOpenCreateIfMissing)) {
+    const HRESULT created = database->Create(wide.c_str());
+    if (SUCCEEDED(created)) hr = created;
   }
-  return false;
+  if (FAILED(hr)) return hr;
+  database_ = std::move(database);
+  path_ = path;
+  read_only_ = false;
+  return S_OK;
 }
 
 bool CatalogueAccess::Open(const std::string& requested, int flags) {
   const std::string path = ResolvePath(requested);
-  if (TryOpen(path, flags)) return true;
-  if (flags & kOpenBrowseOnFailure) return OfferBrowse(path, flags);
+  const HRESULT hr = TryOpen(path, flags);
+  if (SUCCEEDED(hr)) return true;
+  if ((flags & kOpenBrowseOnFailure) && IsWriteRefusal(hr)) {
+    Ref<ICatalogue> readable;
+    if (SUCCEEDED(AttachForReading(path, &readable))) {
+      database_ = std::move(readable);
+      path_ = path;
+      read_only_ = true;
+      return OfferReadOnly(path, hr, flags);
+    }
+  }
+  if (flags & kOpenBrowseOnFailure) return OfferBrowse(path, hr, flags);
   if (!(flags & kOpenSilent)) {
-    PlayerMessageBox(0, "Could not open or create the database:\n" + path +
-                            "\nThe file may be damaged or in use by another program.\n"
-                            "Try starting Tunebay with the /wizard command-line option.\n\n"
+    PlayerMessageBox(0, "Could not open or create the database:\n" + path + "\n" + CatalogueFailureReason(hr) +
+                            ".\nTry starting Tunebay with the /wizard command-line option.\n\n"
                             "Tunebay will now close.");
   }
   return false;
 }
 
-bool CatalogueAccess::OfferBrowse(const std::string& path, int flags) {
+bool CatalogueAccess::OfferBrowse(const std::string& path, HRESULT why, int flags) {
   const MessageAnswer answer = PlayerMessageBox(
-      0, "Could not open database:\n" + path + "\n\nWould you like to browse for the database file?",
+      0, "Could not open database:\n" + path + "\n" + CatalogueFailureReason(why) +
+             ".\n\nWould you like to browse for the database file?",
       MessageButtons::kYesNo);
   if (answer != MessageAnswer::kYes) return false;
   const std::string chosen = BrowseForCatalogue(path);
@@ -181,6 +196,9 @@ void CatalogueAccess::Close() {
   database_->Close();
   database_.Reset();
   path_.clear();
+  unsaved_.clear();
+  read_only_ = false;
+  RemoveReadingCopy();
 }
 
 bool CatalogueAccess::HasOpenRecords() const { return settings_.record || cache_count_ > 0; }
@@ -207,28 +225,68 @@ HRESULT CatalogueAccess::StoreChanges(uint32_t kind, const CachedRecord& cached)
   return stored->Save();
 }
 
-void CatalogueAccess::WriteBack() {
-  if (!database_ || !HasOpenRecords()) return;
-  // One Lock from reading each record again to saving it: writers in other
-  // programs wait, and nothing they stored in between is overwritten.
-  const bool locked = SUCCEEDED(database_->Lock());
-  std::string failed;   // the first record that could not be stored
-  std::string written;  // the first record that was stored
-  auto store = [&](uint32_t kind, CachedRecord* cached, const std::string& what) {
-    const HRESULT hr = locked ? StoreChanges(kind, *cached) : E_FAIL;
-    const bool had_changes = !cached->changed.empty() || cached->created;
-    if (FAILED(hr) && had_changes && failed.empty()) failed = what;
-    if (hr == S_OK && written.empty()) written = what;
-    *cached = CachedRecord{};
-  };
-  if (settings_.record) store(kRecordKindGlobal, &settings_, "[Global Settings]");
+void CatalogueAccess::MoveOpenRecordsToUnsaved() {
+  if (settings_.record) {
+    settings_.kind = kRecordKindGlobal;
+    unsaved_.push_back(std::move(settings_));
+    settings_ = CachedRecord{};
+  }
   for (int i = 0; i < cache_count_; ++i) {
-    store(kRecordKindDisc, &cache_[i], "[Record " + FormatDiscKey(cache_[i].disc_id) + "]");
+    unsaved_.push_back(std::move(cache_[i]));
+    cache_[i] = CachedRecord{};
   }
   cache_count_ = 0;
+}
+
+CatalogueAccess::CachedRecord* CatalogueAccess::FindUnsaved(uint32_t kind, uint32_t disc_id) {
+  for (CachedRecord& kept : unsaved_) {
+    if (kept.kind == kind && (kind == kRecordKindGlobal || kept.disc_id == disc_id)) return &kept;
+  }
+  return nullptr;
+}
+
+HRESULT CatalogueAccess::StoreUnsaved(std::string* failed) {
+  MoveOpenRecordsToUnsaved();
+  // One Lock from reading each record again to saving it: writers in other
+  // programs wait, and nothing they stored in between is overwritten.
+  const HRESULT locked = database_->Lock();
+  HRESULT result = S_OK;
+  std::string written;  // the first record that was stored
+  for (const CachedRecord& cached : unsaved_) {
+    const std::string what = cached.kind == kRecordKindGlobal ? std::string("[Global Settings]")
+                                                               : "[Record " + FormatDiscKey(cached.disc_id) + "]";
+    const HRESULT hr = SUCCEEDED(locked) ? StoreChanges(cached.kind, cached) : locked;
+    const bool had_changes = !cached.changed.empty() || cached.created;
+    if (FAILED(hr) && had_changes && SUCCEEDED(result)) {
+      result = hr;
+      *failed = what;
+    }
+    if (hr == S_OK && written.empty()) written = what;
+  }
   // The outermost Unlock makes the saves durable.
-  if (locked && FAILED(database_->Unlock()) && failed.empty()) failed = written;
-  if (!failed.empty()) RecordFailed(failed);
+  if (SUCCEEDED(locked)) {
+    const HRESULT unlocked = database_->Unlock();
+    if (FAILED(unlocked) && SUCCEEDED(result) && !written.empty()) {
+      result = unlocked;
+      *failed = written;
+    }
+  }
+  // On failure every record stays: read-only, the file is not read again.
+  if (SUCCEEDED(result)) unsaved_.clear();
+  return result;
+}
+
+void CatalogueAccess::WriteBack() {
+  if (!database_ || (!HasOpenRecords() && unsaved_.empty())) return;
+  if (read_only_) {
+    // Held in memory: what was read is not read again, what was changed
+    // is kept.
+    MoveOpenRecordsToUnsaved();
+    return;
+  }
+  std::string failed;
+  const HRESULT hr = StoreUnsaved(&failed);
+  if (FAILED(hr)) SaveFailed(hr, failed);
 }
 
 void CatalogueAccess::NoteRecordOpened() {
@@ -246,15 +304,17 @@ void CatalogueAccess::RecordFailed(const std::string& what) {
 
 CatalogueAccess::CachedRecord* CatalogueAccess::SettingsEntry() {
   if (settings_.record) return &settings_;
+  if (CachedRecord* kept = FindUnsaved(kRecordKindGlobal, 0)) return kept;
   if (fatal_shown_) return nullptr;
-  if (database_ &&
-      SUCCEEDED(database_->OpenRecord(kRecordKindGlobal, 0, 0, settings_.record.Put())) &&
-      settings_.record) {
+  const HRESULT hr =
+      database_ ? database_->OpenRecord(kRecordKindGlobal, 0, 0, settings_.record.Put()) : E_UNEXPECTED;
+  if (SUCCEEDED(hr) && settings_.record) {
     if (cache_count_ == 0) NoteRecordOpened();
     return &settings_;
   }
   settings_ = CachedRecord{};
-  RecordFailed("[Global Settings]");
+  // Read-only, nothing is lost by going without: the defaults serve.
+  if (!read_only_) RecordFailed("[Global Settings]");
   return nullptr;
 }
 
@@ -267,10 +327,11 @@ CatalogueAccess::CachedRecord* CatalogueAccess::DiscEntry(uint32_t disc_id) {
   for (int i = 0; i < cache_count_; ++i) {
     if (cache_[i].disc_id == disc_id) return &cache_[i];
   }
+  if (CachedRecord* kept = FindUnsaved(kRecordKindDisc, disc_id)) return kept;
   if (fatal_shown_) return nullptr;
   Ref<ICatalogueRecord> record;
   bool created = false;
-  if (database_ && cache_count_ < kRecordCacheSize) {
+  if (database_ && (cache_count_ < kRecordCacheSize || read_only_)) {
     if (FAILED(database_->OpenRecord(kRecordKindDisc, disc_id, 0, record.Put())) || !record) {
       created = SUCCEEDED(database_->CreateRecord(kRecordKindDisc, disc_id, record.Put()));
     }
@@ -279,8 +340,13 @@ CatalogueAccess::CachedRecord* CatalogueAccess::DiscEntry(uint32_t disc_id) {
     RecordFailed("[Record " + FormatDiscKey(disc_id) + "]");
     return nullptr;
   }
+  if (cache_count_ == kRecordCacheSize) {
+    // Read-only: held in memory like the records before it.
+    unsaved_.push_back(CachedRecord{disc_id, kRecordKindDisc, std::move(record), {}, created});
+    return &unsaved_.back();
+  }
   const bool first = !HasOpenRecords();
-  cache_[cache_count_++] = CachedRecord{disc_id, std::move(record), {}, created};
+  cache_[cache_count_++] = CachedRecord{disc_id, kRecordKindDisc, std::move(record), {}, created};
   if (first) NoteRecordOpened();
   return &cache_[cache_count_ - 1];
 }

@@ -9,11 +9,19 @@
 // the program in order; after that first message every failure is silent and
 // reads yield their defaults.
 //
+// A catalogue that cannot be written is not the end: at start the player may
+// play on with it read-only, and a write-back that fails says why and offers
+// to save again or as another file. Either way the catalogue is then
+// read-only and the records are held in memory, read back as changed, until
+// the player ends or they are saved; a settings record that cannot be read
+// then gives its defaults instead of the fatal message.
+//
 // One object per program, used on the user-interface thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,9 +61,10 @@ class CatalogueAccess {
   bool Open(const std::string& path, int flags);
   // Writes back, closes and releases the database, forgets the path.
   void Close();
-  // Saves and releases every open record, inside one write-back. A record
-  // that cannot be stored (or a write-back that does not reach the disk)
-  // shows the fatal message once and throws CFatalException.
+  // Saves and releases every open record, inside one write-back. When a
+  // record cannot be stored (or the write-back does not reach the disk) it
+  // says why and offers to save again or as another file; the changes are
+  // kept either way. Read-only, it only holds the records in memory.
   void WriteBack();
   bool HasOpenRecords() const;
   // Called whenever a record is opened while none was open: the program
@@ -66,6 +75,11 @@ class CatalogueAccess {
   const std::string& path() const { return path_; }
   ICatalogue* database() const { return database_.Get(); }
   bool fatal_shown() const { return fatal_shown_; }
+  // Nothing is written: changes stay in memory.
+  bool read_only() const { return read_only_; }
+  // Records held in memory since the catalogue became read-only (or whose
+  // changes could not be stored).
+  int unsaved_records() const { return static_cast<int>(unsaved_.size()); }
   int cached_records() const { return cache_count_; }
 
   // Settings record.
@@ -109,14 +123,33 @@ class CatalogueAccess {
   // file holds it then, so that other programs' changes meanwhile stay.
   struct CachedRecord {
     uint32_t disc_id = 0;
+    uint32_t kind = kRecordKindDisc;
     vantrel::com::Ref<ICatalogueRecord> record;
     std::vector<std::string> changed;  // names put since it was opened
     bool created = false;              // the file had no such record
     void NoteChanged(const std::string& name);
   };
 
-  bool TryOpen(const std::string& path, int flags);
-  bool OfferBrowse(const std::string& path, int flags);
+  HRESULT TryOpen(const std::string& path, int flags);
+  bool OfferBrowse(const std::string& path, HRESULT why, int flags);
+  // At start: the file can be read but not written.
+  bool OfferReadOnly(const std::string& path, HRESULT why, int flags);
+  // A database attached to path, for reading only or read-write.
+  HRESULT Attach(const std::string& path, bool read_only, vantrel::com::Ref<ICatalogue>* out);
+  // For reading only; a file that cannot even be opened so (the server
+  // opens files for writing) is read from a private copy.
+  HRESULT AttachForReading(const std::string& path, vantrel::com::Ref<ICatalogue>* out);
+  void RemoveReadingCopy();
+  // Moves the open records to unsaved_ and stores everything there in one
+  // Lock; all stay in unsaved_ when that fails. `failed` gets the first
+  // record that could not be stored.
+  HRESULT StoreUnsaved(std::string* failed);
+  void MoveOpenRecordsToUnsaved();
+  // A write-back failed: why, and the offers to save again or elsewhere;
+  // else read-only from now on.
+  void SaveFailed(HRESULT why, const std::string& what);
+  HRESULT SaveElsewhere(const std::string& target);
+  CachedRecord* FindUnsaved(uint32_t kind, uint32_t disc_id);
   std::string ResolvePath(const std::string& path) const;
   // nullptr once the fatal message has been shown; throws CFatalException
   // the first time a record cannot be had.
@@ -144,6 +177,10 @@ class CatalogueAccess {
   CachedRecord cache_[kRecordCacheSize];
   int cache_count_ = 0;
   bool fatal_shown_ = false;
+  bool read_only_ = false;
+  bool offering_ = false;  // inside SaveFailed
+  std::list<CachedRecord> unsaved_;
+  std::string reading_copy_;  // the private copy's folder, if any
   std::function<void()> records_opened_;
 };
 

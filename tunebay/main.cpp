@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
                                                               std::move(stream));
     volume = std::make_unique<tunebay::dialogs::CVolumeControl>(catalogue, mixers.get());
     volume->OpenLine();
+    tunebay::dialogs::UnmuteWhenTheDiscLeaves(engine, volume.get());
     tunebay::tray::TrayHooks tray_hooks;
     tray_hooks.mixer_ready = [&volume] { return volume->lineReady(); };
     tray_hooks.muted = [&volume] { return volume->muted(); };
@@ -158,6 +159,8 @@ int main(int argc, char** argv) {
   tunebay::QuitOnTerminationSignals(&app, [] { QCoreApplication::quit(); });
   trimmer.Soon();  // once the tray has docked and drawn its icon
   const int code = app.exec();
+  // Also after a termination signal: the desktop gets its level back.
+  if (volume) volume->Unmute();
   desktop.reset();  // off the bus before the engine goes
   player.Exit();
   tray.reset();

@@ -167,26 +167,36 @@ TEST_F(AccessTest, WriteBackKeepsWhatOtherProgramsStoredMeanwhile) {
   EXPECT_EQ(store_->locks, 1);
 }
 
-TEST_F(AccessTest, AWriteBackThatDoesNotReachTheFileShowsTheRecordMessage) {
+TEST_F(AccessTest, AWriteBackThatDoesNotReachTheFileSaysWhyAndKeepsTheChange) {
   struct Case {
     const char* name;
     HRESULT save, unlock;
+    const char* reason;
   };
-  for (const Case& c : {Case{"save", STG_E_MEDIUMFULL, S_OK}, Case{"unlock", S_OK, STG_E_WRITEFAULT}}) {
+  for (const Case& c : {Case{"save", STG_E_MEDIUMFULL, S_OK, "\nThe disk is full.\n"},
+                        Case{"unlock", S_OK, STG_E_WRITEFAULT, "\nThe disk could not be written.\n"},
+                        Case{"locked", S_OK, S_OK, "\nAnother program holds the file locked.\n"}}) {
     SCOPED_TRACE(c.name);
+    testing::MessageCapture messages;  // No, and No: plays on read-only
     auto store = std::make_shared<testing::FakeStore>();
     CatalogueAccess access(testing::FakeFactory(store), "/opt/tunebay/");
     ASSERT_TRUE(access.Open("/discs/test.rkc", 0));
     access.SetDiscInt(0x1502fb03, "Status", 2);
     store->fail_save = c.save;
     store->fail_unlock = c.unlock;
-    EXPECT_THROW(access.WriteBack(), CFatalException);
-    EXPECT_FALSE(access.HasOpenRecords());
-    EXPECT_EQ(store->unlocks, 1);
-    access.Close();  // silent from now on
+    if (std::string(c.name) == "locked") store->fail_lock = STG_E_SHAREVIOLATION;
+    EXPECT_NO_THROW(access.WriteBack());
+    ASSERT_EQ(messages.Texts().size(), 2u);
+    EXPECT_EQ(messages.Texts()[0].rfind("Could not save to the catalogue:\n/discs/test.rkc [Record 1502fb03]" +
+                                            std::string(c.reason),
+                                        0),
+              0u)
+        << messages.Texts()[0];
+    EXPECT_TRUE(access.read_only());
+    EXPECT_EQ(access.GetDiscInt(0x1502fb03, "Status", 0), 2);
+    access.Close();  // nothing more asked
+    EXPECT_EQ(messages.Texts().size(), 2u);
   }
-  ASSERT_EQ(messages_.Texts().size(), 2u);
-  EXPECT_NE(messages_.Texts()[0].find("/discs/test.rkc [Record 1502fb03]"), std::string::npos);
 }
 
 TEST_F(AccessTest, AnUnopenableSettingsRecordIsFatalOnce) {
@@ -269,7 +279,7 @@ TEST_F(RealCatalogue, OpenFlagsDecideBetweenCreatingAskingAndTheFinalMessage) {
     EXPECT_FALSE(access.Open(missing, 0));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{
                                     "Could not open or create the database:\n" + missing +
-                                    "\nThe file may be damaged or in use by another program.\n"
+                                    "\nThere is no such file.\n"
                                     "Try starting Tunebay with the /wizard command-line option.\n\n"
                                     "Tunebay will now close."});
     EXPECT_FALSE(access.Open(missing, kOpenSilent));
@@ -279,7 +289,7 @@ TEST_F(RealCatalogue, OpenFlagsDecideBetweenCreatingAskingAndTheFinalMessage) {
     ASSERT_EQ(messages.messages.size(), 2u);
     EXPECT_EQ(messages.messages[1].buttons, MessageButtons::kYesNo);
     EXPECT_EQ(messages.messages[1].text, "Could not open database:\n" + missing +
-                                             "\n\nWould you like to browse for the database file?");
+                                             "\nThere is no such file.\n\nWould you like to browse for the database file?");
   }
   {
     CatalogueAccess access({}, dir_);

@@ -26,6 +26,7 @@ struct FakeStore {
   bool fail_disc_records = false;  // every disc record fails
   HRESULT fail_save = S_OK;        // what Save and Unlock answer
   HRESULT fail_unlock = S_OK;
+  HRESULT fail_lock = S_OK;         // another program holds the file
   int opens = 0, saves = 0, locks = 0, unlocks = 0, live_records = 0;
   std::string opened_path;
 
@@ -153,6 +154,7 @@ class FakeCatalogue final
     return S_OK;
   }
   HRESULT Lock() override {
+    if (FAILED(store_->fail_lock)) return store_->fail_lock;
     ++store_->locks;
     return S_OK;
   }

@@ -317,24 +317,32 @@ TEST_F(PlayerProcessTest, ALockedCatalogueAtStartUpEndsThePlayer) {
   close(fd);
 }
 
-TEST_F(PlayerProcessTest, ACatalogueLockedWhileRunningEndsThePlayerInOrderWithOneMessage) {
+TEST_F(PlayerProcessTest, ACatalogueLockedWhileRunningIsSaidOnceAndThePlayerPlaysOn) {
   testing::Spawned& player = StartPlayer({image_});
   const int fd = open(catalogue_.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   // Ejecting stores the disc's position at the next write-back, which cannot
-  // reach the locked file: the player says so once and ends.
+  // reach the locked file: the player says why (no one answers: No, No) and
+  // plays on with the catalogue read-only.
   Remote(3);  // idle: eject
-  EXPECT_EQ(WaitExit(&player), 1) << Log(player);
+  for (int i = 0; i < 500 && Log(player).find("plays on with the catalogue read-only") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   close(fd);
-  const std::string log = Log(player);
   char record[32];
   std::snprintf(record, sizeof record, " [Record %08x]", FixtureDiscId());
-  EXPECT_EQ(log.find("Fatal error opening database file:\n" + catalogue_ + record),
-            log.find("Fatal error")) << log;
-  EXPECT_NE(log.find("Fatal error"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Fatal error", log.find("Fatal error") + 1), std::string::npos);  // once
-  EXPECT_FALSE(std::filesystem::exists(socket_));
+  const std::string said = "Could not save to the catalogue:\n" + catalogue_ + record +
+                           "\nAnother program holds the file locked.\n";
+  EXPECT_NE(Log(player).find(said), std::string::npos) << Log(player);
+  EXPECT_TRUE(WaitForState(0)) << Log(player);
+  Remote(3);  // the disc again
+  EXPECT_TRUE(WaitForState(1)) << Log(player);
+  const std::string log = Log(player);
+  EXPECT_EQ(log.find("Could not save", log.find(said) + 1), std::string::npos) << log;  // once
+  EXPECT_EQ(log.find("Fatal error"), std::string::npos) << log;
+  kill(player.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(&player), 0) << Log(player);
   // The catalogue is whole: what the player stored before is there.
   EXPECT_EQ(DiscField(FixtureDiscId(), "TrackCount", 0), 3);
 }

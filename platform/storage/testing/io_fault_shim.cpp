@@ -8,14 +8,19 @@
 //   VANTREL_IO_FAULT_PWRITES=N    N more pwrites succeed, every later one
 //                                 fails with ENOSPC (counting starts again
 //                                 whenever the value changes)
+//   VANTREL_IO_FAULT_READONLY=1   opening for writing fails with EACCES, as
+//                                 a read-only file does for a user who is
+//                                 not root (tests run as root)
 //
 // The variables are read at every call, so a test arms and disarms the
 // fault with setenv and unsetenv.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +69,13 @@ bool PwriteFails(int fd) {
   return true;
 }
 
+bool OpenRefused(const char* path, int flags) {
+  const char* armed = std::getenv("VANTREL_IO_FAULT_READONLY");
+  if (!armed || std::strcmp(armed, "1") != 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
+  const char* part = std::getenv("VANTREL_IO_FAULT_PATH");
+  return !part || !*part || std::strstr(path, part) != nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -93,6 +105,38 @@ __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void* data, 
 __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void* data, size_t count,
                                                         off_t offset) {
   return pwrite(fd, data, count, offset);
+}
+
+__attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, unsigned int));
+    va_end(args);
+  }
+  if (OpenRefused(path, flags)) {
+    errno = EACCES;
+    return -1;
+  }
+  static const auto real = Real<int (*)(const char*, int, ...)>("open");
+  return real(path, flags, mode);
+}
+
+__attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, unsigned int));
+    va_end(args);
+  }
+  if (OpenRefused(path, flags)) {
+    errno = EACCES;
+    return -1;
+  }
+  static const auto real = Real<int (*)(const char*, int, ...)>("open64");
+  return real(path, flags, mode);
 }
 
 }  // extern "C"

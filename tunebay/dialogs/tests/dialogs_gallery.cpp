@@ -3,6 +3,7 @@
 // each into the folder named by the first argument
 // (scripts/dialog-screenshots.sh runs it under Xvfb).
 #include <QApplication>
+#include <QListWidget>
 #include <QTabWidget>
 
 #include "tunebay/dialogs/options/display_page.h"
@@ -12,6 +13,7 @@
 #include "tunebay/dialogs/titles/play_list_dialog.h"
 #include "tunebay/dialogs/volume/alsa_mixers.h"
 #include "tunebay/dialogs/volume/volume_page.h"
+#include "tunebay/windows/message_window.h"
 #include "tunelib/kit/skin/caption_hook.h"
 
 namespace tunebay::testing {
@@ -59,6 +61,20 @@ TEST_F(Gallery, Shots) {
     Save(dialog, name);
     delete dialog;
   }
+  // The play list editor's refusal of one entry too many, as its window.
+  const MessageHandler previous = SetMessageHandler([](const PlayerMessage& message) {
+    QTimer::singleShot(0, [] {
+      if (QWidget* shown = QApplication::activeModalWidget()) {
+        Save(shown, "play-list-full");
+        shown->close();
+      }
+    });
+    return ShowMessageWindow(message);
+  });
+  dialogs::CPlayListDialog full(dialogs::CopyDisc(*engine_), std::vector<int>(dialogs::kEditorMaxPlayList, 0));
+  full.findChild<QListWidget*>("playable")->item(0)->setSelected(true);
+  full.Add();
+  SetMessageHandler(previous);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "tunebay/dialogs/options/play_prefs_page.h"
+#include "tunebay/dialogs/options_sheet.h"
 #include "tunebay/dialogs/tests/dialog_fixture.h"
 #include "tunebay/dialogs/titles/play_list_dialog.h"
 #include "tunebay/dialogs/titles/titles_page.h"
@@ -168,6 +169,33 @@ TEST_F(TitlesTest, ACancelledChoiceLeavesThePageAsItWas) {
   EXPECT_EQ(access_->GetDiscString(DiscId(), "CDDBMatch", "none"), "none");
 }
 
+TEST_F(TitlesTest, TheSheetOpensInTheTrackTitleWhereEnterSetsItAndEnterElsewhereConfirms) {
+  StartWithDisc();
+  dialogs::COptionsSheet sheet(Context());
+  auto* ui = sheet.FindPage<CTitlesPage>()->ui();
+  bool ran = false;
+  WhenModal([&] {
+    ran = true;
+    EXPECT_EQ(sheet.focusWidget(), ui->trackTitle);
+    QTest::keyClicks(ui->trackTitle, "Opening");  // replaces the selected title
+    QTest::keyClick(ui->trackTitle, Qt::Key_Return);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(ui->trackList->item(0)->text(), "1. Opening  [3:20]");
+    EXPECT_EQ(ui->trackList->currentRow(), 1);
+    EXPECT_EQ(ui->trackTitle->selectedText(), "Track 02");
+    // The edit had the focus; Enter in another field is the sheet's OK.
+    ui->discTitle->setFocus();
+    ui->discTitle->clear();
+    QTest::keyClicks(ui->discTitle, "Live");
+    QTest::keyClick(ui->discTitle, Qt::Key_Return);
+  });
+  EXPECT_EQ(sheet.exec(), QDialog::Accepted);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(access_->GetDiscString(DiscId(), "Track1", ""), "Opening");
+  EXPECT_EQ(access_->GetDiscString(DiscId(), "Track2", "none"), "Track 02");
+  EXPECT_EQ(access_->GetDiscString(DiscId(), "Title", ""), "Live");
+}
+
 // ---- play list editor ----
 
 dialogs::DiscCopy FourTracks() {
@@ -222,6 +250,46 @@ TEST(PlayListDialogTest, ButtonsFollowTheSelectionAndAnEmptyListCannotBeConfirme
   EXPECT_TRUE(ui->ok->isEnabled());
   dialog.Remove();
   EXPECT_FALSE(ui->ok->isEnabled());
+}
+
+TEST_F(TitlesTest, TheEditorRefusesAnEntryPastWhatTheRecordCanHoldAndSaysSo) {
+  StartWithDisc();
+  const uint32_t id = DiscId();
+  // The longest list the record stores and gives back whole.
+  int longest = 0;
+  for (int n = 1; n <= 2048; ++n) {
+    std::vector<int> list(n, 1), back(n + 1);
+    if (FAILED(access_->SetDiscIntList(id, "PlayList", n, list.data())) ||
+        access_->GetDiscIntList(id, "PlayList", n + 1, back.data()) != n || back != [&] {
+          list.push_back(0);
+          return list;
+        }()) {
+      break;
+    }
+    longest = n;
+  }
+  ASSERT_GT(longest, 99);
+
+  CPlayListDialog dialog(dialogs::CopyDisc(*engine_), std::vector<int>(longest - 1, 0));
+  auto* ui = dialog.ui();
+  Select(ui->playable, {1, 2});
+  dialog.Add();  // the first fits, the second not
+  ASSERT_EQ(dialog.result().size(), static_cast<size_t>(longest));
+  EXPECT_EQ(dialog.result().back(), 1);
+  ASSERT_EQ(messages_.Texts().size(), 1u);
+  EXPECT_NE(messages_.Texts()[0].find("at most " + std::to_string(longest) + " entries"), std::string::npos)
+      << messages_.Texts()[0];
+  dialog.Add();
+  EXPECT_EQ(dialog.result().size(), static_cast<size_t>(longest));
+  EXPECT_EQ(messages_.Texts().size(), 2u);
+
+  // What the editor let through is stored.
+  dialogs::CPlayPrefsPage page(Context());
+  page.TakePlayList(dialog.result());
+  page.Apply();
+  std::vector<int> stored(longest + 1);
+  EXPECT_EQ(access_->GetDiscIntList(id, "PlayList", longest + 1, stored.data()), longest);
+  EXPECT_EQ(messages_.Texts().size(), 2u);
 }
 
 TEST_F(TitlesTest, PlayPreferencesTakeTheEditedListAndKeepTheOldOneWhenItCannotBeStored) {

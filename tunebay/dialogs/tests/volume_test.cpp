@@ -179,6 +179,37 @@ TEST_F(VolumeTest, MuteByTheLinesSwitchAndLinesThatAreNotThere) {
   EXPECT_FALSE(control_.muted());
 }
 
+TEST_F(VolumeTest, AMuteIsUndoneWhenTheDiscIsEjected) {
+  WriteDisc("track silence 20\n");
+  LoadAndPoll();
+  UnmuteWhenTheDiscLeaves(engine_.get(), &control_);
+  control_.OpenLine();
+  StandInMixers::Line& master = mixers_.lines[DestinationCode(0, 1)];
+  master.left = 40000;
+  master.right = 20000;
+  control_.Run(kCmdMute);
+  ASSERT_EQ(master.left, 5000);
+  ASSERT_NE(engine_->state(), kStateNotReady);
+  EjectAndPoll();
+  ASSERT_EQ(engine_->state(), kStateNotReady);
+  EXPECT_EQ(master.left, 40000);
+  EXPECT_EQ(master.right, 20000);
+  EXPECT_FALSE(control_.muted());
+
+  // By the line's switch likewise; a second eject undoes nothing more.
+  store_->SetSetting("Volume Control\\MixerMute", 1);
+  store_->SetSetting("Volume Control\\MixerLine", static_cast<int>(DestinationCode(0, 2)));
+  access_->WriteBack();
+  control_.OpenLine();
+  LoadAndPoll();
+  control_.Run(kCmdMute);
+  ASSERT_TRUE(mixers_.lines[DestinationCode(0, 2)].muted);
+  EjectAndPoll();
+  EXPECT_FALSE(mixers_.lines[DestinationCode(0, 2)].muted);
+  EXPECT_FALSE(control_.muted());
+  EXPECT_EQ(master.left, 40000);
+}
+
 TEST_F(VolumeTest, PageListsTheTypicalLinesAndStoresPercentagesOnTheMixersScale) {
   store_->SetSetting("Volume Control\\MuteLevel", 64);
   VolumeContext();

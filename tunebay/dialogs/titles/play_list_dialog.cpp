@@ -1,8 +1,10 @@
 #include "tunebay/dialogs/titles/play_list_dialog.h"
 
 #include <cstdio>
+#include <string>
 
 #include "tunebay/dialogs/list_editing.h"
+#include "tunebay/message_box.h"
 #include "ui_play_list_dialog.h"
 
 namespace tunebay::dialogs {
@@ -65,13 +67,22 @@ std::vector<int> CPlayListDialog::result() const {
 
 void CPlayListDialog::Add() {
   ui_->playList->clearSelection();
+  bool refused = false;
   for (int row = 0; row < ui_->playable->count(); ++row) {
     QListWidgetItem* source = ui_->playable->item(row);
-    if (!source->isSelected() || ui_->playList->count() >= kEditorMaxPlayList) continue;
+    if (!source->isSelected()) continue;
+    if (ui_->playList->count() >= kEditorMaxPlayList) {
+      refused = true;
+      break;
+    }
     AppendEntry(ui_->playList, TrackOf(source));
     ui_->playList->item(ui_->playList->count() - 1)->setSelected(true);
   }
   Changed();
+  if (refused) {
+    PlayerMessageBox(0, "A play list holds at most " + std::to_string(kEditorMaxPlayList) +
+                            " entries: remove some before adding more.");
+  }
 }
 
 void CPlayListDialog::Remove() {

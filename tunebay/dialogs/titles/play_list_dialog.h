@@ -1,11 +1,13 @@
 // The "Define Play List" dialog: which playable tracks of the disc are
-// played, in which order, repetitions allowed (at most 1024 entries).
+// played, in which order, repetitions allowed, as many entries as the
+// record's list form holds.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "tunebay/dialogs/titles/disc_copy.h"
+#include "tunebay/int_list.h"
 #include "tunelib/kit/skin/bkgnd_dialog.h"
 
 namespace Ui {
@@ -15,7 +17,7 @@ class QListWidget;
 
 namespace tunebay::dialogs {
 
-inline constexpr int kEditorMaxPlayList = 1024;
+inline constexpr int kEditorMaxPlayList = kIntListMaxValue;
 
 class CPlayListDialog : public CBkgndDialog {
   Q_OBJECT

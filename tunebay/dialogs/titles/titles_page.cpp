@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -28,7 +29,6 @@ CTitlesPage::CTitlesPage(const OptionsContext& context, DiscCopy disc, QWidget* 
   ui_->artist->installEventFilter(this);
   connect(ui_->trackList, &QListWidget::currentRowChanged, this, &CTitlesPage::SelectTrack);
   connect(ui_->set, &QPushButton::clicked, this, &CTitlesPage::SetTrackTitle);
-  connect(ui_->trackTitle, &QLineEdit::returnPressed, this, &CTitlesPage::SetTrackTitle);
   connect(ui_->acquire, &QPushButton::clicked, this, &CTitlesPage::Acquire);
   connect(ui_->chooseMatch, &QPushButton::clicked, this, &CTitlesPage::ChooseMatchAgain);
   CPlayerWnd* engine = context.engine;
@@ -39,6 +39,16 @@ CTitlesPage::CTitlesPage(const OptionsContext& context, DiscCopy disc, QWidget* 
 }
 
 CTitlesPage::~CTitlesPage() = default;
+
+bool CTitlesPage::OnSetActive() {
+  // The first time the page is shown the typing goes to the selected
+  // track's title.
+  if (!focus_placed_) {
+    focus_placed_ = true;
+    ui_->trackTitle->setFocus(Qt::OtherFocusReason);
+  }
+  return COptionsPage::OnSetActive();
+}
 
 void CTitlesPage::Load() {
   ui_->artist->setEditText(QString::fromStdString(disc_.artist));
@@ -109,9 +119,14 @@ void CTitlesPage::FillArtists() {
 }
 
 bool CTitlesPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui_->trackTitle && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-    // Enter sets the title while the edit has the focus.
-    ui_->set->setDefault(event->type() == QEvent::FocusIn);
+  if (watched == ui_->trackTitle && event->type() == QEvent::KeyPress) {
+    // Enter in the edit sets the title and is not passed on to the sheet,
+    // whose default button stays OK for Enter anywhere else.
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      SetTrackTitle();
+      return true;
+    }
   }
   if (watched == ui_->artist && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
     FillArtists();

@@ -29,6 +29,7 @@ class CTitlesPage : public COptionsPage {
 
   void Load() override;
   void Apply() override;
+  bool OnSetActive() override;
 
   // "&Set": the edit's text becomes the selected track's title; the next
   // track (after the last, the first) is selected.
@@ -63,6 +64,7 @@ class CTitlesPage : public COptionsPage {
   DiscCopy disc_;
   DiscCopy loaded_;  // as the page was opened: Apply writes only a changed record
   bool artists_listed_ = false;
+  bool focus_placed_ = false;
   // The match a lookup from this page read, stored with the record on Apply.
   std::optional<std::string> fetched_match_;
 };

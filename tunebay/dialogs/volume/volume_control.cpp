@@ -4,6 +4,7 @@
 
 #include "tunebay/catalogue_access.h"
 #include "tunebay/dialogs/stored_values.h"
+#include "tunebay/player_wnd.h"
 
 namespace tunebay::dialogs {
 
@@ -44,6 +45,10 @@ void CVolumeControl::Step(int direction) {
   mixers_->SetVolume(line(), std::clamp(left + step, 0, kMixerScale), std::clamp(right + step, 0, kMixerScale));
 }
 
+void CVolumeControl::Unmute() {
+  if (muted()) ToggleMute();
+}
+
 void CVolumeControl::ToggleMute() {
   if (!line_ready_) return;
   if (muted_by_control_) {
@@ -62,6 +67,12 @@ void CVolumeControl::ToggleMute() {
     const int level = InRangeOr(catalogue_->GetInt(kVolume, "MuteLevel", 64), 0, 256, 64);
     if (mixers_->SetVolume(line(), left * level / 512, right * level / 512)) muted_by_level_ = true;
   }
+}
+
+void UnmuteWhenTheDiscLeaves(CPlayerWnd* engine, CVolumeControl* volume) {
+  QObject::connect(engine, &CPlayerWnd::stateChanged, engine, [volume](int state) {
+    if (state == kStateNotReady) volume->Unmute();
+  });
 }
 
 }  // namespace tunebay::dialogs

@@ -1,7 +1,9 @@
 // The player's volume commands on the chosen mixer line: up and down by
 // "AdjustmentStep", and one mute command that mutes by the line's switch
 // ("MixerMute") or by level ("MuteLevel") and undoes whichever it did. The
-// mute flags live here only; they are not stored.
+// mute flags live here only; they are not stored, so a mute is undone
+// before the player ends or the disc leaves (Unmute), or the desktop would
+// keep the low level.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 namespace tunebay {
 class CatalogueAccess;
+class CPlayerWnd;
 }
 
 namespace tunebay::dialogs {
@@ -35,6 +38,8 @@ class CVolumeControl {
   void VolumeUp() { Step(+1); }
   void VolumeDown() { Step(-1); }
   void ToggleMute();
+  // Undoes the mute this control made, if any.
+  void Unmute();
 
  private:
   void Step(int direction);
@@ -50,5 +55,8 @@ class CVolumeControl {
   int saved_left_ = 0;
   int saved_right_ = 0;
 };
+
+// Unmutes whenever the engine's drive has no disc any more (an eject).
+void UnmuteWhenTheDiscLeaves(CPlayerWnd* engine, CVolumeControl* volume);
 
 }  // namespace tunebay::dialogs
