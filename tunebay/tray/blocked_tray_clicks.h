@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tunebay::tray {
 
@@ -31,6 +32,8 @@ class BlockedTrayClicks : public QAbstractNativeEventFilter {
   std::function<uintptr_t()> window_;
   std::function<bool()> blocked_;
   std::function<void(const BlockedPress&)> pressed_;
+  int input_opcode_ = -1;  // not asked yet
+  std::optional<BlockedPress> last_;
 };
 
 }  // namespace tunebay::tray

@@ -15,7 +15,7 @@
 # Exit status 77 (skipped) without Xvfb, trayer or xdotool.
 set -uo pipefail
 bin=$1 lib=$2 disc=$3 shots=$4
-for tool in Xvfb trayer xdotool xwininfo import compare dbus-daemon; do
+for tool in Xvfb trayer xdotool xwininfo xmessage import compare dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 [[ -f "$disc" ]] || { echo "skipped: no demo disc at $disc"; exit 77; }
@@ -119,7 +119,6 @@ diff=$(compare -metric AE "$shots/icon-playing.png" "$shots/icon-idle.png" null:
 wait_state Playing
 
 # While a modal dialog is open the icon keeps answering.
-focused() { xdotool getwindowfocus getwindowname 2>/dev/null; }
 wait_visible() {
   for _ in $(seq 50); do visible "$1" && return 0; sleep 0.1; done
   fail "no window \"$1\""
@@ -150,17 +149,26 @@ wait_visible "Disc Options"
 sleep 0.3
 tray_answers_under "Disc Options" options
 # Raise and Quit from the desktop's media controls bring the sheet to the
-# front (Quit ends nothing while it is open).
-panel=$(xdotool search --class trayer | head -1)
+# front (Quit ends nothing while it is open). Without a window manager the
+# front is the stacking order (top first in xwininfo's list) under another
+# program's window laid over the sheet.
+sheet_on_top() { xwininfo -root -children | grep -E '"(Disc Options|cover)' | head -1 | grep -q '"Disc Options'; }
+xmessage -name cover -geometry 600x300+150+150 "another program" >/dev/null 2>&1 & pids+=($!)
+for _ in $(seq 30); do sheet_on_top || break; sleep 0.1; done
+cover=$(xdotool search --name '^cover$' | head -1)
 for method in Raise Quit; do
-  xdotool windowfocus "$panel" 2>/dev/null
+  xdotool windowraise "$cover"
   sleep 0.2
-  [[ $(focused) != "Disc Options"* ]] || fail "the sheet kept the focus before $method"
+  sheet_on_top && fail "the sheet was on top before $method"
   mpris "$method"
-  for _ in $(seq 30); do [[ $(focused) == "Disc Options"* ]] && break; sleep 0.1; done
-  [[ $(focused) == "Disc Options"* ]] || fail "MPRIS $method did not bring the sheet to the front ($(focused))"
+  for _ in $(seq 30); do sheet_on_top && break; sleep 0.1; done
+  sheet_on_top || fail "MPRIS $method did not bring the sheet to the front"
+  import -window root "$shots/raised-by-$method.png"
   kill -0 "$player" 2>/dev/null || fail "MPRIS $method ended the player under its open sheet"
 done
+kill "${pids[-1]}"
+xdotool windowfocus "$(xdotool search --onlyvisible --name "Disc Options" | head -1)"
+sleep 0.2
 xdotool key Escape
 for _ in $(seq 30); do visible "Disc Options" || break; sleep 0.1; done
 visible "Disc Options" && fail "the sheet did not close"
