@@ -115,6 +115,12 @@ sleep 1.2  # the next poll refreshes the icon
 shoot_icon "$shots/icon-idle.png"
 diff=$(compare -metric AE "$shots/icon-playing.png" "$shots/icon-idle.png" null: 2>&1)
 [[ ${diff%% *} != 0 ]] || fail "the icon looks the same playing and idle ($diff, icon at $geometry)"
+# The stopped menu, to be looked at (it offers Play).
+xdotool mousemove "$cx" "$cy" click 3
+sleep 0.5
+import -window root "$shots/menu-stopped.png"
+xdotool key Escape
+sleep 0.3
 "$bin/tunetool" remote play >/dev/null
 wait_state Playing
 
