@@ -185,6 +185,10 @@ xdotool key a
 wait_visible "About Tunebay"
 sleep 0.3
 tray_answers_under "About Tunebay" about
+# The desktop's Raise shows the open About box, not a second dialog.
+mpris Raise
+sleep 0.5
+visible "Disc Options" && fail "MPRIS Raise opened the sheet over the About box"
 xdotool windowfocus "$(xdotool search --onlyvisible --name "About Tunebay" | head -1)"
 sleep 0.2
 xdotool key Escape
