@@ -347,8 +347,8 @@ void CTrayIcon::BlockedPressed(const BlockedPress& press) {
   switch (press.button) {
     case 1: {
       // As Qt tells them: a second press within the interval is a double click.
-      const bool twice = last_blocked_left_ &&
-                         press.time_ms - *last_blocked_left_ < static_cast<uint32_t>(QApplication::doubleClickInterval());
+      const auto interval = static_cast<uint32_t>(QApplication::doubleClickInterval());
+      const bool twice = last_blocked_left_ && press.time_ms - *last_blocked_left_ < interval;
       last_blocked_left_ = twice ? std::nullopt : std::optional<uint32_t>(press.time_ms);
       Activated(twice ? QSystemTrayIcon::DoubleClick : QSystemTrayIcon::Trigger);
       break;
