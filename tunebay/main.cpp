@@ -1,6 +1,8 @@
 // tunebay: the tray CD player. See player_app.h for the start and end order;
 // the tray (tray/) connects to the engine once it exists.
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 
 #include <cstdlib>
 #include <memory>
@@ -112,7 +114,16 @@ int main(int argc, char** argv) {
     tray_hooks.muted = [&volume] { return volume->muted(); };
     tray_hooks.volume = [&volume](int command) { volume->Run(command); };
     tray_hooks.open_folder = OpenFolder;
-    tray_hooks.about = [] { ShowAboutBox(); };
+    // The About box is the player's open dialog while it shows, as the
+    // sheet is: the desktop's Raise and Quit bring it to the front.
+    tray_hooks.about = [engine] {
+      QPointer<QDialog> box = CreateAboutBox();
+      engine->setOpenDialog(box);
+      box->exec();
+      if (box == nullptr) return;  // deleted at shutdown
+      engine->setOpenDialog(nullptr);
+      delete box;
+    };
     tray_hooks.reload_appearance = tunebay::ApplyDialogAppearance;
     tray_hooks.disc_options = [&options] { tunebay::dialogs::RunDiscOptions(options); };
     tray_hooks.search = [&options](int command) { tunebay::dialogs::RunSearchCommand(options, command); };

@@ -1,5 +1,6 @@
-// org.mpris.MediaPlayer2: who the player is, Raise (the Disc Options sheet)
-// and Quit (the Exit command).
+// org.mpris.MediaPlayer2: who the player is, Raise (the Disc Options sheet,
+// or the dialog already open) and Quit (the Exit command; with a dialog
+// open, that dialog comes to the front instead).
 #pragma once
 
 #include <QDBusAbstractAdaptor>

@@ -47,6 +47,14 @@ void ClickTimer::LeftDoubleClick() {
   double_();
 }
 
+void ClickTimer::HostActivated() {
+  if (clock_->IsRunning()) {
+    LeftDoubleClick();
+  } else {
+    LeftButtonDown();
+  }
+}
+
 void ClickTimer::Fired() {
   clock_->Stop();
   single_();

@@ -2,7 +2,9 @@
 // starts a 300 ms timer and the single-click command runs when it fires; a
 // double click stops it and runs the double-click command instead. A second
 // press before the timer fired (two quick clicks that the system did not
-// take for a double click) runs the first click at once.
+// take for a double click) runs the first click at once. A tray host that
+// reports only activations (StatusNotifier: one Activate per click) has
+// its second activation while the timer runs taken for a double click.
 #pragma once
 
 #include <functional>
@@ -31,6 +33,7 @@ class ClickTimer {
 
   void LeftButtonDown();
   void LeftDoubleClick();
+  void HostActivated();
 
  private:
   void Fired();

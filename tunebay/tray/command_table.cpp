@@ -20,7 +20,7 @@ const std::array<CommandRow, kCommandCount> kCommandTable = {{
     {kCmdSkipForwards, true, "Skip &Forwards", "Skip Forwards", true},
     {kCmdSkipBackwards, true, "Skip &Backwards", "Skip Backwards", true},
     {kCmdAcquire, true, "Ac&quire", "Acquire", true},
-    {kCmdSubmit, true, "&Submit", "Submit", true},
+    {kCmdSubmit, true, "&Submit", "Submit", false},  // not offered as a click until it works
     {kCmdFindLyrics, true, "Find &Lyrics", "Find Lyrics", false},
     {kCmdFindOnWeb, true, "Find on the &Web", "Find on the Web", false},
     {kCmdBrowse, true, "&Browse CD Database", "Browse CD Database", true},

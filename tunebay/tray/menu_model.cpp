@@ -157,6 +157,11 @@ void AddRow(std::vector<MenuItem>* menu, const CommandRow& row, const MenuContex
       if (!playing_or_paused) return;
       break;
     case kCmdPause:
+      // A stopped disc starts again from the same item.
+      if (c.state == kStateIdle) {
+        menu->push_back(Command(row.id, {"&Play"}, false, c));  // the pause bars would mislead
+        return;
+      }
       if (!playing_or_paused) return;
       if (c.state == kStatePaused) {
         menu->push_back(Command(row.id, {"&Resume"}, row.picture, c));

@@ -8,8 +8,9 @@
 namespace tunebay::tray {
 
 const std::vector<int>& DefaultMenuShape() {
-  static const std::vector<int> shape = {1, 2,  3,  4,  24, 25, 0,  5, 0,  12, 13, 0, 6,
-                                         7, 8,  0,  14, 15, 16, 17, 0, 18, 0,  9,  10, 11};
+  // Submit stays out until the player can send a disc's titles.
+  static const std::vector<int> shape = {1, 2, 3,  4,  24, 25, 0, 5, 0,  12, 13, 0, 6,
+                                         7, 8, 0,  14, 16, 17, 0, 18, 0, 9,  10, 11};
   return shape;
 }
 

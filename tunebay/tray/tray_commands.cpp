@@ -12,6 +12,7 @@
 #include "tunebay/search_services.h"
 #include "tunebay/tray/command_table.h"
 #include "tunebay/tray/drive_folder.h"
+#include "tunebay/tray/open_dialog.h"
 
 namespace tunebay::tray {
 
@@ -60,7 +61,7 @@ MenuContext TrayCommands::Context() {
   MenuContext c;
   c.state = engine_->state();
   c.has_data_track = engine_->hasDataTrack();
-  c.dialog_open = engine_->openDialog() != nullptr;
+  c.dialog_open = DialogOpen(*engine_);
   c.lookup_open = engine_->lookupOpen();
   c.mixer_ready = HookSays(hooks_.mixer_ready);
   c.muted = HookSays(hooks_.muted);
@@ -144,7 +145,13 @@ void TrayCommands::OpenDriveFolder(bool explore) {
 
 void TrayCommands::Run(int id) {
   const MenuContext context = Context();
-  if (!StateOfCommand(id, context).enabled) return;
+  if (!StateOfCommand(id, context).enabled) {
+    // A command that would open a second dialog shows the open one.
+    MenuContext without_dialog = context;
+    without_dialog.dialog_open = false;
+    if (context.dialog_open && StateOfCommand(id, without_dialog).enabled) emit engine_->raiseDialogRequested();
+    return;
+  }
   if (id >= kCmdFirstTrack && id <= kCmdLastTrack) {
     engine_->PlayPlayListEntry(id - kCmdFirstTrack);
     return;
@@ -153,7 +160,14 @@ void TrayCommands::Run(int id) {
     case kCmdEject: engine_->Eject(); break;
     case kCmdClose: engine_->Load(); break;
     case kCmdStop: engine_->Stop(); break;
-    case kCmdPause: engine_->PauseResume(); break;
+    case kCmdPause:
+      // Stopped, the same command plays the order from its start.
+      if (engine_->state() == kStateIdle) {
+        engine_->RemoteControl(kRemotePlayPause, 0);
+      } else {
+        engine_->PauseResume();
+      }
+      break;
     case kCmdSkipForwards: engine_->SkipForwards(); break;
     case kCmdSkipBackwards: engine_->SkipBackwards(); break;
     case kCmdPrevious: engine_->Previous(); break;

@@ -40,7 +40,8 @@ class TrayCommands : public QObject {
   TrayCommands(CPlayerWnd* engine, CatalogueAccess* catalogue, TrayHooks hooks, QObject* parent = nullptr);
 
   // Runs a command id (menu or click command). Commands that are disabled
-  // in the current state do nothing.
+  // in the current state do nothing, except that one disabled only by an
+  // open dialog brings that dialog to the front.
   void Run(int command_id);
 
   // What the menu needs from the engine and the settings now.

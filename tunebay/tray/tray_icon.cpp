@@ -16,6 +16,7 @@
 #include "tunebay/instance_protocol.h"
 #include "tunebay/tray/command_table.h"
 #include "tunebay/tray/menu_shape.h"
+#include "tunebay/tray/open_dialog.h"
 #include "tunebay/tray/tip_format.h"
 #include "tunebay/tray/tip_placement.h"
 
@@ -34,6 +35,14 @@ constexpr int kHoverTipFlags = kTipHideOnClick | kTipHideOnLeave | kTipHideAfter
 // Qt's XEmbed tray icon is a small top-level widget of this name; its mouse
 // events are the only hover notices a tray gives.
 constexpr char kTrayWidgetName[] = "QSystemTrayIconSys";
+
+// Whether an application-modal window is up (it blocks every other window).
+bool ApplicationModalShown() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->isModal() && widget->windowModality() == Qt::ApplicationModal) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -72,9 +81,16 @@ CTrayIcon::CTrayIcon(CPlayerWnd* engine, CatalogueAccess* catalogue, PlayerClock
     icon_.hide();
     emit exitRequested();
   });
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    blocked_clicks_ = std::make_unique<BlockedTrayClicks>(
+        [this] { return tray_widget_ ? static_cast<uintptr_t>(tray_widget_->winId()) : uintptr_t{0}; },
+        [this] { return tray_blocked_; }, [this](const BlockedPress& press) { BlockedPressed(press); });
+    QCoreApplication::instance()->installNativeEventFilter(blocked_clicks_.get());
+  }
 }
 
 CTrayIcon::~CTrayIcon() {
+  if (blocked_clicks_) QCoreApplication::instance()->removeNativeEventFilter(blocked_clicks_.get());
   if (tray_widget_) tray_widget_->removeEventFilter(this);
   icon_.setContextMenu(nullptr);
 }
@@ -95,6 +111,9 @@ void CTrayIcon::Attach() {
     tip_.reset();
   });
   connect(engine_, &CPlayerWnd::fatalEnd, this, [this] { icon_.hide(); });
+  // Whoever asks for a second dialog (the tray, Exit, Acquire, the desktop's
+  // media controls) gets the open one in front.
+  connect(engine_, &CPlayerWnd::raiseDialogRequested, this, [this] { RaiseOpenDialog(*engine_); });
   // A tray host that draws the menu itself may read it without asking for a
   // fresh one first: keep it current whenever the state or the track moves.
   connect(engine_, &CPlayerWnd::stateChanged, this, &CTrayIcon::RefreshHostMenu);
@@ -194,6 +213,7 @@ void CTrayIcon::FindTrayWidget() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget->objectName() != QLatin1String(kTrayWidgetName)) continue;
     tray_widget_ = widget;
+    tray_blocked_ = ApplicationModalShown();
     widget->setMouseTracking(true);
     widget->installEventFilter(this);
     UpdateSystemTooltip();
@@ -276,6 +296,13 @@ bool CTrayIcon::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::HoverMove:
         MouseMoved();
         break;
+      case QEvent::WindowBlocked:
+        tray_blocked_ = true;
+        break;
+      case QEvent::WindowUnblocked:
+        tray_blocked_ = false;
+        last_blocked_left_.reset();
+        break;
       case QEvent::MouseButtonRelease:
         // A left release counts as a move: the tip may follow a click.
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) MouseMoved();
@@ -292,10 +319,47 @@ bool CTrayIcon::eventFilter(QObject* watched, QEvent* event) {
 void CTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
   StopHover();
   if (tip_) tip_->Hide();
+  // Without the tray's widget the host is a StatusNotifier one: it sends
+  // one Activate per click and never a double click of its own.
+  const bool host_clicks = !HoverTipsAvailable();
   switch (reason) {
-    case QSystemTrayIcon::Trigger: click_.LeftButtonDown(); break;
+    case QSystemTrayIcon::Trigger:
+      if (host_clicks) {
+        click_.HostActivated();
+      } else {
+        click_.LeftButtonDown();
+      }
+      break;
     case QSystemTrayIcon::DoubleClick: click_.LeftDoubleClick(); break;
-    default: break;  // the context menu opens by itself; other buttons do nothing
+    // The middle button, and a host's secondary activation: the second
+    // command, where a host has no double click to offer.
+    case QSystemTrayIcon::MiddleClick: RunClickCommand(double_click_index_); break;
+    // A host that asks for the menu rather than drawing it; on XEmbed Qt
+    // has opened it already.
+    case QSystemTrayIcon::Context:
+      if (host_clicks && !menu_open_) OpenMenuAt(Cursor());
+      break;
+    default: break;
+  }
+}
+
+void CTrayIcon::BlockedPressed(const BlockedPress& press) {
+  switch (press.button) {
+    case 1: {
+      // As Qt tells them: a second press within the interval is a double click.
+      const auto interval = static_cast<uint32_t>(QApplication::doubleClickInterval());
+      const bool twice = last_blocked_left_ && press.time_ms - *last_blocked_left_ < interval;
+      last_blocked_left_ = twice ? std::nullopt : std::optional<uint32_t>(press.time_ms);
+      Activated(twice ? QSystemTrayIcon::DoubleClick : QSystemTrayIcon::Trigger);
+      break;
+    }
+    case 2: Activated(QSystemTrayIcon::MiddleClick); break;
+    case 3:
+      StopHover();
+      if (tip_) tip_->Hide();
+      OpenMenuAt(Cursor());
+      break;
+    default: break;
   }
 }
 

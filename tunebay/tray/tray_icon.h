@@ -20,6 +20,7 @@
 
 #include "tunebay/player_clock.h"
 #include "tunebay/player_wnd.h"
+#include "tunebay/tray/blocked_tray_clicks.h"
 #include "tunebay/tray/click_timer.h"
 #include "tunebay/tray/display_settings.h"
 #include "tunebay/tray/tip_wnd.h"
@@ -68,9 +69,13 @@ class CTrayIcon : public QObject {
   std::vector<MenuItem> CurrentMenu();
 
   // Mouse notices of the icon (the tray widget's events and Qt's activation
-  // reasons end here).
+  // reasons end here). An XEmbed tray gives presses, double clicks and the
+  // right button (Qt opens the menu); a StatusNotifier host gives Activate
+  // as Trigger, SecondaryActivate as MiddleClick and ContextMenu as Context.
   void MouseMoved();
   void Activated(QSystemTrayIcon::ActivationReason reason);
+  // A press on the XEmbed icon that a modal dialog kept from Qt.
+  void BlockedPressed(const BlockedPress& press);
   // One tick of the hover timer (public for the tests).
   void HoverTick();
 
@@ -83,6 +88,7 @@ class CTrayIcon : public QObject {
   QSystemTrayIcon* icon() { return &icon_; }
   TrayCommands* commands() { return &commands_; }
   bool hoverRunning() const { return hover_timer_.isActive(); }
+  bool trayBlocked() const { return tray_blocked_; }
   void setCursorSource(std::function<QPoint()> cursor) { cursor_ = std::move(cursor); }
 
  signals:
@@ -154,6 +160,11 @@ class CTrayIcon : public QObject {
   QPointer<QWidget> tray_widget_;
   // The windows there were at the last look for the tray's widget.
   std::optional<QList<QWindow*>> windows_seen_;
+  // Whether a modal dialog keeps the tray widget's input from Qt, and the
+  // X time of the last such left press (for telling double clicks).
+  bool tray_blocked_ = false;
+  std::optional<uint32_t> last_blocked_left_;
+  std::unique_ptr<BlockedTrayClicks> blocked_clicks_;
 };
 
 }  // namespace tunebay::tray

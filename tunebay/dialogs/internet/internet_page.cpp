@@ -197,6 +197,12 @@ HRESULT CInternetPage::FinishUpdate(HRESULT result, const cddb::MemorySettings& 
     PlayerMessageBox(0, cddb::LookupResultMessage(E_FAIL, ""));
     return E_FAIL;
   }
+  if (result == S_FALSE) {
+    // No connection, or a server with nothing to give: say so, the list stays.
+    PlayerMessageBox(0, "The site list could not be updated: the server could not be reached or sent no sites.\n"
+                        "The list stays as it was. Check the connection settings and try again.");
+    return S_FALSE;
+  }
   if (result == S_OK) {
     settings_.WriteBack(copy);
     FillNativeServers();

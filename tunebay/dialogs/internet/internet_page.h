@@ -35,7 +35,8 @@ class CInternetPage : public COptionsPage {
   // "&Update Lists...": fetches the server list in a worker, waited for in
   // the connection window shown modally (a progress window where there is
   // none); the worker writes into a copy of the settings,
-  // which is stored here afterwards. Returns the update's result.
+  // which is stored here afterwards. A failure (no connection included) is
+  // told in a message. Returns the update's result.
   HRESULT UpdateLists();
   // The site-list server to ask instead of the built-in one (tests).
   void SetSiteListServer(std::string host, int port) {

@@ -158,7 +158,16 @@ TEST_F(InternetPageTest, AnUnreachableSiteListServerLeavesTheListAsItWas) {
   EXPECT_EQ(page.UpdateLists(), S_FALSE);
   EXPECT_EQ(page.ui()->nativeServer->count(), static_cast<int>(cddb::NativeServers().size()));
   EXPECT_EQ(SettingInt("Internet\\SitesUpdated"), -12345);
-  EXPECT_TRUE(messages_.messages.empty());
+  // Never silence: the person learns the list did not change, and why.
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  EXPECT_NE(messages_.Texts()[0].find("could not be reached"), std::string::npos) << messages_.Texts()[0];
+  // In the connection window: its progress first, then the same message.
+  RecordingPresenter presenter;
+  engine_->setLookupPresenter(&presenter);
+  EXPECT_EQ(page.UpdateLists(), S_FALSE);
+  EXPECT_EQ(presenter.captions, std::vector<QString>{"Updating site list"});
+  ASSERT_EQ(messages_.messages.size(), 2u);
+  EXPECT_EQ(messages_.Texts()[1], messages_.Texts()[0]);
 }
 
 }  // namespace

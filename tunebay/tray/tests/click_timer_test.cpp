@@ -28,7 +28,7 @@ class FakeClickClock : public ClickClock {
 
 TEST(ClickTimer, TellsSingleFromDoubleClicks) {
   struct Case {
-    const char* events;  // d: press, D: double click, f: the timer fires
+    const char* events;  // d: press, D: double click, a: a host's activation, f: the timer fires
     const char* want;    // s: single-click command, 2: double-click command
   } cases[] = {
       {"df", "s"},      // one click, run when the delay is over
@@ -37,6 +37,10 @@ TEST(ClickTimer, TellsSingleFromDoubleClicks) {
       {"dDdf", "2s"},   // a third press is a new click
       {"ddf", "ss"},    // two presses the system did not pair: both run
       {"dff", "s"},     // the timer runs once
+      {"af", "s"},      // one activation is a click
+      {"aaf", "2"},     // two in a row are a double click, never two clicks
+      {"afaf", "ss"},   // two apart are two clicks
+      {"aaaf", "2s"},   // a third is a new click
   };
   for (const Case& c : cases) {
     auto clock = std::make_unique<FakeClickClock>();
@@ -46,6 +50,7 @@ TEST(ClickTimer, TellsSingleFromDoubleClicks) {
     for (const char* e = c.events; *e; ++e) {
       if (*e == 'd') timer.LeftButtonDown();
       if (*e == 'D') timer.LeftDoubleClick();
+      if (*e == 'a') timer.HostActivated();
       if (*e == 'f') fake->Fire();
     }
     EXPECT_EQ(ran, c.want) << c.events;

@@ -63,16 +63,16 @@ TEST_F(MenuModel, TheDefaultShapeInEachState) {
   } cases[] = {
       {"not ready", [](MenuContext&) {},
        "&Eject | &Close | - | Skip &Forwards 15 sec (off) | Skip &Backwards 15 sec (off) | - | Volume &Up (off) | "
-       "Volume &Down (off) | &Mute (off) | - | Ac&quire (off) | &Submit (off) | - | &Browse CD Database | - | "
+       "Volume &Down (off) | &Mute (off) | - | Ac&quire (off) | - | &Browse CD Database | - | "
        "*Disc &options... | &About... | E&xit"},
       {"data disc", [](MenuContext& c) { c.has_data_track = true; },
        "&Eject | &Open | E&xplore | - | Skip &Forwards 15 sec (off) | Skip &Backwards 15 sec (off) | - | "
-       "Volume &Up (off) | Volume &Down (off) | &Mute (off) | - | Ac&quire (off) | &Submit (off) | - | "
+       "Volume &Up (off) | Volume &Down (off) | &Mute (off) | - | Ac&quire (off) | - | "
        "&Browse CD Database | - | *Disc &options... | &About... | E&xit"},
       {"idle", [](MenuContext& c) { c.state = kStateIdle; },
-       "&Eject | - | 1. @Track 01@\t1:40 | 2. @Rock && Roll@\t1:40 | 3. @Track 03@\t1:40 | - | "
+       "&Eject | *&Play | - | 1. @Track 01@\t1:40 | 2. @Rock && Roll@\t1:40 | 3. @Track 03@\t1:40 | - | "
        "Skip &Forwards 15 sec (off) | Skip &Backwards 15 sec (off) | - | Volume &Up (off) | Volume &Down (off) | "
-       "&Mute (off) | - | Ac&quire | &Submit | Find &Lyrics{Find lyrics from @\"Title\" | Find all lyrics by @Artist | "
+       "&Mute (off) | - | Ac&quire | Find &Lyrics{Find lyrics from @\"Title\" | Find all lyrics by @Artist | "
        "- | Find &more...} | F&ind on AltaVista{Find @\"Title\" | Find @\"Artist\" | - | Find &more...} | - | "
        "&Browse CD Database | - | *Disc &options... | &About... | E&xit"},
       {"playing track 2",
@@ -82,7 +82,7 @@ TEST_F(MenuModel, TheDefaultShapeInEachState) {
        },
        "&Eject | &Stop | *&Pause | - | 1. @Track 01@\t1:40 | [x]2. @Rock && Roll@\t1:40 | 3. @Track 03@\t1:40 | - | "
        "Skip &Forwards 15 sec | Skip &Backwards 15 sec | - | Volume &Up (off) | Volume &Down (off) | &Mute (off) | - | "
-       "Ac&quire | &Submit | Find &Lyrics{Find @\"Rock && Roll\"@ by @Artist | Find lyrics from @\"Title\" | "
+       "Ac&quire | Find &Lyrics{Find @\"Rock && Roll\"@ by @Artist | Find lyrics from @\"Title\" | "
        "Find all lyrics by @Artist | - | Find &more...} | F&ind on AltaVista{Find @\"Rock && Roll\" | "
        "Find @\"Title\" | Find @\"Artist\" | - | Find &more...} | - | &Browse CD Database | - | *Disc &options... | "
        "&About... | E&xit"},
@@ -94,7 +94,7 @@ TEST_F(MenuModel, TheDefaultShapeInEachState) {
        },
        "&Eject | &Stop | [x]*&Resume | - | 1. @Track 01@\t1:40 | 2. @Rock && Roll@\t1:40 | [x]3. @Track 03@\t1:40 | "
        "- | Skip &Forwards 15 sec | Skip &Backwards 15 sec | - | Volume &Up (off) | Volume &Down (off) | "
-       "&Mute (off) | - | Ac&quire (off) | &Submit (off) | Find &Lyrics{Find @\"Track 03\"@ by @Artist | "
+       "&Mute (off) | - | Ac&quire (off) | Find &Lyrics{Find @\"Track 03\"@ by @Artist | "
        "Find lyrics from @\"Title\" | Find all lyrics by @Artist | - | Find &more... (off)} | "
        "F&ind on AltaVista{Find @\"Track 03\" | Find @\"Title\" | Find @\"Artist\" | - | Find &more... (off)} | - | "
        "&Browse CD Database | - | *Disc &options... (off) | &About... (off) | E&xit (off)"},
@@ -196,7 +196,8 @@ TEST_F(MenuModel, TitlesWithMarkupOrOddCharactersStayText) {
 TEST(CommandTable, ClickCommandsRunOnlyRowsThatAllowIt) {
   EXPECT_EQ(ClickCommandId(4), kCmdPause);
   EXPECT_EQ(ClickCommandId(9), kCmdDiscOptions);
-  for (int index : {-1, 0, 5, 16, 17, 26, 1000}) EXPECT_EQ(ClickCommandId(index), 0) << index;
+  // Submit (15) is offered nowhere until it can send anything.
+  for (int index : {-1, 0, 5, 15, 16, 17, 26, 1000}) EXPECT_EQ(ClickCommandId(index), 0) << index;
   EXPECT_EQ(IndexOfCommand(kCmdExit), 11);
 }
 

@@ -90,7 +90,51 @@ class StatusNotifierHost : public tunebay::testing::EngineFixture {
     // The tray answers on this thread: wait with the event loop running.
     return client.call(call, QDBus::BlockWithGui, 5000);
   }
+  QDBusMessage CallItem(const QString& service, const QString& method) {
+    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "host");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", method);
+    call.setArguments({10, 10});
+    return client.call(call, QDBus::BlockWithGui, 5000);
+  }
 };
+
+// Such a host sends Activate once per click: two in a row are a double
+// click (the double-click command only), one alone the click command, and
+// SecondaryActivate (the middle button) the double-click command.
+TEST_F(StatusNotifierHost, ActivationsRunTheCommandsTheDesktopMeans) {
+  store_->SetSetting("General\\AutoStart", 0);
+  store_->SetSetting("General\\ClickCommand", 4);     // Pause
+  store_->SetSetting("General\\DblClickCommand", 9);  // Disc options
+  WriteDisc("track silence 10\ntrack silence 10\n");
+  OpenCatalogue();
+  engine_ = std::make_unique<CPlayerWnd>(access_.get(), &clock_, drive_, -1);
+  int options = 0;
+  TrayHooks hooks;
+  hooks.disc_options = [&] { ++options; };
+  CTrayIcon tray(engine_.get(), access_.get(), &clock_, std::move(hooks));
+  tray.Attach();
+  ASSERT_TRUE(engine_->Start());
+  engine_->PlayPlayListEntry(0);
+  PlayFor(75);
+  engine_->Poll();
+  ASSERT_EQ(engine_->state(), kStatePlaying);
+  ASSERT_TRUE(tunebay::testing::SpinUntil([] { return !g_watcher->item().isEmpty(); }));
+  const QString service = g_watcher->item();
+
+  for (int i = 0; i < 2; ++i) {
+    const QDBusMessage reply = CallItem(service, "Activate");
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  }
+  EXPECT_TRUE(tunebay::testing::SpinUntil([&] { return options == 1; })) << "no double-click command";
+  CallItem(service, "Activate");
+  EXPECT_TRUE(tunebay::testing::SpinUntil([&] { return engine_->state() == kStatePaused; })) << "no click command";
+  EXPECT_EQ(options, 1) << "the click command ran the double-click command";
+  CallItem(service, "SecondaryActivate");
+  EXPECT_TRUE(tunebay::testing::SpinUntil([&] { return options == 2; })) << "no command for the middle button";
+  EXPECT_EQ(engine_->state(), kStatePaused);
+  engine_.reset();
+}
 
 TEST_F(StatusNotifierHost, ReadsTheWholeMenuOverTheBus) {
   store_->SetSetting("General\\AutoStart", 0);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QApplication>
 #include <QPainter>
 #include <QScreen>
@@ -210,7 +213,6 @@ TEST_F(Tray, MenuCommandsReachTheEngine) {
   next->trigger();
   EXPECT_EQ(cd::TmsfTrack(DeviceStatus().position), 2);
 
-  MenuAction(kCmdSubmit)->trigger();
   MenuAction(kCmdBrowse)->trigger();
   // The player's own catalogue, which need not be the browser's default.
   ASSERT_EQ(started.size(), 1u);
@@ -221,12 +223,12 @@ TEST_F(Tray, MenuCommandsReachTheEngine) {
   EXPECT_EQ(page.path, access_->path());
   EXPECT_EQ(page.kind, rekka::pages::PageKind::kDisc);
   EXPECT_EQ(page.disc_id, DiscId());
-  EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{"This feature is not available in this version.",
-                                                         "Could not start the CD database browser.\n"
-                                                         "No such file or directory"}));
+  EXPECT_EQ(messages_.Texts(),
+            (std::vector<std::string>{"Could not start the CD database browser.\nNo such file or directory"}));
 
   // A disabled command does nothing, also when it arrives as a click command.
   engine_->setOpenDialog(&idle_context_);
+  EXPECT_EQ(MenuAction(kCmdSubmit), nullptr) << "Submit, which sends nothing, is not in the menu";
   EXPECT_FALSE(MenuAction(kCmdExit)->isEnabled());
   QSignalSpy exits(tray_.get(), &CTrayIcon::exitRequested);
   tray_->commands()->Run(kCmdExit);
@@ -285,6 +287,101 @@ TEST_F(Tray, TheFindMenuNamesTheEngineInForce) {
   access_->SetString("Internet", "CustomSearchName", "Rock & Find");
   access_->SetString("Internet", "CustomSearchAddress", "https://find.example/?q=%s");
   EXPECT_EQ(find_menu_text(), "F&ind on Rock && Find");
+}
+
+// Stopped, the click command and the menu offer Play, and both play.
+TEST_F(Tray, AStoppedDiscPlaysFromTheClickCommandAndTheMenu) {
+  WriteDisc(kThreeTracks);
+  StartWithTray();
+  for (const bool from_menu : {false, true}) {
+    PlayAndPoll(1);
+    engine_->Stop();
+    engine_->Poll();
+    ASSERT_EQ(engine_->state(), kStateIdle);
+    QAction* play = MenuAction(kCmdPause);
+    ASSERT_NE(play, nullptr) << "no Play in the stopped menu";
+    EXPECT_EQ(play->text(), "&Play");
+    if (from_menu) {
+      play->trigger();
+    } else {
+      tray_->commands()->Run(ClickCommandId(4));  // the default click command
+    }
+    engine_->Poll();
+    EXPECT_EQ(engine_->state(), kStatePlaying) << (from_menu ? "menu" : "click");
+  }
+}
+
+// While a dialog is open the tray keeps working: the click command and the
+// menu's commands run, those that would open a second dialog are disabled,
+// and asking for one (from the tray, Exit, Acquire) brings the open one to
+// the front; for a dialog the engine knows of and for any other modal one.
+TEST_F(Tray, WhileADialogIsOpenTheTrayWorksAndRaisesIt) {
+  int options_opened = 0;
+  TrayHooks hooks;
+  hooks.disc_options = [&] { ++options_opened; };
+  WriteDisc(kThreeTracks);
+  StartWithTray(std::move(hooks));
+  PlayAndPoll(0);
+  QWidget elsewhere;
+  elsewhere.setWindowTitle("elsewhere");
+  auto activate = [](QWidget* window) {
+    window->show();
+    window->activateWindow();
+    return tunebay::testing::SpinUntil([window] { return QApplication::activeWindow() == window; });
+  };
+
+  QDialog sheet;
+  sheet.setWindowTitle("sheet");
+  engine_->setOpenDialog(&sheet);
+  ASSERT_TRUE(activate(&sheet));
+  QSignalSpy exits(tray_.get(), &CTrayIcon::exitRequested);
+  const std::vector<std::pair<const char*, std::function<void()>>> askers = {
+      {"Disc options", [&] { tray_->commands()->Run(kCmdDiscOptions); }},
+      {"Exit from the tray", [&] { tray_->commands()->Run(kCmdExit); }},
+      {"Exit (the desktop's Quit)", [&] { engine_->Exit(); }},
+      {"Acquire", [&] { engine_->Acquire(); }},
+  };
+  for (const auto& [name, ask] : askers) {
+    ASSERT_TRUE(activate(&elsewhere));
+    ask();
+    EXPECT_TRUE(tunebay::testing::SpinUntil([&] { return QApplication::activeWindow() == &sheet; }))
+        << name << " did not bring the open dialog to the front";
+  }
+  EXPECT_EQ(options_opened, 0);
+  EXPECT_EQ(exits.count(), 0);
+  engine_->setOpenDialog(nullptr);
+  sheet.hide();
+
+  // A modal window the engine does not know of (the About box, a message).
+  QDialog about;
+  about.setWindowTitle("about");
+  bool checked = false;
+  QTimer::singleShot(0, &about, [&] {
+    const auto close = qScopeGuard([&] { about.reject(); });
+    ASSERT_TRUE(about.isVisible());
+    EXPECT_FALSE(MenuAction(kCmdDiscOptions)->isEnabled());
+    EXPECT_FALSE(MenuAction(kCmdAbout)->isEnabled());
+    EXPECT_FALSE(MenuAction(kCmdExit)->isEnabled());
+    QAction* second_track = MenuAction(kCmdFirstTrack + 1);
+    ASSERT_NE(second_track, nullptr);
+    second_track->trigger();
+    PlayFor(75);
+    engine_->Poll();
+    EXPECT_EQ(cd::TmsfTrack(DeviceStatus().position), 2);
+    tray_->commands()->Run(ClickCommandId(4));  // the click command: Pause
+    engine_->Poll();
+    EXPECT_EQ(engine_->state(), kStatePaused);
+    MenuAction(kCmdPause)->trigger();  // Resume, from the menu
+    engine_->Poll();
+    EXPECT_EQ(engine_->state(), kStatePlaying);
+    ASSERT_TRUE(activate(&elsewhere));
+    tray_->commands()->Run(kCmdAbout);
+    EXPECT_TRUE(tunebay::testing::SpinUntil([&] { return QApplication::activeWindow() == &about; }));
+    checked = true;
+  });
+  about.exec();
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(options_opened, 0);
 }
 
 // A tray host that draws menus itself (StatusNotifier) gets the actions:

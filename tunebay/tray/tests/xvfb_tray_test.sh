@@ -4,15 +4,18 @@
 # its picture with the state, that a right click opens the menu and "Next
 # Track" there moves the engine, that another program can open the menu at a
 # point, that a double click runs the double-click
-# command only, that the hover tip appears and goes after 8 seconds, and
-# that the icon docks again when the tray host goes and comes back. Leaves
+# command only, that the hover tip appears and goes after 8 seconds, that
+# the icon docks again when the tray host goes and comes back, and that
+# while the Disc Options sheet or the About box is modal the icon still
+# opens its menu and runs its click command, and the desktop's media
+# controls (Raise, Quit) bring the open sheet to the front. Leaves
 # screenshots of the icon, the menu and the tips in the shots folder.
 #
 # usage: xvfb_tray_test.sh BIN_DIR LIB_DIR DISC_IMAGE SHOTS_DIR
 # Exit status 77 (skipped) without Xvfb, trayer or xdotool.
 set -uo pipefail
 bin=$1 lib=$2 disc=$3 shots=$4
-for tool in Xvfb trayer xdotool xwininfo import compare dbus-daemon; do
+for tool in Xvfb trayer xdotool xwininfo xmessage import compare dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 [[ -f "$disc" ]] || { echo "skipped: no demo disc at $disc"; exit 77; }
@@ -60,7 +63,7 @@ put 'General\ClickCommand' 3 --int
 put 'General\DblClickCommand' 4 --int
 put 'Display\PopupTipOnNewDisc' 0 --int
 put 'Display\PopupTipOnNewTrack' 0 --int
-shape=$(python3 -c 'v=[1,2,3,4,19,20,24,25,0,5,0,12,13,0,6,7,8,0,14,15,16,17,0,18,0,9,10,11]; print(chr(len(v)+32)+"".join(chr(x+32) for x in v), end="")')
+shape=$(python3 -c 'v=[1,2,3,4,19,20,24,25,0,5,0,12,13,0,6,7,8,0,14,16,17,0,18,0,9,10,11]; print(chr(len(v)+32)+"".join(chr(x+32) for x in v), end="")')
 put 'General\MenuShape2' "$shape"
 
 start_trayer() {
@@ -112,8 +115,85 @@ sleep 1.2  # the next poll refreshes the icon
 shoot_icon "$shots/icon-idle.png"
 diff=$(compare -metric AE "$shots/icon-playing.png" "$shots/icon-idle.png" null: 2>&1)
 [[ ${diff%% *} != 0 ]] || fail "the icon looks the same playing and idle ($diff, icon at $geometry)"
+# The stopped menu, to be looked at (it offers Play).
+xdotool mousemove "$cx" "$cy" click 3
+sleep 0.5
+import -window root "$shots/menu-stopped.png"
+xdotool key Escape
+sleep 0.3
 "$bin/tunetool" remote play >/dev/null
 wait_state Playing
+
+# While a modal dialog is open the icon keeps answering.
+wait_visible() {
+  for _ in $(seq 50); do visible "$1" && return 0; sleep 0.1; done
+  fail "no window \"$1\""
+}
+mpris() {
+  dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.tunebay /org/mpris/MediaPlayer2 \
+    "org.mpris.MediaPlayer2.$1" >/dev/null || fail "MPRIS $1"
+}
+# The menu's Stop (its mnemonic) and the click command (Stop) both work
+# while the dialog named $1 is modal.
+tray_answers_under() {
+  xdotool mousemove "$cx" "$cy" click 3
+  sleep 0.5
+  import -window root "$shots/menu-under-$2.png"
+  xdotool key s
+  wait_state Idle
+  "$bin/tunetool" remote play >/dev/null
+  wait_state Playing
+  xdotool mousemove "$cx" "$cy" click 1
+  wait_state Idle
+  "$bin/tunetool" remote play >/dev/null
+  wait_state Playing
+}
+xdotool mousemove "$cx" "$cy" click 3
+sleep 0.5
+xdotool key o
+wait_visible "Disc Options"
+sleep 0.3
+tray_answers_under "Disc Options" options
+# Raise and Quit from the desktop's media controls bring the sheet to the
+# front (Quit ends nothing while it is open). Without a window manager the
+# front is the stacking order (top first in xwininfo's list) under another
+# program's window laid over the sheet.
+sheet_on_top() { xwininfo -root -children | grep -E '"(Disc Options|cover)' | head -1 | grep -q '"Disc Options'; }
+xmessage -name cover -geometry 600x300+150+150 "another program" >/dev/null 2>&1 & pids+=($!)
+for _ in $(seq 30); do sheet_on_top || break; sleep 0.1; done
+cover=$(xdotool search --name '^cover$' | head -1)
+for method in Raise Quit; do
+  xdotool windowraise "$cover"
+  sleep 0.2
+  sheet_on_top && fail "the sheet was on top before $method"
+  mpris "$method"
+  for _ in $(seq 30); do sheet_on_top && break; sleep 0.1; done
+  sheet_on_top || fail "MPRIS $method did not bring the sheet to the front"
+  import -window root "$shots/raised-by-$method.png"
+  kill -0 "$player" 2>/dev/null || fail "MPRIS $method ended the player under its open sheet"
+done
+kill "${pids[-1]}"
+xdotool windowfocus "$(xdotool search --onlyvisible --name "Disc Options" | head -1)"
+sleep 0.2
+xdotool key Escape
+for _ in $(seq 30); do visible "Disc Options" || break; sleep 0.1; done
+visible "Disc Options" && fail "the sheet did not close"
+# The About box, from the menu (its mnemonic).
+xdotool mousemove "$cx" "$cy" click 3
+sleep 0.5
+xdotool key a
+wait_visible "About Tunebay"
+sleep 0.3
+tray_answers_under "About Tunebay" about
+# The desktop's Raise shows the open About box, not a second dialog.
+mpris Raise
+sleep 0.5
+visible "Disc Options" && fail "MPRIS Raise opened the sheet over the About box"
+xdotool windowfocus "$(xdotool search --onlyvisible --name "About Tunebay" | head -1)"
+sleep 0.2
+xdotool key Escape
+for _ in $(seq 30); do visible "About Tunebay" || break; sleep 0.1; done
+visible "About Tunebay" && fail "the About box did not close"
 
 # The right button opens the menu; "Next Track" (its mnemonic) moves on.
 xdotool mousemove "$cx" "$cy" click 3
