@@ -665,7 +665,7 @@ void CPlayerWnd::RequestOptions() {
 
 void CPlayerWnd::Exit() {
   CancelLookup();
-  if (open_dialog_) {
+  if (dialogOpen()) {
     emit raiseDialogRequested();
     return;
   }
@@ -835,7 +835,7 @@ cddb::MemorySettings CPlayerWnd::LookupSettings() {
 }
 
 void CPlayerWnd::Acquire() {
-  if (open_dialog_) {
+  if (dialogOpen()) {
     emit raiseDialogRequested();
     return;
   }

@@ -177,6 +177,11 @@ class CPlayerWnd : public QObject {
   // The one dialog the player may have open (deleted at shutdown).
   QObject* openDialog() const { return open_dialog_; }
   void setOpenDialog(QObject* dialog) { open_dialog_ = dialog; }
+  // Whether any window holds the application modal (a message, the About
+  // box), told by whoever shows windows; such a window counts as the open
+  // dialog for Exit and Acquire.
+  void setModalProbe(std::function<bool()> probe) { modal_probe_ = std::move(probe); }
+  bool dialogOpen() const { return open_dialog_ || (modal_probe_ && modal_probe_()); }
   // Who shows lookup runs (the connection status dialog); not owned.
   void setLookupPresenter(LookupPresenter* presenter) { presenter_ = presenter; }
   LookupPresenter* lookupPresenter() const { return presenter_; }
@@ -305,6 +310,7 @@ class CPlayerWnd : public QObject {
   bool shut_down_ = false;
   bool quitting_ = false;
   QPointer<QObject> open_dialog_;
+  std::function<bool()> modal_probe_;
   bool exit_no_disc_ = false;
   int exit_delay_ = 60;
   int state_ = kStateNotReady;

@@ -1,5 +1,6 @@
 #include "tunebay/dialogs/options_sheet.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -46,7 +47,7 @@ void COptionsSheet::accept() {
 
 void RunDiscOptions(const OptionsContext& context) {
   CPlayerWnd* engine = context.engine;
-  if (engine->openDialog() != nullptr) {
+  if (engine->dialogOpen() || QApplication::activeModalWidget() != nullptr) {
     if (auto* open = qobject_cast<QWidget*>(engine->openDialog())) {
       open->show();
       open->raise();

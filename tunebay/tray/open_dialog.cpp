@@ -17,7 +17,7 @@ void BringToFront(QWidget* window) {
 }  // namespace
 
 bool DialogOpen(const CPlayerWnd& engine) {
-  return engine.openDialog() != nullptr || QApplication::activeModalWidget() != nullptr;
+  return engine.dialogOpen() || QApplication::activeModalWidget() != nullptr;
 }
 
 void RaiseOpenDialog(const CPlayerWnd& engine) {

@@ -114,6 +114,7 @@ void CTrayIcon::Attach() {
   // Whoever asks for a second dialog (the tray, Exit, Acquire, the desktop's
   // media controls) gets the open one in front.
   connect(engine_, &CPlayerWnd::raiseDialogRequested, this, [this] { RaiseOpenDialog(*engine_); });
+  engine_->setModalProbe([] { return QApplication::activeModalWidget() != nullptr; });
   // A tray host that draws the menu itself may read it without asking for a
   // fresh one first: keep it current whenever the state or the track moves.
   connect(engine_, &CPlayerWnd::stateChanged, this, &CTrayIcon::RefreshHostMenu);

@@ -377,6 +377,14 @@ TEST_F(Tray, WhileADialogIsOpenTheTrayWorksAndRaisesIt) {
     ASSERT_TRUE(activate(&elsewhere));
     tray_->commands()->Run(kCmdAbout);
     EXPECT_TRUE(tunebay::testing::SpinUntil([&] { return QApplication::activeWindow() == &about; }));
+    // The desktop's Quit and Acquire meet the modal window too.
+    for (const auto& [name, ask] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"Exit (the desktop's Quit)", [&] { engine_->Exit(); }}, {"Acquire", [&] { engine_->Acquire(); }}}) {
+      ASSERT_TRUE(activate(&elsewhere));
+      ask();
+      EXPECT_TRUE(tunebay::testing::SpinUntil([&] { return QApplication::activeWindow() == &about; })) << name;
+    }
+    EXPECT_EQ(exits.count(), 0);
     checked = true;
   });
   about.exec();
