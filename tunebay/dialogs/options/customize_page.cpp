@@ -133,7 +133,7 @@ bool CCustomizePage::Validate() {
   if (s == loaded_shape_) return true;  // the menu stays as the user had it
   const auto holds = [&s](int id) { return std::find(s.begin(), s.end(), tray::IndexOfCommand(id)) != s.end(); };
   if (!holds(tray::kCmdExit) || !holds(tray::kCmdDiscOptions)) {
-    PlayerMessageBox(0, "You should add two necessary commands - \nDisk Options and Exit.");
+    PlayerMessageBox(0, "The menu needs the commands Disc Options and Exit: please add them.");
     return false;
   }
   return true;

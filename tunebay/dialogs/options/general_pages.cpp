@@ -229,18 +229,20 @@ bool CMailWebPage::Validate() {
   // Empty fields are the default: asked about only when the user edits them.
   if (Changed(ui_->server) && ui_->server->text().trimmed().isEmpty() &&
       PlayerMessageBox(0,
-                       "If you leave SMTP server name blank, you will not be able to submit entries to the Internet "
-                       "CD database.\nDo you want to continue?",
+                       "Without a mail (SMTP) server you will not be able to send entries to the Internet CD "
+                       "database.\n\nDo you want to continue?",
                        MessageButtons::kYesNo) != MessageAnswer::kYes) {
     ui_->server->setFocus();
     return false;
   }
   const QString email = ui_->email->text().trimmed();
+  const std::string doubt =
+      email.isEmpty() ? "Without an e-mail address you may not be allowed to use the Internet CD database."
+                      : "\"" + email.toStdString() +
+                            "\" does not look like an e-mail address. You may not be allowed to use the Internet CD "
+                            "database.";
   if (Changed(ui_->email) && (email.isEmpty() || !email.contains('@')) &&
-      PlayerMessageBox(0,
-                       "Invalid e-mail address. You may not be allowed to use the Internet CD database.\nDo you want "
-                       "to continue?",
-                       MessageButtons::kYesNo) != MessageAnswer::kYes) {
+      PlayerMessageBox(0, doubt + "\n\nDo you want to continue?", MessageButtons::kYesNo) != MessageAnswer::kYes) {
     ui_->email->setFocus();
     return false;
   }

@@ -469,7 +469,7 @@ TEST_F(OptionsSheetTest, CustomizePageEditsTheShapeAndRequiresExitAndOptions) {
   // Only Eject, a separator and Exit: Disc options missing.
   page.SetShape({tray::IndexOfCommand(tray::kCmdEject), 0, tray::IndexOfCommand(tray::kCmdExit)});
   EXPECT_FALSE(page.OnApply());
-  EXPECT_EQ(messages_.Texts().back(), "You should add two necessary commands - \nDisk Options and Exit.");
+  EXPECT_EQ(messages_.Texts().back(), "The menu needs the commands Disc Options and Exit: please add them.");
   EXPECT_EQ(menu_reloads, 0);
 
   // Add a separator and Disc options: both appended, selected; the separator stays available.
