@@ -10,37 +10,12 @@
 # Exit status 77 (skipped) without Xvfb, trayer or xdotool.
 set -uo pipefail
 bin=$1 lib=$2 disc=$3
-for tool in Xvfb trayer xdotool xwininfo dbus-daemon; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+source "$(dirname "$0")/../../tests/xvfb_session.sh"
+need_tools Xvfb trayer xdotool xwininfo dbus-daemon
 [[ -f "$disc" ]] || { echo "skipped: no demo disc at $disc"; exit 77; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [[ -f $work/player.log ]] && cat "$work/player.log"; exit 1; }
-
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || { echo "skipped: Xvfb did not start"; exit 77; }
-export DISPLAY=:$(head -1 "$work/display")
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config VANTREL_CONFIG_DIR=$work/config
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$VANTREL_CONFIG_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export VANTREL_CD_OUTPUT=null
-read -r DBUS_SESSION_BUS_ADDRESS bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | tr '\n' ' ')
-export DBUS_SESSION_BUS_ADDRESS
-pids+=("$bus_pid")
-trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 40 >/dev/null 2>&1 &
-pids+=($!)
+start_session
+start_trayer
 
 cat="$work/My \"best\" discs.rkc"
 "$bin/regsvr" "$lib/librekka.so" >/dev/null || fail "regsvr rekka"
