@@ -107,36 +107,25 @@ __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void* data
   return pwrite(fd, data, count, offset);
 }
 
-__attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, unsigned int));
-    va_end(args);
+// open and open64 alike: the mode is there only for a file that may be made.
+#define VANTREL_SHIM_OPEN(name)                                                  \
+  __attribute__((visibility("default"))) int name(const char* path, int flags, ...) { \
+    mode_t mode = 0;                                                             \
+    if (flags & (O_CREAT | O_TMPFILE)) {                                         \
+      va_list args;                                                              \
+      va_start(args, flags);                                                     \
+      mode = static_cast<mode_t>(va_arg(args, unsigned int));                    \
+      va_end(args);                                                              \
+    }                                                                            \
+    if (OpenRefused(path, flags)) {                                              \
+      errno = EACCES;                                                            \
+      return -1;                                                                 \
+    }                                                                            \
+    static const auto real = Real<int (*)(const char*, int, ...)>(#name);        \
+    return real(path, flags, mode);                                              \
   }
-  if (OpenRefused(path, flags)) {
-    errno = EACCES;
-    return -1;
-  }
-  static const auto real = Real<int (*)(const char*, int, ...)>("open");
-  return real(path, flags, mode);
-}
 
-__attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, unsigned int));
-    va_end(args);
-  }
-  if (OpenRefused(path, flags)) {
-    errno = EACCES;
-    return -1;
-  }
-  static const auto real = Real<int (*)(const char*, int, ...)>("open64");
-  return real(path, flags, mode);
-}
+VANTREL_SHIM_OPEN(open)
+VANTREL_SHIM_OPEN(open64)
 
 }  // extern "C"
