@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "tunelib/cddb/lookup_threads.h"
+
 namespace tunebay {
 
 namespace cddb = vantrel::cddb;
@@ -107,7 +109,7 @@ void AcquisitionRunner::Start() {
                                 Qt::QueuedConnection);
     }
   };
-  std::thread([shared, fetch = fetch_] {
+  cddb::StartLookupThread([shared, fetch = fetch_] {
     const HRESULT hr = fetch(&shared->context);
     std::lock_guard lock(shared->mutex);
     AcquisitionRunner* owner = shared->owner;
@@ -117,7 +119,7 @@ void AcquisitionRunner::Start() {
         [owner, hr, text = shared->context.errorText, disc = shared->context.disc,
          chosen = shared->context.chosenMatch] { owner->WorkerDone(hr, text, disc, chosen); },
         Qt::QueuedConnection);
-  }).detach();
+  });
 }
 
 void AcquisitionRunner::Cancel() {

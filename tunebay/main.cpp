@@ -30,6 +30,7 @@
 #include "tunebay/windows/message_window.h"
 #include "tunebay/windows/dialog_appearance.h"
 #include "tunebay/windows/start_logo.h"
+#include "tunelib/cddb/lookup_threads.h"
 #include "tunelib/kit/links/about_box.h"
 #include "tunelib/kit/skin/caption_hook.h"
 #include "tunelib/kit/links/open_link.h"
@@ -176,5 +177,7 @@ int main(int argc, char** argv) {
   player.Exit();
   tray.reset();
   InstallDialogHook(false);
+  // A lookup cancelled on the way out may still be ending.
+  vantrel::cddb::WaitForLookupThreads(std::chrono::seconds(2));
   return code != 0 ? code : player.exit_code();
 }

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "tunelib/cddb/lookup_threads.h"
+
 namespace vantrel::cddb {
 namespace {
 
@@ -57,7 +59,7 @@ AddrInfoList ResolveStreamWith(const BlockingLookup& lookup, const std::string& 
   }
 
   auto pending = std::make_shared<Pending>();
-  std::thread([pending, lookup, host, service, hints] {
+  StartLookupThread([pending, lookup, host, service, hints] {
     addrinfo* list = nullptr;
     const int error = lookup(host.c_str(), service.c_str(), &hints, &list);
     std::lock_guard lock(pending->mutex);
@@ -65,7 +67,7 @@ AddrInfoList ResolveStreamWith(const BlockingLookup& lookup, const std::string& 
     pending->list = error == 0 ? list : nullptr;
     pending->done = true;
     pending->done_signal.notify_all();
-  }).detach();
+  });
 
   std::unique_lock lock(pending->mutex);
   for (;;) {

@@ -15,6 +15,7 @@
 #include "tunebay/message_box.h"
 #include "tunebay/player_wnd.h"
 #include "tunelib/cddb/lookup.h"
+#include "tunelib/cddb/lookup_threads.h"
 #include "tunelib/cddb/sites.h"
 #include "ui_internet_page.h"
 
@@ -164,7 +165,7 @@ HRESULT CInternetPage::UpdateLists() {
     run->abort = true;
     wait.quit();
   });
-  std::thread worker([run, host = sites_host_, port = sites_port_] {
+  cddb::StartLookupThread([run, host = sites_host_, port = sites_port_] {
     cddb::SitesContext sites;
     sites.settings = &run->copy;
     sites.abort = &run->abort;
@@ -184,11 +185,8 @@ HRESULT CInternetPage::UpdateLists() {
   progress.show();
   wait.exec();
   progress.hide();
-  if (run->abort) {
-    worker.detach();  // it ends on its own; it touches only the shared run
-    return E_ABORT;
-  }
-  worker.join();
+  // A cancelled update ends on its own; it touches only the shared run.
+  if (run->abort) return E_ABORT;
   return FinishUpdate(run->result, run->copy);
 }
 
