@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,37 +25,6 @@ struct ProcessResult {
   int exit_code = -1;  // -1 when it did not exit normally
   std::string output;
 };
-
-inline ProcessResult RunProcess(const std::vector<std::string>& args) {
-  ProcessResult result;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  if (rc == 0) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-      result.output.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  close(pipe_fds[0]);
-  if (rc != 0) return result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  return result;
-}
 
 // Starts a program (no shell) in the background, its output and errors into
 // the file `log`, its input from /dev/null. Its pid, -1 when it did not start.
@@ -72,10 +43,11 @@ inline pid_t SpawnWithOutput(std::vector<std::string> args, const std::string& l
   return pid;
 }
 
-// RunProcess for a program that must not hang: one still running after
-// `limit` is killed, so that the test fails (exit_code -1) instead of waiting
-// for it forever.
-inline ProcessResult RunProcessKilledAfter(const std::vector<std::string>& args, std::chrono::milliseconds limit) {
+// Runs the program and collects what it wrote until it ends; one still
+// running after `limit` (when given) is killed, so that a test fails
+// (exit_code -1) instead of waiting for it forever.
+inline ProcessResult RunProcessWithin(const std::vector<std::string>& args,
+                                      std::optional<std::chrono::milliseconds> limit) {
   ProcessResult result;
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return result;
@@ -90,18 +62,23 @@ inline ProcessResult RunProcessKilledAfter(const std::vector<std::string>& args,
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
   bool killed = false;
   while (rc == 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    int wait_ms = -1;
+    if (limit && !killed) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      wait_ms = static_cast<int>(std::max<long long>(0, left.count()));
+    }
     pollfd p{pipe_fds[0], POLLIN, 0};
-    if (poll(&p, 1, killed ? -1 : static_cast<int>(std::max<long long>(0, left.count()))) == 0) {
+    if (poll(&p, 1, wait_ms) == 0) {
       kill(pid, SIGKILL);
       killed = true;
       continue;
     }
     char buffer[4096];
     const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     result.output.append(buffer, static_cast<size_t>(n));
   }
@@ -111,6 +88,13 @@ inline ProcessResult RunProcessKilledAfter(const std::vector<std::string>& args,
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
+}
+
+inline ProcessResult RunProcess(const std::vector<std::string>& args) { return RunProcessWithin(args, std::nullopt); }
+
+// RunProcess for a program that must not hang.
+inline ProcessResult RunProcessKilledAfter(const std::vector<std::string>& args, std::chrono::milliseconds limit) {
+  return RunProcessWithin(args, limit);
 }
 
 }  // namespace vantrel::testing
